@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: MIT
+#include "Unit6.h"
+
+TOKRightDlg5 *OKRightDlg5 = nullptr;
+
+TOKRightDlg5::TOKRightDlg5(EditBuffer *memo)
+    : InsertDialog(memo, QStringLiteral("OKRightDlg5"), QStringLiteral("Insert image"), QSize(302, 226),
+                   InsertDialog::Buttons::OkAndCancel)
+{
+}
+
+void TOKRightDlg5::OKBtnClick()
+{
+    close();
+}

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+// The document's text area. It is the only holder of the document text, and commands change it
+// only through ReplaceSelection.
+#pragma once
+
+#include <QPlainTextEdit>
+
+class EditBuffer : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    explicit EditBuffer(QWidget *parent = nullptr);
+
+    // The selected characters in document order, every line break as CR LF; empty when nothing
+    // is selected.
+    QString SelectedText() const;
+    // Puts the text in place of the selection (at the caret when nothing is selected) and leaves
+    // the caret after it with nothing selected. The text area's own undo does not take it back.
+    void ReplaceSelection(const QString &text);
+
+    // The whole text with every line break as CR LF, and its replacement (New, Open).
+    QString documentText() const;
+    void setDocumentText(const QString &text);
+
+    // Line breaks in any of the CR LF, lone CR and lone LF forms, as the text area holds them.
+    static QString toBufferLineBreaks(const QString &text);
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void setSelectionDrawn(bool drawn);
+};

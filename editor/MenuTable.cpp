@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: MIT
+#include "MenuTable.h"
+
+#include <array>
+
+namespace MenuTable {
+
+namespace {
+
+constexpr quint16 ctrl(char key) { return CtrlBit | quint8(key); }
+constexpr quint16 ctrlShift(char key) { return CtrlBit | ShiftBit | quint8(key); }
+
+using K = Kind;
+using C = Command;
+
+constexpr std::array table{
+    Entry{0, K::Menu, "File1", "&File", 0, C::None, false},
+    Entry{1, K::Item, "N2", "&New", ctrl('N'), C::New, false},
+    Entry{1, K::Item, "Open1", "&Open...", ctrl('O'), C::Open, false},
+    Entry{1, K::Item, "Save2", "&Save", ctrl('S'), C::Save, false},
+    Entry{1, K::Item, "Save1", "Save As...", 0, C::SaveAs, false},
+    Entry{1, K::Separator, "Exit1", "-", 0, C::None, false},
+    Entry{1, K::Item, "Exit2", "E&xit", 0, C::Exit, false},
+
+    Entry{0, K::Menu, "Insert1", "&Insert", 0, C::None, false},
+    Entry{1, K::Item, "ArticleHeader1", "Article Header", ctrl('A'), C::ArticleHeader, false},
+    Entry{1, K::Item, "Link1", "Link", ctrl('L'), C::Link, false},
+    Entry{1, K::Menu, "FontStyle1", "Font Style", 0, C::None, false},
+    Entry{2, K::Item, "Advanced1", "Advanced", ctrl('F'), C::Advanced, false},
+    Entry{2, K::Separator, "N1", "-", 0, C::None, false},
+    Entry{2, K::Item, "Bold1", "Bold", ctrl('B'), C::Bold, false},
+    Entry{2, K::Item, "Italics1", "Italics", ctrl('I'), C::Italics, false},
+    Entry{2, K::Item, "Underlined1", "Underlined", ctrl('U'), C::Underlined, false},
+    Entry{2, K::Separator, "N3", "-", 0, C::None, false},
+    Entry{2, K::Item, "Centertext1", "Center text", 0, C::CenterText, false},
+    Entry{1, K::Menu, "Image1", "Image", 0, C::None, false},
+    Entry{2, K::Item, "NormalImage1", "Normal Image", 0, C::NormalImage, false},
+    Entry{2, K::Menu, "ImageMap1", "ImageMap", 0, C::None, false},
+    Entry{3, K::Item, "ImageMap2", "ImageMap", 0, C::ImageMap, false},
+    Entry{3, K::Item, "ImageMapLink1", "ImageMap Link", 0, C::ImageMapLink, false},
+    Entry{1, K::Menu, "Tabe1", "Table", 0, C::None, false},
+    Entry{2, K::Item, "Table1", "Table", ctrl('T'), C::Table, false},
+    Entry{2, K::Item, "NewRow1", "New Row", 0, C::NewRow, false},
+    Entry{2, K::Item, "NewCell1", "New Cell", 0, C::NewCell, false},
+    Entry{1, K::Menu, "Break1", "Page Break", 0, C::None, false},
+    Entry{2, K::Item, "Paragraph1", "Paragraph", CtrlBit | VkReturn, C::Paragraph, false},
+    Entry{2, K::Item, "LineBreak1", "Line Break", ShiftBit | VkReturn, C::LineBreak, false},
+    Entry{2, K::Item, "SoftBreak1", "Soft Break", 0, C::SoftBreak, false},
+    Entry{1, K::Item, "HorizontalRule1", "Horizontal Rule", ctrl('H'), C::HorizontalRule, false},
+    Entry{1, K::Item, "PreformattedText1", "Preformatted Text", 0, C::PreformattedText, false},
+    Entry{1, K::Item, "Space1", "Space", 0, C::Space, false},
+    // Never shown: its items only carry the chords of the markup characters and the reserved
+    // chords, which must still take part in the lookup in menu order.
+    Entry{1, K::Menu, "SpecialCharacters1", "Special Characters", 0, C::None, true},
+    Entry{2, K::Menu, "Tags1", "Tags", 0, C::None, false},
+    Entry{3, K::Item, "N9", "<", CtrlBit | VkComma, C::RawLt, false},
+    Entry{3, K::Item, "N10", ">", CtrlBit | VkPeriod, C::RawGt, false},
+    Entry{3, K::Item, "N11", "\"", ctrl('2'), C::RawQuot, false},
+    Entry{3, K::Item, "N12", "&&", ctrl('7'), C::RawAmp, false},
+    Entry{2, K::Separator, "N8", "-", 0, C::None, false},
+    Entry{2, K::Item, "N4", "<", ShiftBit | VkComma, C::EntityLt, false},
+    Entry{2, K::Item, "N5", ">", ShiftBit | VkPeriod, C::EntityGt, false},
+    Entry{2, K::Item, "N6", "\"", ShiftBit | quint8('2'), C::EntityQuot, false},
+    Entry{2, K::Item, "N7", "&&", ShiftBit | quint8('7'), C::EntityAmp, false},
+    // Reserved chords: they match, so the key is used up, and do nothing else.
+    Entry{2, K::Item, "SodAll1", "Sod All", ctrl('E'), C::None, false},
+    Entry{2, K::Item, "SodAll21", "Sod All 2", ctrl('R'), C::None, false},
+    Entry{2, K::Item, "SodAll31", "Sod All 3", ctrl('J'), C::None, false},
+    Entry{2, K::Item, "SodAll41", "Sod All 4", ctrl('N'), C::None, false},
+    Entry{2, K::Item, "SodAll51", "Sod All 5", ctrl('M'), C::None, false},
+    Entry{2, K::Item, "SodAll2", "Sod All", ctrlShift('E'), C::None, false},
+    Entry{2, K::Item, "SodAll22", "Sod All 2", ctrlShift('R'), C::None, false},
+    Entry{2, K::Item, "SodAll32", "Sod All 3", ctrlShift('J'), C::None, false},
+    Entry{2, K::Item, "SodAll42", "Sod All 4", ctrlShift('N'), C::None, false},
+    Entry{2, K::Item, "SodAll52", "Sod All 5", ctrlShift('M'), C::None, false},
+    Entry{2, K::Item, "SodAll3", "Sod All", ctrlShift('L'), C::None, false},
+    Entry{2, K::Item, "SodAll23", "Sod All 2", ctrlShift('I'), C::None, false},
+
+    Entry{0, K::Menu, "Help1", "Help", 0, C::None, false},
+    Entry{1, K::Item, "About1", "About", 0, C::About, false},
+};
+
+} // namespace
+
+std::span<const Entry> entries()
+{
+    return table;
+}
+
+const Entry *findChord(quint16 chord)
+{
+    if (chord == 0)
+        return nullptr;
+    for (const Entry &entry : table) {
+        if (entry.chord == chord)
+            return &entry;
+    }
+    return nullptr;
+}
+
+QString chordText(quint16 chord)
+{
+    if (chord == 0)
+        return {};
+    QString text;
+    if (chord & ShiftBit)
+        text += QStringLiteral("Shift+");
+    if (chord & CtrlBit)
+        text += QStringLiteral("Ctrl+");
+    if (chord & AltBit)
+        text += QStringLiteral("Alt+");
+    const quint8 key = chord & 0xFF;
+    switch (key) {
+    case VkReturn:
+        return text + QStringLiteral("Enter");
+    case VkComma:
+        return text + QLatin1Char(',');
+    case VkPeriod:
+        return text + QLatin1Char('.');
+    default:
+        return text + QLatin1Char(char(key));
+    }
+}
+
+} // namespace MenuTable

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+// The main menu as one constant table: the menu bar, the chords shown in it and the chords matched
+// by the key dispatch all come from these rows, so they can never disagree.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <span>
+
+namespace MenuTable {
+
+// A chord code: the key's virtual-key code in the low byte plus these modifier bits.
+inline constexpr quint16 ShiftBit = 0x2000;
+inline constexpr quint16 CtrlBit = 0x4000;
+inline constexpr quint16 AltBit = 0x8000;
+
+// Virtual-key codes of the keys that chords use besides letters and main-row digits, whose codes
+// are their upper-case letter or digit.
+inline constexpr quint8 VkReturn = 0x0D;
+inline constexpr quint8 VkComma = 0xBC;
+inline constexpr quint8 VkPeriod = 0xBE;
+
+enum class Command {
+    None,
+    New, Open, Save, SaveAs, Exit,
+    ArticleHeader, Link, Advanced, Bold, Italics, Underlined, CenterText,
+    NormalImage, ImageMap, ImageMapLink, Table, NewRow, NewCell,
+    Paragraph, LineBreak, SoftBreak, HorizontalRule, PreformattedText, Space,
+    EntityLt, EntityGt, EntityQuot, EntityAmp, RawLt, RawGt, RawQuot, RawAmp,
+    About,
+};
+
+enum class Kind { Menu, Item, Separator };
+
+struct Entry {
+    int depth;              // 0 for the menus of the menu bar, +1 for each submenu level
+    Kind kind;
+    const char *objectName; // the designer's name of the item
+    const char *caption;    // with '&' marking the access key, "&&" for a literal ampersand
+    quint16 chord;          // 0 when the item has none
+    Command command;        // None for menus, separators and reserved chords
+    bool hidden;            // hides the item and everything below it
+};
+
+// Every menu, item and separator in menu order: depth first, each item before its submenu.
+std::span<const Entry> entries();
+
+// The first entry in menu order whose chord is the given one, hidden entries included; null when
+// no entry has it.
+const Entry *findChord(quint16 chord);
+
+// The chord as the menu shows it: "Shift+", "Ctrl+", "Alt+", then the key's name ("B", "Enter").
+QString chordText(quint16 chord);
+
+} // namespace MenuTable
