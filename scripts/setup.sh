@@ -7,6 +7,7 @@ vellora_packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     fonts-dejavu-core
     xvfb xauth xdotool x11-xkb-utils
+    desktop-file-utils appstream groff-base python3
 )
 
 vellora_install_packages() {
