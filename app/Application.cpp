@@ -13,6 +13,12 @@ QString &titleStore()
     static QString stored = InitialTitle;
     return stored;
 }
+
+ErrorBoxSink &errorBoxSink()
+{
+    static ErrorBoxSink sink;
+    return sink;
+}
 } // namespace
 
 QString title()
@@ -40,8 +46,19 @@ QString errorBoxText(const QString &message)
 
 void showError(const QString &message, QWidget *parent)
 {
+    if (errorBoxSink()) {
+        errorBoxSink()(title(), errorBoxText(message));
+        return;
+    }
     QMessageBox box(QMessageBox::Critical, title(), errorBoxText(message), QMessageBox::Ok, parent);
+    // Messages quote file names, which are never markup, whatever characters they hold.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+void setErrorBoxSink(ErrorBoxSink sink)
+{
+    errorBoxSink() = std::move(sink);
 }
 
 } // namespace Application

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace Application {
@@ -21,5 +23,10 @@ QString errorBoxText(const QString &message);
 
 // A modal box with the error icon and one OK button, captioned with the title of this moment.
 void showError(const QString &message, QWidget *parent = nullptr);
+
+// While set, showError hands the caption and the text to this instead of showing a modal box, so
+// tests can read what the user would have seen. An empty function restores the box.
+using ErrorBoxSink = std::function<void(const QString &caption, const QString &text)>;
+void setErrorBoxSink(ErrorBoxSink sink);
 
 } // namespace Application

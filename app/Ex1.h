@@ -3,11 +3,14 @@
 // item, the resize rule, and the document's name.
 #pragma once
 
+#include "FileDialogs.h"
 #include "MenuTable.h"
 
 #include <QHash>
 #include <QMainWindow>
 #include <QStringList>
+
+#include <memory>
 
 class EditBuffer;
 class QAction;
@@ -28,6 +31,10 @@ public:
     QStatusBar *StatusBar1 = nullptr;
     QMenuBar *MainMenu1 = nullptr;
     QString CurrentFileName;
+    FileDialog OpenDialog1{FileDialog::Kind::Open};
+    FileDialog SaveDialog1{FileDialog::Kind::Save};
+    // What asks the user for file names and about overwriting; tests answer through their own.
+    void setFileDialogs(std::unique_ptr<FileDialogs> dialogs);
 
     void SetDocumentCaption(const QString &name);
     void runCommand(MenuTable::Command command);
@@ -86,9 +93,12 @@ private:
     void FormResize();
     void buildMenu();
     void writeAfterSelection(const QString &written);
+    bool loadDocument(const QString &fileName);
+    bool saveDocument(const QString &fileName);
     static void showInsertDialog(InsertDialog *dialog);
 
     QHash<QString, QAction *> m_menuItems;
+    std::unique_ptr<FileDialogs> m_fileDialogs = std::make_unique<DesktopFileDialogs>();
 };
 
 // The main window of the run.

@@ -1,21 +1,109 @@
 // SPDX-License-Identifier: MIT
-// The document file commands of the main window.
+// The document file commands of the main window: New, Open, Save, Save As and the start-up file.
 #include "Ex1.h"
 
+#include "Application.h"
+#include "ArticleFile.h"
 #include "EditBuffer.h"
+
+#include <QFileInfo>
+
+namespace {
+const QString UntitledCaption = QStringLiteral("VelloraDTP ;) - <Untitled>");
+const QString ArticleFilter = QStringLiteral("Text Files|*.txt|All Files|*.*");
+} // namespace
+
+void TForm1::setFileDialogs(std::unique_ptr<FileDialogs> dialogs)
+{
+    m_fileDialogs = std::move(dialogs);
+}
 
 void TForm1::FormCreate(const QStringList &arguments)
 {
-    Q_UNUSED(arguments);
+    OpenDialog1.Filter = ArticleFilter;
+    SaveDialog1.Filter = ArticleFilter;
+    SaveDialog1.DefaultExt = QStringLiteral(".txt");
+
+    // Only the first argument counts, used exactly as typed; a relative name is taken relative
+    // to the working folder, which the program never changes.
+    const QString argument = arguments.value(1);
+    if (argument.isEmpty())
+        return;
+    Application::setTitle(ArticleFile::bareFileName(argument));
+    if (!loadDocument(argument))
+        return;
+    SetDocumentCaption(argument);
+    CurrentFileName = argument;
+}
+
+// Loads the file into Memo1, or shows why not and leaves the document as it was.
+bool TForm1::loadDocument(const QString &fileName)
+{
+    ArticleFile::LoadResult loaded = ArticleFile::loadArticleFile(fileName);
+    if (loaded.error) {
+        // Before the main window is shown (the start-up file) the box stands on its own.
+        Application::showError(loaded.error->message, isVisible() ? this : nullptr);
+        return false;
+    }
+    Memo1->setDocumentText(loaded.text);
+    return true;
+}
+
+// Writes Memo1's text to the file, or shows why not; a failed save leaves the file as it was.
+bool TForm1::saveDocument(const QString &fileName)
+{
+    const std::optional<ArticleFile::FileError> error = ArticleFile::saveArticleFile(fileName, Memo1->documentText());
+    if (error) {
+        Application::showError(error->message, this);
+        return false;
+    }
+    return true;
 }
 
 void TForm1::N2Click()
 {
     Memo1->setDocumentText(QString());
-    setWindowTitle(QStringLiteral("VelloraDTP ;) - <Untitled>"));
+    setWindowTitle(UntitledCaption);
     CurrentFileName.clear();
 }
 
-void TForm1::Open1Click() {}
-void TForm1::Save2Click() {}
-void TForm1::Save1Click() {}
+void TForm1::Open1Click()
+{
+    if (!m_fileDialogs->execute(OpenDialog1, this))
+        return;
+    const QString fileName = OpenDialog1.FileName;
+    Application::setTitle(ArticleFile::bareFileName(fileName));
+    if (!loadDocument(fileName))
+        return;
+    SetDocumentCaption(fileName);
+    CurrentFileName = fileName;
+    Memo1->setFocus();
+}
+
+void TForm1::Save2Click()
+{
+    // An untitled document has no file that the user named for it: ask for one.
+    if (CurrentFileName.isEmpty()) {
+        Save1Click();
+        return;
+    }
+    if (!saveDocument(CurrentFileName))
+        return;
+    SetDocumentCaption(CurrentFileName);
+}
+
+void TForm1::Save1Click()
+{
+    SaveDialog1.Title = QStringLiteral("Save to File: ");
+    if (!m_fileDialogs->execute(SaveDialog1, this))
+        return;
+    const QString fileName = SaveDialog1.FileName;
+    const QFileInfo existing(fileName);
+    if (existing.exists() && !existing.isDir() &&
+        m_fileDialogs->confirmOverwrite(fileName, this) != FileDialogs::Answer::Yes)
+        return;
+    if (!saveDocument(fileName))
+        return;
+    SetDocumentCaption(fileName);
+    CurrentFileName = fileName;
+}

@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: MIT
+// Article files on disk: bytes <-> text in the one fixed 8-bit code page, the CR LF rule, and
+// loading and crash-safe saving with failures returned as values that carry their message.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace ArticleFile {
+
+// Articles are Windows-1252 as the WHATWG encoding standard defines it: the five bytes that the
+// code page leaves unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the C1 control characters
+// of the same number, so every byte value has exactly one character and comes back unchanged.
+QChar characterForByte(uchar byte);
+// The byte of a character, or nothing when the code page has no place for it.
+std::optional<uchar> byteForCharacter(char32_t character);
+
+// Every byte becomes its character; a CR LF pair stays, and a lone CR or a lone LF becomes CR LF.
+QString decodeArticleBytes(QByteArrayView bytes);
+
+// A character that the code page cannot hold, and where it stands (1-based; a column counts
+// characters, so a character outside the Basic Multilingual Plane counts once).
+struct UnencodableCharacter {
+    char32_t character = 0;
+    qsizetype line = 0;
+    qsizetype column = 0;
+};
+
+// The text as the bytes of a file, every line break written as CR LF and nothing added; or the
+// first character that the code page cannot hold, in which case nothing is encoded.
+struct EncodeResult {
+    QByteArray bytes;
+    std::optional<UnencodableCharacter> unencodable;
+};
+EncodeResult encodeArticleText(QStringView text);
+
+// How a character is named in messages: "X" (U+0058), or the code alone when it shows nothing.
+QString describeCharacter(char32_t character);
+
+// A failed load or save, with the message that the error box shows.
+struct FileError {
+    enum class Kind {
+        CannotOpen,   // missing, a folder, not a plain file, or not readable
+        ReadFailed,   // opened, but reading stopped part way
+        TooLarge,     // more than the editor takes
+        CannotCreate, // the file or its temporary sibling could not be created, or the path is a folder
+        WriteFailed,  // created, but writing or the final replace failed (a full disk)
+        Unencodable,  // the text holds a character that the code page cannot hold
+    };
+    Kind kind;
+    QString message;
+};
+
+// The largest file that Open takes. The text area keeps positions as int, and a file of this size
+// already needs several gigabytes once it is laid out, so larger files are refused whole.
+inline constexpr qint64 MaximumFileSize = qint64(256) * 1024 * 1024;
+
+struct LoadResult {
+    QString text;
+    std::optional<FileError> error;
+};
+
+// Reads the whole file and decodes it; on failure the text is empty and the error says why.
+LoadResult loadArticleFile(const QString &fileName);
+
+// Writes the text to the file so that a crash or a failure at any step leaves either the old file
+// or the complete new one: the bytes go to a new file in the same folder, which replaces the old
+// one only once it is complete and on disk; the old file's permissions are kept. Nothing is
+// written when the text holds a character that the code page cannot hold.
+std::optional<FileError> saveArticleFile(const QString &fileName, QStringView text);
+
+// The part of a path after its last '/'.
+QString bareFileName(const QString &path);
+
+} // namespace ArticleFile

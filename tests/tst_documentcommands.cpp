@@ -1,0 +1,542 @@
+// SPDX-License-Identifier: MIT
+// New, Open, Save, Save As and the start-up file, driven through the program's real windows with
+// scripted answers in place of the file dialogs and the error box.
+#include "Application.h"
+#include "EditBuffer.h"
+#include "Ex1.h"
+#include "FileDialogs.h"
+#include "ProgramWindows.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+const QString Untitled = QStringLiteral("VelloraDTP ;) - <Untitled>");
+
+QString captionFor(const QString &name)
+{
+    return QStringLiteral("VelloraDTP ;) - <") + name + QLatin1Char('>');
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<unreadable>");
+    return file.readAll();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Answers the file dialogs and the overwrite question from a script, and notes what was asked.
+class ScriptedDialogs : public FileDialogs
+{
+public:
+    struct Shown {
+        FileDialog::Kind kind;
+        QString title;
+        QString filter;
+        QString defaultExt;
+        QString fileName;
+        int filterIndex;
+    };
+
+    QList<Shown> shown;
+    QStringList choices;       // the next names chosen; an empty name cancels
+    int chosenFilterIndex = 0; // 0 keeps the dialog's own
+    QList<Answer> answers;
+    QStringList questions;
+
+    bool execute(FileDialog &dialog, QWidget *) override
+    {
+        shown.append(
+            {dialog.kind, dialog.Title, dialog.Filter, dialog.DefaultExt, dialog.FileName, dialog.FilterIndex});
+        const QString choice = choices.isEmpty() ? QString() : choices.takeFirst();
+        if (choice.isEmpty())
+            return false;
+        dialog.FileName = choice;
+        if (chosenFilterIndex > 0)
+            dialog.FilterIndex = chosenFilterIndex;
+        return true;
+    }
+
+    Answer confirmOverwrite(const QString &fileName, QWidget *) override
+    {
+        questions.append(fileName);
+        return answers.isEmpty() ? Answer::Cancel : answers.takeFirst();
+    }
+};
+
+struct ErrorBox {
+    QString caption;
+    QString text;
+    bool windowShown;
+};
+
+} // namespace
+
+class tst_DocumentCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startsUntitledWithoutArgument();
+    void startupFile_data();
+    void startupFile();
+    void missingStartupFileIsReportedBeforeTheWindow();
+    void openLoadsTheFile();
+    void openFailureKeepsTheDocument_data();
+    void openFailureKeepsTheDocument();
+    void cancelledDialogsChangeNothing();
+    void newAfterOpen();
+    void saveAfterOpenWritesWithoutAsking();
+    void untitledSaveRunsSaveAs();
+    void saveAsOntoExistingFile_data();
+    void saveAsOntoExistingFile();
+    void dialogsRememberTheirOwnChoice();
+    void everyByteSurvivesOpenAndSave();
+    void failedSaveChangesNothing_data();
+    void failedSaveChangesNothing();
+    void overwriteQuestionBox_data();
+    void overwriteQuestionBox();
+
+private:
+    void start(const QStringList &arguments = {QStringLiteral("vellora-dtp")});
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    QString text() const { return Form1->Memo1->documentText(); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ProgramWindows> m_windows;
+    ScriptedDialogs *m_dialogs = nullptr; // owned by Form1
+    QList<ErrorBox> m_errors;
+    QString m_previousFolder;
+};
+
+void tst_DocumentCommands::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_previousFolder = QDir::currentPath();
+    m_errors.clear();
+    Application::setErrorBoxSink([this](const QString &caption, const QString &text) {
+        bool shown = false;
+        for (const QWidget *window : QApplication::topLevelWidgets())
+            shown = shown || window->isVisible();
+        m_errors.append({caption, text, shown});
+    });
+}
+
+void tst_DocumentCommands::cleanup()
+{
+    m_windows.reset();
+    m_dialogs = nullptr;
+    Application::setErrorBoxSink({});
+    QDir::setCurrent(m_previousFolder);
+    m_dir.reset();
+}
+
+void tst_DocumentCommands::start(const QStringList &arguments)
+{
+    m_windows = std::make_unique<ProgramWindows>(arguments);
+    auto dialogs = std::make_unique<ScriptedDialogs>();
+    m_dialogs = dialogs.get();
+    Form1->setFileDialogs(std::move(dialogs));
+}
+
+void tst_DocumentCommands::startsUntitledWithoutArgument()
+{
+    start();
+    QCOMPARE(Form1->windowTitle(), Untitled);
+    QCOMPARE(Application::title(), QStringLiteral("Vellora DTP ;)"));
+    QVERIFY(Form1->CurrentFileName.isEmpty());
+    QVERIFY(text().isEmpty());
+    QVERIFY(m_errors.isEmpty());
+}
+
+void tst_DocumentCommands::startupFile_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("bareName");
+    QTest::newRow("relative path") << QStringLiteral("notes/a.txt") << QStringLiteral("a.txt");
+    QTest::newRow("blanks") << QStringLiteral("my notes/an article.txt") << QStringLiteral("an article.txt");
+}
+
+void tst_DocumentCommands::startupFile()
+{
+    QFETCH(QString, argument);
+    QFETCH(QString, bareName);
+    QVERIFY(QDir(m_dir->path()).mkpath(QFileInfo(argument).path()));
+    QVERIFY(writeBytes(path(argument), "<b>caf\xe9</b>\nline two"));
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+
+    // Only the first argument counts; the others are never read.
+    start({QStringLiteral("vellora-dtp"), argument, QStringLiteral("second.txt"), QStringLiteral("third.txt")});
+    QVERIFY(m_errors.isEmpty());
+    QCOMPARE(text(), QStringLiteral("<b>caf\u00e9</b>\r\nline two"));
+    QCOMPARE(Form1->windowTitle(), captionFor(argument));
+    QCOMPARE(Form1->CurrentFileName, argument);
+    QCOMPARE(Application::title(), bareName);
+
+    // Save writes back to the same file, relative to the same working folder.
+    Form1->Memo1->moveCursor(QTextCursor::End);
+    Form1->Memo1->ReplaceSelection(QStringLiteral("!"));
+    Form1->Save2Click();
+    QVERIFY(m_errors.isEmpty());
+    QVERIFY(m_dialogs->shown.isEmpty());
+    QCOMPARE(readBytes(path(argument)), QByteArray("<b>caf\xe9</b>\r\nline two!"));
+    QCOMPARE(Form1->windowTitle(), captionFor(argument));
+}
+
+void tst_DocumentCommands::missingStartupFileIsReportedBeforeTheWindow()
+{
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    start({QStringLiteral("vellora-dtp"), QStringLiteral("drafts/missing.txt")});
+
+    QCOMPARE(m_errors.size(), 1);
+    QCOMPARE(m_errors.at(0).caption, QStringLiteral("missing.txt"));
+    QCOMPARE(m_errors.at(0).text, QStringLiteral("Cannot open file drafts/missing.txt."));
+    QVERIFY(!m_errors.at(0).windowShown);
+
+    // The program then runs untitled, with the title left at the file's name.
+    m_windows->showMain();
+    QVERIFY(Form1->isVisible());
+    QCOMPARE(Form1->windowTitle(), Untitled);
+    QVERIFY(Form1->CurrentFileName.isEmpty());
+    QVERIFY(text().isEmpty());
+    QCOMPARE(Application::title(), QStringLiteral("missing.txt"));
+}
+
+void tst_DocumentCommands::openLoadsTheFile()
+{
+    const QString file = path(QStringLiteral("issue 12.txt"));
+    QVERIFY(writeBytes(file, "one\rtwo\r\n\x93quoted\x94"));
+    start();
+    m_windows->showMain();
+    Form1->Memo1->setPlainText(QStringLiteral("unsaved text, discarded without a question"));
+    m_dialogs->choices = {file};
+
+    Form1->Open1Click();
+    QVERIFY(m_errors.isEmpty());
+    QCOMPARE(m_dialogs->shown.size(), 1);
+    QCOMPARE(m_dialogs->shown.at(0).kind, FileDialog::Kind::Open);
+    QCOMPARE(m_dialogs->shown.at(0).filter, QStringLiteral("Text Files|*.txt|All Files|*.*"));
+    QVERIFY(m_dialogs->shown.at(0).defaultExt.isEmpty());
+    QVERIFY(m_dialogs->questions.isEmpty());
+    QCOMPARE(text(), QStringLiteral("one\r\ntwo\r\n\u201cquoted\u201d"));
+    QCOMPARE(Form1->windowTitle(), captionFor(file));
+    QCOMPARE(Form1->CurrentFileName, file);
+    QCOMPARE(Application::title(), QStringLiteral("issue 12.txt"));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Form1->Memo1));
+}
+
+void tst_DocumentCommands::openFailureKeepsTheDocument_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing file") << QStringLiteral("missing.txt");
+    QTest::newRow("folder") << QStringLiteral("folder.txt");
+}
+
+void tst_DocumentCommands::openFailureKeepsTheDocument()
+{
+    QFETCH(QString, name);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder.txt")));
+    const QString first = path(QStringLiteral("first.txt"));
+    QVERIFY(writeBytes(first, "first"));
+    start();
+    m_dialogs->choices = {first, path(name)};
+    Form1->Open1Click();
+    Form1->Memo1->ReplaceSelection(QStringLiteral("edited "));
+
+    Form1->Open1Click();
+    QCOMPARE(m_errors.size(), 1);
+    // The title already names the file that could not be opened, and captions the error box.
+    QCOMPARE(m_errors.at(0).caption, name);
+    QCOMPARE(m_errors.at(0).text, QStringLiteral("Cannot open file %1.").arg(path(name)));
+    QCOMPARE(Application::title(), name);
+    QCOMPARE(text(), QStringLiteral("edited first"));
+    QCOMPARE(Form1->windowTitle(), captionFor(first));
+    QCOMPARE(Form1->CurrentFileName, first);
+}
+
+void tst_DocumentCommands::cancelledDialogsChangeNothing()
+{
+    const QString file = path(QStringLiteral("a.txt"));
+    QVERIFY(writeBytes(file, "kept"));
+    start();
+    m_dialogs->choices = {file};
+    Form1->Open1Click();
+    m_dialogs->shown.clear();
+
+    Form1->Open1Click(); // cancelled: no choices left
+    Form1->Save1Click();
+    QCOMPARE(m_dialogs->shown.size(), 2);
+    QVERIFY(m_errors.isEmpty());
+    QCOMPARE(text(), QStringLiteral("kept"));
+    QCOMPARE(Form1->windowTitle(), captionFor(file));
+    QCOMPARE(Form1->CurrentFileName, file);
+    QCOMPARE(Application::title(), QStringLiteral("a.txt"));
+    QCOMPARE(Form1->OpenDialog1.FileName, file);
+    QVERIFY(Form1->SaveDialog1.FileName.isEmpty());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("a.txt")});
+}
+
+void tst_DocumentCommands::newAfterOpen()
+{
+    const QString file = path(QStringLiteral("a.txt"));
+    QVERIFY(writeBytes(file, "text"));
+    start();
+    m_dialogs->choices = {file};
+    Form1->Open1Click();
+
+    Form1->N2Click();
+    QVERIFY(text().isEmpty());
+    QCOMPARE(Form1->windowTitle(), Untitled);
+    QVERIFY(Form1->CurrentFileName.isEmpty());
+    QCOMPARE(Application::title(), QStringLiteral("a.txt"));
+    QCOMPARE(readBytes(file), QByteArray("text"));
+}
+
+void tst_DocumentCommands::saveAfterOpenWritesWithoutAsking()
+{
+    const QString file = path(QStringLiteral("a.txt"));
+    QVERIFY(writeBytes(file, "text"));
+    start();
+    m_dialogs->choices = {file};
+    Form1->Open1Click();
+    m_dialogs->shown.clear();
+    Form1->Memo1->ReplaceSelection(QStringLiteral("new\n"));
+
+    Form1->Save2Click();
+    QVERIFY(m_errors.isEmpty());
+    QVERIFY(m_dialogs->shown.isEmpty());
+    QVERIFY(m_dialogs->questions.isEmpty());
+    QCOMPARE(readBytes(file), QByteArray("new\r\ntext"));
+    QCOMPARE(Form1->windowTitle(), captionFor(file));
+}
+
+void tst_DocumentCommands::untitledSaveRunsSaveAs()
+{
+    start();
+    Form1->Memo1->ReplaceSelection(QStringLiteral("draft"));
+
+    Form1->Save2Click(); // the save dialog is cancelled: nothing is written anywhere
+    QCOMPARE(m_dialogs->shown.size(), 1);
+    QCOMPARE(m_dialogs->shown.at(0).kind, FileDialog::Kind::Save);
+    QCOMPARE(Form1->windowTitle(), Untitled);
+    QVERIFY(QDir(m_dir->path()).isEmpty());
+
+    const QString file = path(QStringLiteral("draft.txt"));
+    m_dialogs->choices = {file};
+    Form1->Save2Click();
+    QVERIFY(m_errors.isEmpty());
+    QCOMPARE(m_dialogs->shown.size(), 2);
+    QCOMPARE(m_dialogs->shown.at(1).title, QStringLiteral("Save to File: "));
+    QCOMPARE(m_dialogs->shown.at(1).filter, QStringLiteral("Text Files|*.txt|All Files|*.*"));
+    QCOMPARE(m_dialogs->shown.at(1).defaultExt, QStringLiteral(".txt"));
+    QVERIFY(m_dialogs->questions.isEmpty()); // a new file needs no question
+    QCOMPARE(readBytes(file), QByteArray("draft"));
+    QCOMPARE(Form1->windowTitle(), captionFor(file));
+    QCOMPARE(Form1->CurrentFileName, file);
+    QCOMPARE(Application::title(), QStringLiteral("Vellora DTP ;)"));
+}
+
+void tst_DocumentCommands::saveAsOntoExistingFile_data()
+{
+    QTest::addColumn<FileDialogs::Answer>("answer");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("Yes") << FileDialogs::Answer::Yes << true;
+    QTest::newRow("No") << FileDialogs::Answer::No << false;
+    QTest::newRow("Cancel, Esc or closed") << FileDialogs::Answer::Cancel << false;
+}
+
+void tst_DocumentCommands::saveAsOntoExistingFile()
+{
+    QFETCH(FileDialogs::Answer, answer);
+    QFETCH(bool, replaced);
+    const QString opened = path(QStringLiteral("opened.txt"));
+    const QString target = path(QStringLiteral("target.txt"));
+    QVERIFY(writeBytes(opened, "opened"));
+    QVERIFY(writeBytes(target, "target\r\n"));
+    start();
+    m_dialogs->choices = {opened, target};
+    Form1->Open1Click();
+    m_dialogs->answers = {answer};
+
+    Form1->Save1Click();
+    QCOMPARE(m_dialogs->questions, QStringList{target});
+    QVERIFY(m_errors.isEmpty());
+    QCOMPARE(readBytes(target), replaced ? QByteArray("opened") : QByteArray("target\r\n"));
+    QCOMPARE(Form1->windowTitle(), captionFor(replaced ? target : opened));
+    QCOMPARE(Form1->CurrentFileName, replaced ? target : opened);
+    QCOMPARE(Application::title(), QStringLiteral("opened.txt"));
+    QCOMPARE(readBytes(opened), QByteArray("opened"));
+}
+
+void tst_DocumentCommands::dialogsRememberTheirOwnChoice()
+{
+    const QString a = path(QStringLiteral("a.txt"));
+    const QString b = path(QStringLiteral("b.txt"));
+    QVERIFY(writeBytes(a, "a"));
+    start();
+    m_dialogs->chosenFilterIndex = 2;
+    m_dialogs->choices = {a, b};
+    Form1->Open1Click();
+    m_dialogs->chosenFilterIndex = 0;
+    Form1->Save1Click();
+    Form1->Open1Click(); // cancelled
+    Form1->Save1Click(); // cancelled
+
+    QCOMPARE(m_dialogs->shown.size(), 4);
+    // The first showing of each starts empty with "Text Files".
+    QVERIFY(m_dialogs->shown.at(0).fileName.isEmpty());
+    QCOMPARE(m_dialogs->shown.at(0).filterIndex, 1);
+    QVERIFY(m_dialogs->shown.at(1).fileName.isEmpty());
+    QCOMPARE(m_dialogs->shown.at(1).filterIndex, 1);
+    QCOMPARE(m_dialogs->shown.at(2).fileName, a);
+    QCOMPARE(m_dialogs->shown.at(2).filterIndex, 2);
+    QCOMPARE(m_dialogs->shown.at(3).fileName, b);
+    QCOMPARE(m_dialogs->shown.at(3).filterIndex, 1);
+}
+
+void tst_DocumentCommands::everyByteSurvivesOpenAndSave()
+{
+    QByteArray bytes;
+    for (int byte = 0; byte < 256; ++byte)
+        bytes.append(char(byte));
+    const QString file = path(QStringLiteral("bytes.bin"));
+    QVERIFY(writeBytes(file, bytes + bytes));
+    start();
+    m_dialogs->choices = {file};
+    Form1->Open1Click();
+    QVERIFY(m_errors.isEmpty());
+
+    Form1->Save2Click();
+    QVERIFY(m_errors.isEmpty());
+    QByteArray expected = bytes;
+    expected.replace(0x0D, 1, "\r\n");
+    expected.replace(0x0A, 1, "\r\n");
+    QCOMPARE(readBytes(file), expected + expected);
+}
+
+void tst_DocumentCommands::failedSaveChangesNothing_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saveAsName"); // empty: Save onto the opened file
+    QTest::addColumn<QString>("message");
+    QTest::newRow("character outside the code page")
+        << QStringLiteral("x\nab\u2603") << QString()
+        << QStringLiteral("Cannot save file %1: the character \"\u2603\" (U+2603) in line 2, column 3 is not in the "
+                          "Windows-1252 code page of article files; nothing was written.");
+    QTest::newRow("missing folder") << QStringLiteral("x") << QStringLiteral("gone/new.txt")
+                                    << QStringLiteral("Cannot create file %1.");
+    QTest::newRow("folder where the file should be")
+        << QStringLiteral("x") << QStringLiteral("folder") << QStringLiteral("Cannot create file %1.");
+}
+
+void tst_DocumentCommands::failedSaveChangesNothing()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, saveAsName);
+    QFETCH(QString, message);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
+    const QString file = path(QStringLiteral("a.txt"));
+    const QByteArray old("old \x80 text\r\n");
+    QVERIFY(writeBytes(file, old));
+    start();
+    m_dialogs->choices = {file};
+    Form1->Open1Click();
+    Form1->Memo1->ReplaceSelection(typed);
+
+    if (saveAsName.isEmpty()) {
+        Form1->Save2Click();
+    } else {
+        m_dialogs->choices = {path(saveAsName)};
+        Form1->Save1Click();
+    }
+    QCOMPARE(m_errors.size(), 1);
+    QCOMPARE(m_errors.at(0).caption, QStringLiteral("a.txt"));
+    QCOMPARE(m_errors.at(0).text, message.arg(saveAsName.isEmpty() ? file : path(saveAsName)));
+    QCOMPARE(readBytes(file), old);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             (QStringList{QStringLiteral("a.txt"), QStringLiteral("folder")}));
+    QVERIFY(QDir(path(QStringLiteral("folder"))).isEmpty());
+    QCOMPARE(Form1->windowTitle(), captionFor(file));
+    QCOMPARE(Form1->CurrentFileName, file);
+    QVERIFY(text().startsWith(typed.replace(QLatin1Char('\n'), QStringLiteral("\r\n"))));
+}
+
+// The real question box: its texts, buttons and keys.
+void tst_DocumentCommands::overwriteQuestionBox_data()
+{
+    QTest::addColumn<int>("key"); // 0: click No
+    QTest::addColumn<FileDialogs::Answer>("answer");
+    QTest::newRow("Enter answers Yes") << int(Qt::Key_Return) << FileDialogs::Answer::Yes;
+    QTest::newRow("Esc answers Cancel") << int(Qt::Key_Escape) << FileDialogs::Answer::Cancel;
+    QTest::newRow("No") << 0 << FileDialogs::Answer::No;
+}
+
+void tst_DocumentCommands::overwriteQuestionBox()
+{
+    QFETCH(int, key);
+    QFETCH(FileDialogs::Answer, answer);
+    start();
+    m_windows->showMain();
+
+    QString caption;
+    QString shownText;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    QString defaultButton;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        caption = box->windowTitle();
+        shownText = box->text();
+        icon = box->icon();
+        QList<QAbstractButton *> shownButtons = box->buttons();
+        std::sort(shownButtons.begin(), shownButtons.end(), [box](QAbstractButton *left, QAbstractButton *right) {
+            return left->mapTo(box, QPoint()).x() < right->mapTo(box, QPoint()).x();
+        });
+        for (QAbstractButton *button : shownButtons)
+            buttons.append(button->text());
+        if (box->defaultButton())
+            defaultButton = box->defaultButton()->text();
+        if (key == 0) {
+            for (QAbstractButton *button : box->buttons()) {
+                if (button->text() == QLatin1String("&No"))
+                    button->click();
+            }
+        } else {
+            QTest::keyClick(box, Qt::Key(key));
+        }
+    });
+    const QString file = path(QStringLiteral("a <b>.txt"));
+    DesktopFileDialogs desktop;
+    QCOMPARE(desktop.confirmOverwrite(file, Form1), answer);
+    QCOMPARE(caption, QStringLiteral("Confirm"));
+    QCOMPARE(shownText, QStringLiteral("OK to overwrite ") + file);
+    QCOMPARE(icon, QMessageBox::Question);
+    QCOMPARE(buttons, (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel")}));
+    QCOMPARE(defaultButton, QStringLiteral("&Yes"));
+}
+
+QTEST_MAIN(tst_DocumentCommands)
+#include "tst_documentcommands.moc"
