@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "InsertDialog.h"
 
+#include "EditBuffer.h"
+
 #include <QApplication>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QPointer>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
@@ -13,7 +18,12 @@
 namespace {
 
 constexpr int Margin = 8;
+constexpr int ButtonGap = 6;
 constexpr QSize ButtonSize(75, 25);
+constexpr int SmallestFontPixelSize = 8;
+
+constexpr Qt::KeyboardModifiers ChordModifiers =
+    Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
 // Windows of the program in the order in which they were last active, most recent last, so that
 // hiding the active dialog can hand activation to the topmost of the others.
@@ -34,6 +44,12 @@ QList<QPointer<QWindow>> &activationHistory()
     return history;
 }
 
+QMargins frameMarginsOf(const QWidget *window)
+{
+    const QWindow *handle = window->windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
 } // namespace
 
 InsertDialog::InsertDialog(EditBuffer *memo, const QString &objectName, const QString &caption, QSize clientSize,
@@ -48,6 +64,10 @@ InsertDialog::InsertDialog(EditBuffer *memo, const QString &objectName, const QS
     setFixedSize(clientSize);
     // Closing the main window ends the run whatever dialogs are shown.
     setAttribute(Qt::WA_QuitOnClose, false);
+
+    QFont dialogFont = font();
+    dialogFont.setPixelSize(FrameFontPixelSize);
+    setFont(dialogFont);
 
     const int buttonLeft = clientSize.width() - Margin - ButtonSize.width();
     Bevel1 = new QFrame(this);
@@ -65,11 +85,11 @@ InsertDialog::InsertDialog(EditBuffer *memo, const QString &objectName, const QS
     if (buttons == Buttons::OkAndCancel) {
         CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
         CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-        CancelBtn->setGeometry(QRect(QPoint(buttonLeft, Margin + ButtonSize.height() + 6), ButtonSize));
+        CancelBtn->setGeometry(QRect(QPoint(buttonLeft, Margin + ButtonSize.height() + ButtonGap), ButtonSize));
         connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
         setTabOrder(OKBtn, CancelBtn);
     }
-    OKBtn->setFocus();
+    setFirstFocus(OKBtn);
 }
 
 QRect InsertDialog::fieldArea() const
@@ -94,6 +114,9 @@ void InsertDialog::setTabChain(std::initializer_list<QWidget *> chain)
 
 void InsertDialog::setFirstFocus(QWidget *control)
 {
+    m_firstFocus = control;
+    // While the window is hidden this only makes the control the window's focus widget, which it
+    // becomes the focused control at the first activation.
     control->setFocus();
 }
 
@@ -102,12 +125,45 @@ bool InsertDialog::escapeTakenByControl(QWidget *)
     return false;
 }
 
+void InsertDialog::keepListFixed(QComboBox *combo)
+{
+    if (!combo->isEditable())
+        return;
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setCompleter(nullptr);
+}
+
+QLabel *InsertDialog::placeLabel(const QString &objectName, const QString &caption, const QRect &geometry)
+{
+    auto *label = new QLabel(caption, this);
+    label->setObjectName(objectName);
+    label->setGeometry(geometry);
+    shrinkFontToFit(label, caption, geometry.width());
+    return label;
+}
+
+void InsertDialog::shrinkFontToFit(QWidget *control, const QString &text, int width)
+{
+    QFont fitted = control->font();
+    int pixelSize = fitted.pixelSize() > 0 ? fitted.pixelSize() : QFontInfo(fitted).pixelSize();
+    while (pixelSize > SmallestFontPixelSize && QFontMetrics(fitted).horizontalAdvance(text) > width) {
+        --pixelSize;
+        fitted.setPixelSize(pixelSize);
+    }
+    if (fitted != control->font())
+        control->setFont(fitted);
+}
+
 void InsertDialog::showDialog()
 {
     if (!m_shownBefore) {
         m_shownBefore = true;
         watchControls();
-        moveToScreenCentre();
+        if (m_firstFocus)
+            m_firstFocus->setFocus();
+        m_assumedFrame = expectedFrameMargins();
+        moveToScreenCentre(m_assumedFrame);
+        m_centringPending = true;
     }
     show();
     raise();
@@ -118,32 +174,63 @@ void InsertDialog::showDialog()
 // menu's chords were taken earlier still, by the program-wide dispatch.
 void InsertDialog::watchControls()
 {
-    for (QWidget *control : findChildren<QWidget *>())
+    for (QWidget *control : findChildren<QWidget *>()) {
         control->installEventFilter(this);
+        if (auto *combo = qobject_cast<QComboBox *>(control))
+            keepListFixed(combo);
+    }
 }
 
-void InsertDialog::moveToScreenCentre()
+// Before the first showing the window manager has not framed the window yet, so its outer size is
+// not known. Another dialog's frame is the best estimate, being of the same kind; failing that,
+// any other window's. moveEvent() corrects the estimate once the real frame is known.
+QMargins InsertDialog::expectedFrameMargins() const
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
+    QMargins otherWindow;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window == this || !window->isVisible())
+            continue;
+        const QMargins frame = frameMarginsOf(window);
+        if (frame.isNull())
+            continue;
+        if (qobject_cast<InsertDialog *>(window))
+            return frame;
+        if (otherWindow.isNull())
+            otherWindow = frame;
+    }
+    return otherWindow;
+}
+
+void InsertDialog::moveToScreenCentre(const QMargins &frame)
+{
+    QScreen *screen = m_memo ? m_memo->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    // Before the first showing the window manager has not framed the window yet; the main
-    // window's frame is the best estimate of the frame that this one will get.
-    QMargins frame;
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window != this && window->isVisible() && !window->isMinimized()) {
-            const QRect outer = window->frameGeometry();
-            const QRect inner = window->geometry();
-            frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
-                             outer.right() - inner.right(), outer.bottom() - inner.bottom());
-            break;
-        }
-    }
     const QSize outer = size().grownBy(frame);
     const QRect area = screen->geometry();
     const int left = qMax(0, (area.width() - outer.width()) / 2);
     const int top = qMax(0, (area.height() - outer.height()) / 2);
+    // The position of a window is that of its frame's top-left corner.
     move(area.left() + left, area.top() + top);
+    m_centredAt = pos();
+}
+
+void InsertDialog::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    if (!m_centringPending)
+        return;
+    const QMargins frame = frameMarginsOf(this);
+    if (frame.isNull())
+        return;
+    m_centringPending = false;
+    // Only while the window still stands where the centring put it: never undo a user's move.
+    if (frame != m_assumedFrame && pos() == m_centredAt) {
+        m_assumedFrame = frame;
+        moveToScreenCentre(frame);
+    }
 }
 
 bool InsertDialog::eventFilter(QObject *watched, QEvent *event)
@@ -151,39 +238,57 @@ bool InsertDialog::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto *control = qobject_cast<QWidget *>(watched);
-    // A combo box's list is a window of its own; there Enter and Esc only close the list.
+    // A combo box's open list is a window of its own; there Enter and Esc only close the list.
     if (!control || control->window() != this)
         return false;
-    auto *key = static_cast<QKeyEvent *>(event);
-    if (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+    return handleDialogKey(static_cast<QKeyEvent *>(event));
+}
+
+// Keys that reach the window itself: those that no control has the focus for, and those that the
+// focused control let through.
+void InsertDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (!handleDialogKey(event))
+        QWidget::keyPressEvent(event);
+}
+
+bool InsertDialog::handleDialogKey(const QKeyEvent *key)
+{
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    const bool escape = key->key() == Qt::Key_Escape;
+    if (!enter && !escape)
         return false;
-    switch (key->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (auto *button = qobject_cast<QPushButton *>(focusWidget()))
-            button->click();
-        else
-            OKBtn->click();
-        return true;
-    case Qt::Key_Escape:
-        if (!escapeTakenByControl(focusWidget()) && CancelBtn)
-            CancelBtn->click();
-        return true;
-    default:
-        return false;
+    QWidget *focused = focusWidget();
+    auto *focusedButton = qobject_cast<QPushButton *>(focused);
+    if (key->modifiers() & ChordModifiers) {
+        // With a modifier Enter and Esc press nothing; a push button would take Alt+Enter as a
+        // press of its own, so it does not get the key.
+        return focusedButton != nullptr;
     }
+    if (enter) {
+        (focusedButton ? focusedButton : OKBtn)->click();
+        return true;
+    }
+    if (!escapeTakenByControl(focused) && CancelBtn)
+        CancelBtn->click();
+    return true;
 }
 
 void InsertDialog::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    if (!isActiveWindow() || event->spontaneous())
-        return;
+    m_centringPending = false;
+    // By now the widgets no longer count this window as active, but the window system has not yet
+    // moved the focus anywhere else.
     const QWindow *self = windowHandle();
+    const bool wasActive = isActiveWindow() || (self && QGuiApplication::focusWindow() == self);
+    if (!wasActive || event->spontaneous())
+        return;
     const auto &history = activationHistory();
     for (auto it = history.crbegin(); it != history.crend(); ++it) {
         QWindow *window = *it;
-        if (window && window != self && window->isVisible() && window->type() != Qt::Popup) {
+        if (window && window != self && window->isVisible() && window->type() != Qt::Popup
+            && window->type() != Qt::ToolTip) {
             window->requestActivate();
             return;
         }

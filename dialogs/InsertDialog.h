@@ -5,6 +5,10 @@
 // its fields and its composition.
 #pragma once
 
+#include <QFrame>
+#include <QMargins>
+#include <QPointer>
+#include <QPushButton>
 #include <QRect>
 #include <QSize>
 #include <QWidget>
@@ -12,8 +16,9 @@
 #include <initializer_list>
 
 class EditBuffer;
-class QFrame;
-class QPushButton;
+class QComboBox;
+class QKeyEvent;
+class QLabel;
 
 class InsertDialog : public QWidget
 {
@@ -39,6 +44,18 @@ public:
     // Where the fields go: the inside of Bevel1, in client coordinates.
     QRect fieldArea() const;
 
+    // Sizes every dialog lays its controls out with. The client area is fixed, so the dialogs
+    // use one small font of a fixed pixel size rather than the desktop's, which may be larger.
+    static constexpr int FrameFontPixelSize = 11;
+    static constexpr int FrameLabelHeight = 14;
+    static constexpr int FrameFieldHeight = 21;
+    static constexpr int FrameCheckBoxHeight = 17;
+
+    // An editable combo box whose list stays as the program made it: typed text is never added to
+    // it and never completed from it, so the field holds exactly what was typed. The frame does
+    // this to every editable combo box of a dialog at its first showing as well.
+    static void keepListFixed(QComboBox *combo);
+
 protected:
     // The document's text area that OK writes into.
     EditBuffer *memo() const { return m_memo; }
@@ -52,13 +69,29 @@ protected:
     // it did.
     virtual bool escapeTakenByControl(QWidget *focused);
 
+    // A label with its designer name and caption at the given place; when the caption is wider
+    // than the place, its font is made smaller until it fits rather than cutting the text off.
+    QLabel *placeLabel(const QString &objectName, const QString &caption, const QRect &geometry);
+    // Shrinks a control's font until the text fits the width (never below a legible size).
+    static void shrinkFontToFit(QWidget *control, const QString &text, int width);
+
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
+    bool handleDialogKey(const QKeyEvent *key);
     void watchControls();
-    void moveToScreenCentre();
+    void moveToScreenCentre(const QMargins &frame);
+    QMargins expectedFrameMargins() const;
 
     EditBuffer *m_memo;
+    QPointer<QWidget> m_firstFocus;
     bool m_shownBefore = false;
+    // Between the first showing and the moment the window manager has framed the window, the
+    // frame that the centring assumed; the real one may differ.
+    bool m_centringPending = false;
+    QMargins m_assumedFrame;
+    QPoint m_centredAt;
 };

@@ -4,12 +4,7 @@
 TOKRightDlg9 *OKRightDlg9 = nullptr;
 
 TOKRightDlg9::TOKRightDlg9(EditBuffer *memo)
-    : InsertDialog(memo, QStringLiteral("OKRightDlg9"), QStringLiteral("Insert Row"), QSize(242, 73),
-                   InsertDialog::Buttons::OkAndCancel)
+    : ValueDialog(memo, ValueDialog::Kind::Row)
+    , Edit1(valueField())
 {
-}
-
-void TOKRightDlg9::OKBtnClick()
-{
-    close();
 }

@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
-// The "Insert Row" window. (Fields and composition not built yet.)
+// The "Insert Row" window, a member of the one-value dialog family.
 #pragma once
 
-#include "InsertDialog.h"
+#include "ValueDialog.h"
 
-class TOKRightDlg9 : public InsertDialog
+class TOKRightDlg9 : public ValueDialog
 {
     Q_OBJECT
 
 public:
     explicit TOKRightDlg9(EditBuffer *memo);
 
-    void OKBtnClick() override;
+    QLineEdit *const Edit1;
 };
 
 extern TOKRightDlg9 *OKRightDlg9;

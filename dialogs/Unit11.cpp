@@ -4,12 +4,7 @@
 TOKRightDlg10 *OKRightDlg10 = nullptr;
 
 TOKRightDlg10::TOKRightDlg10(EditBuffer *memo)
-    : InsertDialog(memo, QStringLiteral("OKRightDlg10"), QStringLiteral("Insert Cell"), QSize(234, 73),
-                   InsertDialog::Buttons::OkAndCancel)
+    : ValueDialog(memo, ValueDialog::Kind::Cell)
+    , Edit1(valueField())
 {
-}
-
-void TOKRightDlg10::OKBtnClick()
-{
-    close();
 }

@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
-// The "Insert Cell" window. (Fields and composition not built yet.)
+// The "Insert Cell" window, a member of the one-value dialog family.
 #pragma once
 
-#include "InsertDialog.h"
+#include "ValueDialog.h"
 
-class TOKRightDlg10 : public InsertDialog
+class TOKRightDlg10 : public ValueDialog
 {
     Q_OBJECT
 
 public:
     explicit TOKRightDlg10(EditBuffer *memo);
 
-    void OKBtnClick() override;
+    QLineEdit *const Edit1;
 };
 
 extern TOKRightDlg10 *OKRightDlg10;

@@ -4,12 +4,7 @@
 TOKRightDlg3 *OKRightDlg3 = nullptr;
 
 TOKRightDlg3::TOKRightDlg3(EditBuffer *memo)
-    : InsertDialog(memo, QStringLiteral("OKRightDlg3"), QStringLiteral("Insert spacing"), QSize(247, 71),
-                   InsertDialog::Buttons::OkAndCancel)
+    : ValueDialog(memo, ValueDialog::Kind::Spacing)
+    , space(valueField())
 {
-}
-
-void TOKRightDlg3::OKBtnClick()
-{
-    close();
 }

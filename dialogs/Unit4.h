@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
-// The "Insert spacing" window. (Fields and composition not built yet.)
+// The "Insert spacing" window, a member of the one-value dialog family.
 #pragma once
 
-#include "InsertDialog.h"
+#include "ValueDialog.h"
 
-class TOKRightDlg3 : public InsertDialog
+class TOKRightDlg3 : public ValueDialog
 {
     Q_OBJECT
 
 public:
     explicit TOKRightDlg3(EditBuffer *memo);
 
-    void OKBtnClick() override;
+    QLineEdit *const space;
 };
 
 extern TOKRightDlg3 *OKRightDlg3;

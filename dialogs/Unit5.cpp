@@ -4,12 +4,7 @@
 TOKRightDlg4 *OKRightDlg4 = nullptr;
 
 TOKRightDlg4::TOKRightDlg4(EditBuffer *memo)
-    : InsertDialog(memo, QStringLiteral("OKRightDlg4"), QStringLiteral("Insert Horizontal Rule"), QSize(215, 70),
-                   InsertDialog::Buttons::OkAndCancel)
+    : ValueDialog(memo, ValueDialog::Kind::HorizontalRule)
+    , hrcol(valueField())
 {
-}
-
-void TOKRightDlg4::OKBtnClick()
-{
-    close();
 }

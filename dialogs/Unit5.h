@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
-// The "Insert Horizontal Rule" window. (Fields and composition not built yet.)
+// The "Insert Horizontal Rule" window, a member of the one-value dialog family.
 #pragma once
 
-#include "InsertDialog.h"
+#include "ValueDialog.h"
 
-class TOKRightDlg4 : public InsertDialog
+class TOKRightDlg4 : public ValueDialog
 {
     Q_OBJECT
 
 public:
     explicit TOKRightDlg4(EditBuffer *memo);
 
-    void OKBtnClick() override;
+    QLineEdit *const hrcol;
 };
 
 extern TOKRightDlg4 *OKRightDlg4;

@@ -1,0 +1,576 @@
+// SPDX-License-Identifier: MIT
+// The insert dialogs as the user meets them, through real key events: showing, focus, Enter and
+// Esc, chords that act on the text while a dialog field has the focus, values kept between
+// showings, and the font size field's digit positions.
+#include "DigitMaskEdit.h"
+#include "EditBuffer.h"
+#include "Ex1.h"
+#include "ProgramWindows.h"
+#include "Unit1.h"
+#include "Unit10.h"
+#include "Unit11.h"
+#include "Unit13.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit4.h"
+#include "Unit5.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextCursor>
+#include <QWindow>
+
+#include <memory>
+
+namespace {
+
+InsertDialog *dialogNamed(const QString &objectName)
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == objectName)
+            return qobject_cast<InsertDialog *>(window);
+    }
+    return nullptr;
+}
+
+// A key as the user presses it: delivered to whatever has the keyboard focus.
+void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key(key), modifiers);
+}
+
+void type(const QString &text)
+{
+    QTest::keyClicks(static_cast<QWidget *>(nullptr), text);
+}
+
+QString focusName()
+{
+    QWidget *focused = QApplication::focusWidget();
+    return focused ? focused->objectName() : QString();
+}
+
+} // namespace
+
+class tst_DialogFrame : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void frame_data();
+    void frame();
+    void tabOrder_data();
+    void tabOrder();
+    void enterAndEscape_data();
+    void enterAndEscape();
+    void chordInADialogFieldActsOnTheText_data();
+    void chordInADialogFieldActsOnTheText();
+    void focusOnFirstAndLaterShowings();
+    void valuesKeptAfterCancelAndCloseBox();
+    void oneInstanceCentredOnce();
+    void selectionChangedWhileOpen();
+    void activationReturnsToTheMainWindow();
+    void fontSizeDigitPositions();
+    void fontSizeFirstEscape();
+    void comboBoxesKeepTheirLists();
+    void alignmentLetterFollowsTheField();
+    void aboutBox();
+
+private:
+    void showAndWait(InsertDialog *dialog);
+    std::unique_ptr<ProgramWindows> m_windows;
+    EditBuffer *memo() const { return Form1->Memo1; }
+};
+
+void tst_DialogFrame::init()
+{
+    m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")});
+    m_windows->showMain();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+}
+
+void tst_DialogFrame::cleanup()
+{
+    m_windows.reset();
+}
+
+void tst_DialogFrame::showAndWait(InsertDialog *dialog)
+{
+    dialog->showDialog();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+}
+
+void tst_DialogFrame::frame_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<bool>("cancel");
+
+    QTest::newRow("article header") << "OKRightDlg" << "Insert Article Header" << QSize(384, 177) << true;
+    QTest::newRow("font style") << "OKRightDlg1" << "Insert Advanced Font Style" << QSize(301, 119) << true;
+    QTest::newRow("paragraph") << "OKRightDlg2" << "New Paragraph" << QSize(252, 151) << true;
+    QTest::newRow("spacing") << "OKRightDlg3" << "Insert spacing" << QSize(247, 71) << true;
+    QTest::newRow("rule") << "OKRightDlg4" << "Insert Horizontal Rule" << QSize(215, 70) << true;
+    QTest::newRow("row") << "OKRightDlg9" << "Insert Row" << QSize(242, 73) << true;
+    QTest::newRow("cell") << "OKRightDlg10" << "Insert Cell" << QSize(234, 73) << true;
+    QTest::newRow("about") << "OKRightDlg12" << "About Vellora DTP ;)" << QSize(377, 129) << false;
+}
+
+void tst_DialogFrame::frame()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QSize, client);
+    QFETCH(bool, cancel);
+    InsertDialog *dialog = dialogNamed(name);
+    QVERIFY(dialog);
+    QVERIFY(!dialog->isVisible());
+    showAndWait(dialog);
+    QCOMPARE(dialog->windowTitle(), caption);
+    QCOMPARE(dialog->size(), client);
+    QCOMPARE(dialog->minimumSize(), client);
+    QCOMPARE(dialog->maximumSize(), client);
+    // A top-level window of its own, not owned by the main window, with a caption and a close box
+    // only.
+    QVERIFY(!dialog->parentWidget());
+    QVERIFY(!dialog->windowHandle()->transientParent());
+    const Qt::WindowFlags flags = dialog->windowFlags();
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QCOMPARE(dialog->OKBtn->text(), QStringLiteral("OK"));
+    QCOMPARE(dialog->OKBtn->size(), QSize(75, 25));
+    QCOMPARE(dialog->CancelBtn != nullptr, cancel);
+    if (cancel) {
+        QCOMPARE(dialog->CancelBtn->text(), QStringLiteral("Cancel"));
+        QCOMPARE(dialog->CancelBtn->pos(), dialog->OKBtn->pos() + QPoint(0, 31));
+    }
+    // The bevel on the left holds every field, the buttons stand outside it at the top right.
+    QVERIFY(dialog->rect().contains(dialog->Bevel1->geometry()));
+    QVERIFY(dialog->rect().contains(dialog->OKBtn->geometry()));
+    QVERIFY(dialog->OKBtn->x() > dialog->Bevel1->geometry().right());
+    for (QWidget *control : dialog->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (control == dialog->Bevel1 || control == dialog->OKBtn || control == dialog->CancelBtn
+            || !control->isVisibleTo(dialog))
+            continue;
+        QVERIFY2(dialog->Bevel1->geometry().contains(control->geometry()), qPrintable(control->objectName()));
+    }
+}
+
+void tst_DialogFrame::tabOrder_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("order"); // from the first focus, Tab after Tab, back round to it
+
+    QTest::newRow("article header") << "OKRightDlg"
+                                    << QStringList{"arttitle", "artauth", "artscheme", "CheckBox1", "CheckBox2",
+                                                   "OKBtn", "CancelBtn", "arttitle"};
+    QTest::newRow("font style") << "OKRightDlg1"
+                                << QStringList{"fontname", "fontsize", "fontcol", "OKBtn", "CancelBtn", "fontname"};
+    QTest::newRow("paragraph") << "OKRightDlg2"
+                               << QStringList{"paraline", "indent", "OKBtn", "CancelBtn", "paraspacing", "paraline"};
+    QTest::newRow("spacing") << "OKRightDlg3" << QStringList{"space", "OKBtn", "CancelBtn", "space"};
+    QTest::newRow("rule") << "OKRightDlg4" << QStringList{"hrcol", "OKBtn", "CancelBtn", "hrcol"};
+    QTest::newRow("row") << "OKRightDlg9" << QStringList{"OKBtn", "CancelBtn", "Edit1", "OKBtn"};
+    QTest::newRow("cell") << "OKRightDlg10" << QStringList{"OKBtn", "CancelBtn", "Edit1", "OKBtn"};
+    QTest::newRow("about") << "OKRightDlg12" << QStringList{"OKBtn", "OKBtn"};
+}
+
+void tst_DialogFrame::tabOrder()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, order);
+    showAndWait(dialogNamed(name));
+    QStringList seen{focusName()};
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        press(Qt::Key_Tab);
+        seen << focusName();
+    }
+    QCOMPARE(seen, order);
+}
+
+void tst_DialogFrame::enterAndEscape_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("tabs"); // Tab presses from the first focus before the key
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("written"); // after "<sel>", which stays selected until then
+    QTest::addColumn<bool>("shown");
+
+    const int enter = Qt::Key_Return, esc = Qt::Key_Escape, none = Qt::NoModifier;
+    QTest::newRow("Enter in a field presses OK") << "OKRightDlg" << 0 << enter << none << "<article scheme=default>" << false;
+    QTest::newRow("keypad Enter too") << "OKRightDlg3" << 0 << int(Qt::Key_Enter) << int(Qt::KeypadModifier)
+                                      << "<sel><space width=0>" << false;
+    QTest::newRow("Enter on a check box presses OK") << "OKRightDlg" << 3 << enter << none << "<article scheme=default>" << false;
+    QTest::newRow("Enter in an editable combo box presses OK")
+        << "OKRightDlg2" << 0 << enter << none << "\r\n<p fl=0 spacing=0 align=l>\r\n<sel>\r\n" << false;
+    QTest::newRow("Enter on Cancel presses Cancel") << "OKRightDlg4" << 2 << enter << none << "<sel>" << false;
+    QTest::newRow("Enter on OK at the first focus") << "OKRightDlg9" << 0 << enter << none << "<sel><row height=0>" << false;
+    QTest::newRow("Esc presses Cancel") << "OKRightDlg1" << 0 << esc << none << "<sel>" << false;
+    QTest::newRow("Esc on OK presses Cancel") << "OKRightDlg10" << 0 << esc << none << "<sel>" << false;
+    QTest::newRow("Alt+Enter in a field presses nothing") << "OKRightDlg3" << 0 << enter << int(Qt::AltModifier) << "<sel>" << true;
+    QTest::newRow("Alt+Enter on OK presses nothing") << "OKRightDlg10" << 0 << enter << int(Qt::AltModifier) << "<sel>" << true;
+    QTest::newRow("Ctrl+Shift+Enter presses nothing") << "OKRightDlg4" << 0 << enter << int(Qt::ControlModifier | Qt::ShiftModifier) << "<sel>" << true;
+    QTest::newRow("Shift+Esc presses nothing") << "OKRightDlg1" << 0 << esc << int(Qt::ShiftModifier) << "<sel>" << true;
+    QTest::newRow("Alt+Esc presses nothing") << "OKRightDlg" << 0 << esc << int(Qt::AltModifier) << "<sel>" << true;
+}
+
+void tst_DialogFrame::enterAndEscape()
+{
+    QFETCH(QString, name);
+    QFETCH(int, tabs);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, written);
+    QFETCH(bool, shown);
+    memo()->setDocumentText(QStringLiteral("<sel>"));
+    memo()->selectAll();
+    InsertDialog *dialog = dialogNamed(name);
+    showAndWait(dialog);
+    for (int i = 0; i < tabs; ++i)
+        press(Qt::Key_Tab);
+    press(key, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(memo()->documentText(), written);
+    QCOMPARE(dialog->isVisible(), shown);
+}
+
+void tst_DialogFrame::chordInADialogFieldActsOnTheText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("written");
+
+    const int ctrl = Qt::ControlModifier;
+    QTest::newRow("Ctrl+B in a line edit") << "OKRightDlg" << int(Qt::Key_B) << ctrl << "a<b>word</b>b";
+    QTest::newRow("Ctrl+I in an editable combo box") << "OKRightDlg2" << int(Qt::Key_I) << ctrl << "a<i>word</i>b";
+    QTest::newRow("Ctrl+U in the font name") << "OKRightDlg1" << int(Qt::Key_U) << ctrl << "a<u>word</u>b";
+    QTest::newRow("Shift+Enter writes a line break, not OK")
+        << "OKRightDlg3" << int(Qt::Key_Return) << int(Qt::ShiftModifier) << "a\r\n<br>\r\nword\r\n<br>\r\nb";
+    QTest::newRow("Shift+comma writes its entity, not the character")
+        << "OKRightDlg4" << int(Qt::Key_Less) << int(Qt::ShiftModifier) << "aword&lt;b";
+    QTest::newRow("Ctrl+comma writes a raw <") << "OKRightDlg3" << int(Qt::Key_Comma) << ctrl << "aword<b";
+}
+
+void tst_DialogFrame::chordInADialogFieldActsOnTheText()
+{
+    QFETCH(QString, name);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, written);
+    memo()->setDocumentText(QStringLiteral("awordb"));
+    QTextCursor cursor = memo()->textCursor();
+    cursor.setPosition(1);
+    cursor.setPosition(5, QTextCursor::KeepAnchor);
+    memo()->setTextCursor(cursor);
+
+    InsertDialog *dialog = dialogNamed(name);
+    showAndWait(dialog);
+    QWidget *field = QApplication::focusWidget();
+    QVERIFY(field && field->window() == dialog);
+    type(QStringLiteral("7"));
+    const QString fieldText = field->property("currentText").isValid() ? field->property("currentText").toString()
+                                                                         : field->property("text").toString();
+    press(key, Qt::KeyboardModifiers(modifiers));
+
+    QCOMPARE(memo()->documentText(), written);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(QApplication::focusWidget(), field);
+    const QString after = field->property("currentText").isValid() ? field->property("currentText").toString()
+                                                                     : field->property("text").toString();
+    QCOMPARE(after, fieldText);
+}
+
+void tst_DialogFrame::focusOnFirstAndLaterShowings()
+{
+    // First showing: the control that the dialog names; later: the control that had the focus last.
+    showAndWait(OKRightDlg2);
+    QCOMPARE(focusName(), QStringLiteral("paraline"));
+    press(Qt::Key_Tab); // to indent
+    QCOMPARE(focusName(), QStringLiteral("indent"));
+    press(Qt::Key_Escape);
+    QTRY_VERIFY(Form1->isActiveWindow());
+    showAndWait(OKRightDlg2);
+    QCOMPARE(focusName(), QStringLiteral("indent"));
+
+    // The remembered focus also survives switching to another window while the dialog stays shown.
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    OKRightDlg2->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(OKRightDlg2));
+    QCOMPARE(focusName(), QStringLiteral("indent"));
+
+    // A dialog that starts on OK.
+    showAndWait(OKRightDlg10);
+    QCOMPARE(focusName(), QStringLiteral("OKBtn"));
+}
+
+void tst_DialogFrame::valuesKeptAfterCancelAndCloseBox()
+{
+    memo()->setDocumentText(QStringLiteral("text"));
+    memo()->moveCursor(QTextCursor::End);
+    showAndWait(OKRightDlg);
+    type(QStringLiteral("Spring"));
+    press(Qt::Key_Tab);
+    type(QStringLiteral("Me"));
+    OKRightDlg->CheckBox1->setChecked(true);
+    press(Qt::Key_Escape);
+    QVERIFY(!OKRightDlg->isVisible());
+
+    QCOMPARE(memo()->documentText(), QStringLiteral("text"));
+    showAndWait(OKRightDlg);
+    QCOMPARE(OKRightDlg->arttitle->text(), QStringLiteral("Spring"));
+    QCOMPARE(OKRightDlg->artauth->text(), QStringLiteral("Me"));
+    QVERIFY(OKRightDlg->CheckBox1->isChecked());
+
+    // The close box hides the window like Cancel; it is not destroyed.
+    const QPointer<InsertDialog> before(OKRightDlg);
+    QVERIFY(OKRightDlg->close());
+    QVERIFY(before);
+    QVERIFY(!OKRightDlg->isVisible());
+    QCOMPARE(memo()->documentText(), QStringLiteral("text"));
+    showAndWait(OKRightDlg);
+    QCOMPARE(OKRightDlg->arttitle->text(), QStringLiteral("Spring"));
+    press(Qt::Key_Return);
+    QCOMPARE(memo()->documentText(),
+             QStringLiteral("text<article scheme=default title=\"Spring\" author=\"Me\" nosave>"));
+}
+
+void tst_DialogFrame::oneInstanceCentredOnce()
+{
+    const auto countOf = [](const QString &name) {
+        int count = 0;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            count += window->objectName() == name;
+        return count;
+    };
+    // Ctrl+H, from the text area, three times.
+    memo()->setFocus();
+    press(Qt::Key_H, Qt::ControlModifier);
+    QVERIFY(QTest::qWaitForWindowActive(OKRightDlg4));
+    const QRect screen = OKRightDlg4->screen()->geometry();
+    const QRect outer = OKRightDlg4->frameGeometry();
+    QCOMPARE(outer.topLeft(), QPoint(qMax(0, (screen.width() - outer.width()) / 2),
+                                     qMax(0, (screen.height() - outer.height()) / 2)));
+    OKRightDlg4->hrcol->setText(QStringLiteral("00FF00"));
+    press(Qt::Key_H, Qt::ControlModifier); // while shown: only brought to the front
+    QCOMPARE(countOf(QStringLiteral("OKRightDlg4")), 1);
+    QVERIFY(OKRightDlg4->isVisible());
+
+    OKRightDlg4->move(outer.topLeft() + QPoint(40, 25));
+    const QPoint moved = OKRightDlg4->pos();
+    press(Qt::Key_Escape);
+    QVERIFY(!OKRightDlg4->isVisible());
+    Form1->HorizontalRule1Click();
+    QVERIFY(QTest::qWaitForWindowActive(OKRightDlg4));
+    QCOMPARE(countOf(QStringLiteral("OKRightDlg4")), 1);
+    QCOMPARE(OKRightDlg4->pos(), moved);
+    QCOMPARE(OKRightDlg4->hrcol->text(), QStringLiteral("00FF00"));
+}
+
+void tst_DialogFrame::selectionChangedWhileOpen()
+{
+    memo()->setDocumentText(QStringLiteral("one two three"));
+    QTextCursor cursor = memo()->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(3, QTextCursor::KeepAnchor);
+    memo()->setTextCursor(cursor);
+    showAndWait(OKRightDlg1);
+
+    // The user goes back to the text, selects another word and returns to the dialog.
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    cursor.setPosition(8);
+    cursor.setPosition(13, QTextCursor::KeepAnchor);
+    memo()->setTextCursor(cursor);
+    Form1->Advanced1Click();
+    QVERIFY(QTest::qWaitForWindowActive(OKRightDlg1));
+    press(Qt::Key_Return);
+
+    QCOMPARE(memo()->documentText(),
+             QStringLiteral("one two <font style=Default height=14 col=FFFFFF>three</font>"));
+    QCOMPARE(memo()->textCursor().position(), memo()->documentText().size());
+    QVERIFY(!memo()->textCursor().hasSelection());
+}
+
+void tst_DialogFrame::activationReturnsToTheMainWindow()
+{
+    showAndWait(OKRightDlg3);
+    showAndWait(OKRightDlg9);
+    // Hiding the active dialog activates the one that was active before it, then the main window.
+    press(Qt::Key_Escape);
+    QTRY_VERIFY(OKRightDlg3->isActiveWindow());
+    press(Qt::Key_Return);
+    QTRY_VERIFY(Form1->isActiveWindow());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(memo()));
+    QCOMPARE(memo()->documentText(), QStringLiteral("<space width=0>"));
+}
+
+void tst_DialogFrame::fontSizeDigitPositions()
+{
+    memo()->setDocumentText(QStringLiteral("x"));
+    memo()->selectAll();
+    showAndWait(OKRightDlg1);
+    press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(OKRightDlg1->fontsize));
+    QCOMPARE(OKRightDlg1->fontsize->fieldText(), QStringLiteral("14"));
+
+    // A letter or a blank is refused with a beep and changes nothing.
+    QSignalSpy refused(OKRightDlg1->fontsize, &DigitMaskEdit::refused);
+    OKRightDlg1->fontsize->setCursorPosition(0);
+    type(QStringLiteral("a -"));
+    QCOMPARE(refused.size(), 3);
+    QCOMPARE(OKRightDlg1->fontsize->fieldText(), QStringLiteral("14"));
+    QVERIFY(!OKRightDlg1->fontsize->isModified());
+
+    // Deleting the "1" leaves a blank in its place, which the field reads as a space.
+    OKRightDlg1->fontsize->setCursorPosition(0);
+    press(Qt::Key_Delete);
+    QCOMPARE(OKRightDlg1->fontsize->fieldText(), QStringLiteral(" 4"));
+    press(Qt::Key_Return);
+    QCOMPARE(memo()->documentText(), QStringLiteral("<font style=Default height= 4 col=FFFFFF>x</font>"));
+
+    // All three positions cleared: no height at all.
+    showAndWait(OKRightDlg1);
+    OKRightDlg1->fontsize->selectAll();
+    press(Qt::Key_Delete);
+    QCOMPARE(OKRightDlg1->fontsize->fieldText(), QString());
+    press(Qt::Key_Return);
+    QVERIFY(memo()->documentText().endsWith(QStringLiteral("<font style=Default col=FFFFFF></font>")));
+}
+
+void tst_DialogFrame::fontSizeFirstEscape()
+{
+    showAndWait(OKRightDlg1);
+    press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(OKRightDlg1->fontsize));
+    OKRightDlg1->fontsize->setCursorPosition(0);
+    type(QStringLiteral("20"));
+    QCOMPARE(OKRightDlg1->fontsize->fieldText(), QStringLiteral("20"));
+
+    // The first Esc puts back the text of when the field got the focus; the second one cancels.
+    press(Qt::Key_Escape);
+    QCOMPARE(OKRightDlg1->fontsize->fieldText(), QStringLiteral("14"));
+    QVERIFY(OKRightDlg1->isVisible());
+    press(Qt::Key_Escape);
+    QVERIFY(!OKRightDlg1->isVisible());
+
+    // Unchanged: Esc cancels at once. Changed elsewhere in the dialog: the field takes no Esc.
+    showAndWait(OKRightDlg1);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(OKRightDlg1->fontsize));
+    press(Qt::Key_Escape);
+    QVERIFY(!OKRightDlg1->isVisible());
+
+    showAndWait(OKRightDlg1);
+    OKRightDlg1->fontsize->setCursorPosition(0);
+    type(QStringLiteral("3"));
+    press(Qt::Key_Tab); // to fontcol: the changed field has not got the focus any more
+    press(Qt::Key_Escape);
+    QVERIFY(!OKRightDlg1->isVisible());
+    QCOMPARE(OKRightDlg1->fontsize->fieldText(), QStringLiteral("34"));
+}
+
+void tst_DialogFrame::comboBoxesKeepTheirLists()
+{
+    memo()->setDocumentText(QString());
+    showAndWait(OKRightDlg1);
+    QComboBox *fontname = OKRightDlg1->fontname;
+    QCOMPARE(fontname->count(), 8);
+    QCOMPARE(fontname->itemText(5), QStringLiteral("\"normal text\""));
+    fontname->lineEdit()->selectAll();
+    // Typed text is never completed from the list: "s" stays "s".
+    type(QStringLiteral("s"));
+    QCOMPARE(fontname->currentText(), QStringLiteral("s"));
+    press(Qt::Key_Return);
+    QCOMPARE(fontname->count(), 8);
+    QCOMPARE(memo()->documentText(), QStringLiteral("<font style=s height=14 col=FFFFFF></font>"));
+    QVERIFY(!OKRightDlg1->isVisible());
+
+    // While the list is open, Enter and Esc only close it.
+    showAndWait(OKRightDlg1);
+    fontname->showPopup();
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    press(Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QVERIFY(OKRightDlg1->isVisible());
+    fontname->showPopup();
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QVERIFY(OKRightDlg1->isVisible());
+    QCOMPARE(fontname->count(), 8);
+    QCOMPARE(memo()->documentText(), QStringLiteral("<font style=s height=14 col=FFFFFF></font>"));
+}
+
+void tst_DialogFrame::alignmentLetterFollowsTheField()
+{
+    showAndWait(OKRightDlg2);
+    QCOMPARE(OKRightDlg2->Label4->text(), QStringLiteral("l"));
+    QVERIFY(!OKRightDlg2->Label4->isVisible());
+    QCOMPARE(OKRightDlg2->indent->toolTip(),
+             QStringLiteral("using 0 will give no indentation.\r\npositive numbers indent the first line only,\r\n"
+                            "and negative numbers indent every line except the first"));
+    QVERIFY(OKRightDlg2->paraspacing->toolTip().isEmpty());
+
+    // Chosen from the list, then edited to a text that matches no name: the letter stays.
+    OKRightDlg2->paraline->setCurrentIndex(3);
+    QCOMPARE(OKRightDlg2->Label4->text(), QStringLiteral("j"));
+    OKRightDlg2->paraline->lineEdit()->end(false);
+    type(QStringLiteral("ed"));
+    QCOMPARE(OKRightDlg2->paraline->currentText(), QStringLiteral("Justifyed"));
+    QCOMPARE(OKRightDlg2->Label4->text(), QStringLiteral("j"));
+    // Cancel keeps the letter as the last change left it.
+    press(Qt::Key_Escape);
+    showAndWait(OKRightDlg2);
+    QCOMPARE(OKRightDlg2->Label4->text(), QStringLiteral("j"));
+    OKRightDlg2->paraline->lineEdit()->selectAll();
+    type(QStringLiteral("right"));
+    QCOMPARE(OKRightDlg2->Label4->text(), QStringLiteral("j"));
+    OKRightDlg2->paraline->lineEdit()->selectAll();
+    press(Qt::Key_Delete);
+    QCOMPARE(OKRightDlg2->Label4->text(), QString());
+    type(QStringLiteral("Center"));
+    QCOMPARE(OKRightDlg2->Label4->text(), QStringLiteral("c"));
+    QCOMPARE(OKRightDlg2->paraline->count(), 4);
+}
+
+void tst_DialogFrame::aboutBox()
+{
+    memo()->setDocumentText(QStringLiteral("keep"));
+    showAndWait(OKRightDlg12);
+    for (QLabel *image : {OKRightDlg12->Image1, OKRightDlg12->Image2, OKRightDlg12->Image3}) {
+        QCOMPARE(image->size(), QSize(33, 33));
+        QCOMPARE(image->pixmap().size(), QSize(32, 32));
+        QVERIFY(image->pixmap().hasAlpha());
+    }
+    QVERIFY(OKRightDlg12->Image2->y() < OKRightDlg12->Image1->y());
+    QVERIFY(OKRightDlg12->Image1->y() < OKRightDlg12->Image3->y());
+    QCOMPARE(OKRightDlg12->Label2->text(), QStringLiteral("This program is designed for use with the "));
+    QCOMPARE(OKRightDlg12->Label3->text(), QStringLiteral("Vellora magazine viewer, available from"));
+    QCOMPARE(OKRightDlg12->Label5->text(), QStringLiteral("Spread the exe, AND the word :)"));
+
+    // Esc does nothing; Enter closes it; the close box too. The text stays as it was.
+    press(Qt::Key_Escape);
+    QVERIFY(OKRightDlg12->isVisible());
+    press(Qt::Key_Return);
+    QVERIFY(!OKRightDlg12->isVisible());
+    showAndWait(OKRightDlg12);
+    QVERIFY(OKRightDlg12->close());
+    QVERIFY(!OKRightDlg12->isVisible());
+    QCOMPARE(memo()->documentText(), QStringLiteral("keep"));
+}
+
+QTEST_MAIN(tst_DialogFrame)
+#include "tst_dialogframe.moc"
