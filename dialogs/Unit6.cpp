@@ -4,12 +4,7 @@
 TOKRightDlg5 *OKRightDlg5 = nullptr;
 
 TOKRightDlg5::TOKRightDlg5(EditBuffer *memo)
-    : InsertDialog(memo, QStringLiteral("OKRightDlg5"), QStringLiteral("Insert image"), QSize(302, 226),
-                   InsertDialog::Buttons::OkAndCancel)
+    : ImageDialog(memo, {QStringLiteral("OKRightDlg5"), QStringLiteral("Insert image"), QSize(302, 226),
+                         Markup::PictureTag::Image})
 {
-}
-
-void TOKRightDlg5::OKBtnClick()
-{
-    close();
 }

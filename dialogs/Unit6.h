@@ -1,17 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The "Insert image" window. (Fields and composition not built yet.)
+// The "Insert image" window: writes an image tag after the selection.
 #pragma once
 
-#include "InsertDialog.h"
+#include "ImageDialog.h"
 
-class TOKRightDlg5 : public InsertDialog
+class TOKRightDlg5 : public ImageDialog
 {
     Q_OBJECT
 
 public:
     explicit TOKRightDlg5(EditBuffer *memo);
-
-    void OKBtnClick() override;
 };
 
 extern TOKRightDlg5 *OKRightDlg5;

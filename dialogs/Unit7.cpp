@@ -4,12 +4,7 @@
 TOKRightDlg6 *OKRightDlg6 = nullptr;
 
 TOKRightDlg6::TOKRightDlg6(EditBuffer *memo)
-    : InsertDialog(memo, QStringLiteral("OKRightDlg6"), QStringLiteral("Insert Imagemap"), QSize(301, 225),
-                   InsertDialog::Buttons::OkAndCancel)
+    : ImageDialog(memo, {QStringLiteral("OKRightDlg6"), QStringLiteral("Insert Imagemap"), QSize(301, 225),
+                         Markup::PictureTag::Imagemap})
 {
-}
-
-void TOKRightDlg6::OKBtnClick()
-{
-    close();
 }

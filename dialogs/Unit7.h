@@ -1,17 +1,16 @@
 // SPDX-License-Identifier: MIT
-// The "Insert Imagemap" window. (Fields and composition not built yet.)
+// The "Insert Imagemap" window: writes an empty imagemap block after the selection, ready for
+// the links of its areas.
 #pragma once
 
-#include "InsertDialog.h"
+#include "ImageDialog.h"
 
-class TOKRightDlg6 : public InsertDialog
+class TOKRightDlg6 : public ImageDialog
 {
     Q_OBJECT
 
 public:
     explicit TOKRightDlg6(EditBuffer *memo);
-
-    void OKBtnClick() override;
 };
 
 extern TOKRightDlg6 *OKRightDlg6;
