@@ -20,8 +20,7 @@ bool isAsciiDigits(const QString &text)
 
 } // namespace
 
-DigitMaskEdit::DigitMaskEdit(int positions, const QString &text, QWidget *parent)
-    : QLineEdit(parent)
+DigitMaskEdit::DigitMaskEdit(int positions, const QString &text, QWidget *parent) : QLineEdit(parent)
 {
     // Each position takes a digit or stays blank; a blank shows as a space.
     setInputMask(QString(positions, QLatin1Char('0')) + QStringLiteral("; "));
@@ -46,8 +45,8 @@ bool DigitMaskEdit::revertOnEscape()
 void DigitMaskEdit::keyPressEvent(QKeyEvent *event)
 {
     const QString typed = event->text();
-    const bool typesCharacter = !typed.isEmpty() && typed.at(0).isPrint()
-        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const bool typesCharacter = !typed.isEmpty() && typed.at(0).isPrint() &&
+                                !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     if (typesCharacter && !isAsciiDigits(typed)) {
         QApplication::beep();
         event->accept();

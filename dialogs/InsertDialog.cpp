@@ -54,9 +54,9 @@ QMargins frameMarginsOf(const QWidget *window)
 
 InsertDialog::InsertDialog(EditBuffer *memo, const QString &objectName, const QString &caption, QSize clientSize,
                            Buttons buttons)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                           | Qt::MSWindowsFixedSizeDialogHint)
-    , m_memo(memo)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint),
+      m_memo(memo)
 {
     activationHistory();
     setObjectName(objectName);
@@ -287,8 +287,8 @@ void InsertDialog::hideEvent(QHideEvent *event)
     const auto &history = activationHistory();
     for (auto it = history.crbegin(); it != history.crend(); ++it) {
         QWindow *window = *it;
-        if (window && window != self && window->isVisible() && window->type() != Qt::Popup
-            && window->type() != Qt::ToolTip) {
+        if (window && window != self && window->isVisible() && window->type() != Qt::Popup &&
+            window->type() != Qt::ToolTip) {
             window->requestActivate();
             return;
         }

@@ -33,8 +33,8 @@ TOKRightDlg::TOKRightDlg(EditBuffer *memo)
         top += FrameFieldHeight + RowGap;
         return std::pair{label, edit};
     };
-    std::tie(Label2, arttitle) = labelledEdit(QStringLiteral("Label2"), QStringLiteral("Article Title"),
-                                              QStringLiteral("arttitle"));
+    std::tie(Label2, arttitle) =
+        labelledEdit(QStringLiteral("Label2"), QStringLiteral("Article Title"), QStringLiteral("arttitle"));
     std::tie(Label1, artauth) =
         labelledEdit(QStringLiteral("Label1"), QStringLiteral("Author"), QStringLiteral("artauth"));
     std::tie(Label3, artscheme) =

@@ -3,8 +3,4 @@
 
 TOKRightDlg9 *OKRightDlg9 = nullptr;
 
-TOKRightDlg9::TOKRightDlg9(EditBuffer *memo)
-    : ValueDialog(memo, ValueDialog::Kind::Row)
-    , Edit1(valueField())
-{
-}
+TOKRightDlg9::TOKRightDlg9(EditBuffer *memo) : ValueDialog(memo, ValueDialog::Kind::Row), Edit1(valueField()) {}

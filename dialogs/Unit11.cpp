@@ -3,8 +3,4 @@
 
 TOKRightDlg10 *OKRightDlg10 = nullptr;
 
-TOKRightDlg10::TOKRightDlg10(EditBuffer *memo)
-    : ValueDialog(memo, ValueDialog::Kind::Cell)
-    , Edit1(valueField())
-{
-}
+TOKRightDlg10::TOKRightDlg10(EditBuffer *memo) : ValueDialog(memo, ValueDialog::Kind::Cell), Edit1(valueField()) {}

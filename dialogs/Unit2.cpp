@@ -19,8 +19,8 @@ constexpr int RowGap = 6;
 } // namespace
 
 TOKRightDlg1::TOKRightDlg1(EditBuffer *memo)
-    : InsertDialog(memo, QStringLiteral("OKRightDlg1"), QStringLiteral("Insert Advanced Font Style"),
-                   QSize(301, 119), InsertDialog::Buttons::OkAndCancel)
+    : InsertDialog(memo, QStringLiteral("OKRightDlg1"), QStringLiteral("Insert Advanced Font Style"), QSize(301, 119),
+                   InsertDialog::Buttons::OkAndCancel)
 {
     const QRect area = fieldArea();
     const int sizeLeft = area.right() + 1 - SizeFieldWidth;
@@ -28,9 +28,9 @@ TOKRightDlg1::TOKRightDlg1(EditBuffer *memo)
     int top = area.top();
 
     Label1 = placeLabel(QStringLiteral("Label1"), QStringLiteral("Choose Font"),
-                       QRect(area.left(), top, nameWidth, FrameLabelHeight));
+                        QRect(area.left(), top, nameWidth, FrameLabelHeight));
     Label3 = placeLabel(QStringLiteral("Label3"), QStringLiteral("Font Size"),
-                       QRect(sizeLeft, top, SizeFieldWidth, FrameLabelHeight));
+                        QRect(sizeLeft, top, SizeFieldWidth, FrameLabelHeight));
     top += FrameLabelHeight;
     fontname = new QComboBox(this);
     fontname->setObjectName(QStringLiteral("fontname"));
@@ -48,7 +48,7 @@ TOKRightDlg1::TOKRightDlg1(EditBuffer *memo)
     top += FrameFieldHeight + RowGap;
 
     Label4 = placeLabel(QStringLiteral("Label4"), QStringLiteral("HTML-style colour"),
-                       QRect(area.left(), top, nameWidth, FrameLabelHeight));
+                        QRect(area.left(), top, nameWidth, FrameLabelHeight));
     top += FrameLabelHeight;
     fontcol = new QLineEdit(QStringLiteral("FFFFFF"), this);
     fontcol->setObjectName(QStringLiteral("fontcol"));
@@ -66,7 +66,7 @@ bool TOKRightDlg1::escapeTakenByControl(QWidget *focused)
 
 void TOKRightDlg1::OKBtnClick()
 {
-    memo()->ReplaceSelection(Markup::composeFontStyle(fontname->currentText(), fontsize->fieldText(),
-                                                      fontcol->text(), memo()->SelectedText()));
+    memo()->ReplaceSelection(Markup::composeFontStyle(fontname->currentText(), fontsize->fieldText(), fontcol->text(),
+                                                      memo()->SelectedText()));
     close();
 }

@@ -15,9 +15,9 @@
 
 TOKRightDlg2 *OKRightDlg2 = nullptr;
 
-const QString TOKRightDlg2::IndentHint = QStringLiteral("using 0 will give no indentation.") + Markup::CrLf
-    + QStringLiteral("positive numbers indent the first line only,") + Markup::CrLf
-    + QStringLiteral("and negative numbers indent every line except the first");
+const QString TOKRightDlg2::IndentHint = QStringLiteral("using 0 will give no indentation.") + Markup::CrLf +
+                                         QStringLiteral("positive numbers indent the first line only,") + Markup::CrLf +
+                                         QStringLiteral("and negative numbers indent every line except the first");
 
 namespace {
 constexpr int RowGap = 3;
@@ -32,14 +32,14 @@ TOKRightDlg2::TOKRightDlg2(EditBuffer *memo)
     int top = area.top();
 
     Label3 = placeLabel(QStringLiteral("Label3"), QStringLiteral("Alignment"),
-                       QRect(area.left(), top, area.width(), FrameLabelHeight));
+                        QRect(area.left(), top, area.width(), FrameLabelHeight));
     top += FrameLabelHeight;
     paraline = new QComboBox(this);
     paraline->setObjectName(QStringLiteral("paraline"));
     paraline->setEditable(true);
     keepListFixed(paraline);
-    paraline->addItems({QStringLiteral("Left"), QStringLiteral("Center"), QStringLiteral("Right"),
-                        QStringLiteral("Justify")});
+    paraline->addItems(
+        {QStringLiteral("Left"), QStringLiteral("Center"), QStringLiteral("Right"), QStringLiteral("Justify")});
     paraline->setCurrentIndex(0);
     paraline->setGeometry(area.left(), top, area.width(), FrameFieldHeight);
     top += FrameFieldHeight + RowGap;
@@ -54,8 +54,8 @@ TOKRightDlg2::TOKRightDlg2(EditBuffer *memo)
         top += FrameFieldHeight + RowGap;
         return std::pair{label, edit};
     };
-    std::tie(Label1, indent) = numberField(QStringLiteral("Label1"), QStringLiteral("Indent paragraph (in pixels)"),
-                                           QStringLiteral("indent"));
+    std::tie(Label1, indent) =
+        numberField(QStringLiteral("Label1"), QStringLiteral("Indent paragraph (in pixels)"), QStringLiteral("indent"));
     std::tie(Label2, paraspacing) = numberField(
         QStringLiteral("Label2"), QStringLiteral("Additional Spacing (in pixels)"), QStringLiteral("paraspacing"));
 
@@ -82,7 +82,7 @@ void TOKRightDlg2::paralineChange()
 
 void TOKRightDlg2::OKBtnClick()
 {
-    memo()->ReplaceSelection(Markup::composeParagraph(indent->text(), paraspacing->text(), Label4->text(),
-                                                      memo()->SelectedText()));
+    memo()->ReplaceSelection(
+        Markup::composeParagraph(indent->text(), paraspacing->text(), Label4->text(), memo()->SelectedText()));
     close();
 }

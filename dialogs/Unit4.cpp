@@ -3,8 +3,4 @@
 
 TOKRightDlg3 *OKRightDlg3 = nullptr;
 
-TOKRightDlg3::TOKRightDlg3(EditBuffer *memo)
-    : ValueDialog(memo, ValueDialog::Kind::Spacing)
-    , space(valueField())
-{
-}
+TOKRightDlg3::TOKRightDlg3(EditBuffer *memo) : ValueDialog(memo, ValueDialog::Kind::Spacing), space(valueField()) {}

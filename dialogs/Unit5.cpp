@@ -3,8 +3,6 @@
 
 TOKRightDlg4 *OKRightDlg4 = nullptr;
 
-TOKRightDlg4::TOKRightDlg4(EditBuffer *memo)
-    : ValueDialog(memo, ValueDialog::Kind::HorizontalRule)
-    , hrcol(valueField())
+TOKRightDlg4::TOKRightDlg4(EditBuffer *memo) : ValueDialog(memo, ValueDialog::Kind::HorizontalRule), hrcol(valueField())
 {
 }

@@ -49,8 +49,8 @@ constexpr int LabelGap = 6;
 ValueDialog::ValueDialog(EditBuffer *memo, Kind kind)
     : InsertDialog(memo, QString::fromLatin1(differencesOf(kind).objectName),
                    QString::fromLatin1(differencesOf(kind).caption), differencesOf(kind).clientSize,
-                   InsertDialog::Buttons::OkAndCancel)
-    , m_tag(differencesOf(kind).tag)
+                   InsertDialog::Buttons::OkAndCancel),
+      m_tag(differencesOf(kind).tag)
 {
     const Differences &row = differencesOf(kind);
     const QRect area = fieldArea();
@@ -62,12 +62,14 @@ ValueDialog::ValueDialog(EditBuffer *memo, Kind kind)
 
     if (row.labelPlace == LabelPlace::Above) {
         const int top = area.top() + (area.height() - FrameLabelHeight - FrameFieldHeight) / 2;
-        Label1 = placeLabel(QStringLiteral("Label1"), labelCaption, QRect(area.left(), top, area.width(), FrameLabelHeight));
+        Label1 =
+            placeLabel(QStringLiteral("Label1"), labelCaption, QRect(area.left(), top, area.width(), FrameLabelHeight));
         m_field->setGeometry(area.left(), top + FrameLabelHeight, area.width(), FrameFieldHeight);
     } else {
         const int top = area.top() + (area.height() - FrameFieldHeight) / 2;
         const int labelWidth = qMin(QFontMetrics(font()).horizontalAdvance(labelCaption) + 2, area.width() / 2);
-        Label1 = placeLabel(QStringLiteral("Label1"), labelCaption, QRect(area.left(), top, labelWidth, FrameFieldHeight));
+        Label1 =
+            placeLabel(QStringLiteral("Label1"), labelCaption, QRect(area.left(), top, labelWidth, FrameFieldHeight));
         const int fieldLeft = area.left() + labelWidth + LabelGap;
         m_field->setGeometry(fieldLeft, top, area.right() + 1 - fieldLeft, FrameFieldHeight);
     }

@@ -13,17 +13,17 @@ QString composeArticleHeader(const ArticleHeaderFields &fields)
     if (fields.preventSearching)
         ending += QStringLiteral(" noscan");
     ending += QLatin1Char('>');
-    return QStringLiteral("<article") + AttrPart(QStringLiteral("scheme"), fields.scheme)
-        + QuotedAttrPart(QStringLiteral("title"), fields.title)
-        + QuotedAttrPart(QStringLiteral("author"), fields.author) + ending;
+    return QStringLiteral("<article") + AttrPart(QStringLiteral("scheme"), fields.scheme) +
+           QuotedAttrPart(QStringLiteral("title"), fields.title) +
+           QuotedAttrPart(QStringLiteral("author"), fields.author) + ending;
 }
 
 QString composeFontStyle(const QString &style, const QString &height, const QString &colour,
                          const QString &selectedText)
 {
-    return QStringLiteral("<font") + AttrPart(QStringLiteral("style"), style)
-        + AttrPart(QStringLiteral("height"), height) + AttrPart(QStringLiteral("col"), colour) + QLatin1Char('>')
-        + selectedText + QStringLiteral("</font>");
+    return QStringLiteral("<font") + AttrPart(QStringLiteral("style"), style) +
+           AttrPart(QStringLiteral("height"), height) + AttrPart(QStringLiteral("col"), colour) + QLatin1Char('>') +
+           selectedText + QStringLiteral("</font>");
 }
 
 QString digitPositionsText(const QString &positions)
@@ -52,9 +52,9 @@ QString alignmentLetter(const QString &alignmentText, const QString &currentLett
 QString composeParagraph(const QString &indent, const QString &spacing, const QString &letter,
                          const QString &selectedText)
 {
-    return CrLf + QStringLiteral("<p") + AttrPart(QStringLiteral("fl"), indent)
-        + AttrPart(QStringLiteral("spacing"), spacing) + AttrPart(QStringLiteral("align"), letter)
-        + QLatin1Char('>') + CrLf + selectedText + CrLf;
+    return CrLf + QStringLiteral("<p") + AttrPart(QStringLiteral("fl"), indent) +
+           AttrPart(QStringLiteral("spacing"), spacing) + AttrPart(QStringLiteral("align"), letter) + QLatin1Char('>') +
+           CrLf + selectedText + CrLf;
 }
 
 QString composeValueTag(ValueTag tag, const QString &fieldText, const QString &selectedText)
@@ -67,8 +67,8 @@ QString composeValueTag(ValueTag tag, const QString &fieldText, const QString &s
     case ValueTag::Cell:
         return selectedText + QStringLiteral("<cell width=") + fieldText + QStringLiteral(" br>");
     case ValueTag::HorizontalRule:
-        return selectedText + QStringLiteral("<br>") + CrLf + QStringLiteral("<hr")
-            + AttrPart(QStringLiteral("col"), fieldText) + QLatin1Char('>') + CrLf + QStringLiteral("<br>");
+        return selectedText + QStringLiteral("<br>") + CrLf + QStringLiteral("<hr") +
+               AttrPart(QStringLiteral("col"), fieldText) + QLatin1Char('>') + CrLf + QStringLiteral("<br>");
     }
     return selectedText;
 }

@@ -9,9 +9,9 @@
 namespace Markup {
 
 struct ArticleHeaderFields {
-    QString title;  // arttitle
-    QString author; // artauth
-    QString scheme; // artscheme
+    QString title;                 // arttitle
+    QString author;                // artauth
+    QString scheme;                // artscheme
     bool preventSaving = false;    // CheckBox1: the nosave flag
     bool preventSearching = false; // CheckBox2: the noscan flag
 };

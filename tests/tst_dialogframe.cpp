@@ -117,14 +117,22 @@ void tst_DialogFrame::frame_data()
     QTest::addColumn<QSize>("client");
     QTest::addColumn<bool>("cancel");
 
-    QTest::newRow("article header") << "OKRightDlg" << "Insert Article Header" << QSize(384, 177) << true;
-    QTest::newRow("font style") << "OKRightDlg1" << "Insert Advanced Font Style" << QSize(301, 119) << true;
-    QTest::newRow("paragraph") << "OKRightDlg2" << "New Paragraph" << QSize(252, 151) << true;
-    QTest::newRow("spacing") << "OKRightDlg3" << "Insert spacing" << QSize(247, 71) << true;
-    QTest::newRow("rule") << "OKRightDlg4" << "Insert Horizontal Rule" << QSize(215, 70) << true;
-    QTest::newRow("row") << "OKRightDlg9" << "Insert Row" << QSize(242, 73) << true;
-    QTest::newRow("cell") << "OKRightDlg10" << "Insert Cell" << QSize(234, 73) << true;
-    QTest::newRow("about") << "OKRightDlg12" << "About Vellora DTP ;)" << QSize(377, 129) << false;
+    QTest::newRow("article header") << "OKRightDlg"
+                                    << "Insert Article Header" << QSize(384, 177) << true;
+    QTest::newRow("font style") << "OKRightDlg1"
+                                << "Insert Advanced Font Style" << QSize(301, 119) << true;
+    QTest::newRow("paragraph") << "OKRightDlg2"
+                               << "New Paragraph" << QSize(252, 151) << true;
+    QTest::newRow("spacing") << "OKRightDlg3"
+                             << "Insert spacing" << QSize(247, 71) << true;
+    QTest::newRow("rule") << "OKRightDlg4"
+                          << "Insert Horizontal Rule" << QSize(215, 70) << true;
+    QTest::newRow("row") << "OKRightDlg9"
+                         << "Insert Row" << QSize(242, 73) << true;
+    QTest::newRow("cell") << "OKRightDlg10"
+                          << "Insert Cell" << QSize(234, 73) << true;
+    QTest::newRow("about") << "OKRightDlg12"
+                           << "About Vellora DTP ;)" << QSize(377, 129) << false;
 }
 
 void tst_DialogFrame::frame()
@@ -160,8 +168,8 @@ void tst_DialogFrame::frame()
     QVERIFY(dialog->rect().contains(dialog->OKBtn->geometry()));
     QVERIFY(dialog->OKBtn->x() > dialog->Bevel1->geometry().right());
     for (QWidget *control : dialog->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (control == dialog->Bevel1 || control == dialog->OKBtn || control == dialog->CancelBtn
-            || !control->isVisibleTo(dialog))
+        if (control == dialog->Bevel1 || control == dialog->OKBtn || control == dialog->CancelBtn ||
+            !control->isVisibleTo(dialog))
             continue;
         QVERIFY2(dialog->Bevel1->geometry().contains(control->geometry()), qPrintable(control->objectName()));
     }
@@ -172,9 +180,8 @@ void tst_DialogFrame::tabOrder_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("order"); // from the first focus, Tab after Tab, back round to it
 
-    QTest::newRow("article header") << "OKRightDlg"
-                                    << QStringList{"arttitle", "artauth", "artscheme", "CheckBox1", "CheckBox2",
-                                                   "OKBtn", "CancelBtn", "arttitle"};
+    QTest::newRow("article header") << "OKRightDlg" << QStringList{"arttitle",  "artauth", "artscheme", "CheckBox1",
+                                                                   "CheckBox2", "OKBtn",   "CancelBtn", "arttitle"};
     QTest::newRow("font style") << "OKRightDlg1"
                                 << QStringList{"fontname", "fontsize", "fontcol", "OKBtn", "CancelBtn", "fontname"};
     QTest::newRow("paragraph") << "OKRightDlg2"
@@ -209,20 +216,28 @@ void tst_DialogFrame::enterAndEscape_data()
     QTest::addColumn<bool>("shown");
 
     const int enter = Qt::Key_Return, esc = Qt::Key_Escape, none = Qt::NoModifier;
-    QTest::newRow("Enter in a field presses OK") << "OKRightDlg" << 0 << enter << none << "<article scheme=default>" << false;
+    QTest::newRow("Enter in a field presses OK")
+        << "OKRightDlg" << 0 << enter << none << "<article scheme=default>" << false;
     QTest::newRow("keypad Enter too") << "OKRightDlg3" << 0 << int(Qt::Key_Enter) << int(Qt::KeypadModifier)
                                       << "<sel><space width=0>" << false;
-    QTest::newRow("Enter on a check box presses OK") << "OKRightDlg" << 3 << enter << none << "<article scheme=default>" << false;
+    QTest::newRow("Enter on a check box presses OK")
+        << "OKRightDlg" << 3 << enter << none << "<article scheme=default>" << false;
     QTest::newRow("Enter in an editable combo box presses OK")
-        << "OKRightDlg2" << 0 << enter << none << "\r\n<p fl=0 spacing=0 align=l>\r\n<sel>\r\n" << false;
+        << "OKRightDlg2" << 0 << enter << none << "\r\n<p fl=0 spacing=0 align=l>\r\n<sel>\r\n"
+        << false;
     QTest::newRow("Enter on Cancel presses Cancel") << "OKRightDlg4" << 2 << enter << none << "<sel>" << false;
-    QTest::newRow("Enter on OK at the first focus") << "OKRightDlg9" << 0 << enter << none << "<sel><row height=0>" << false;
+    QTest::newRow("Enter on OK at the first focus")
+        << "OKRightDlg9" << 0 << enter << none << "<sel><row height=0>" << false;
     QTest::newRow("Esc presses Cancel") << "OKRightDlg1" << 0 << esc << none << "<sel>" << false;
     QTest::newRow("Esc on OK presses Cancel") << "OKRightDlg10" << 0 << esc << none << "<sel>" << false;
-    QTest::newRow("Alt+Enter in a field presses nothing") << "OKRightDlg3" << 0 << enter << int(Qt::AltModifier) << "<sel>" << true;
-    QTest::newRow("Alt+Enter on OK presses nothing") << "OKRightDlg10" << 0 << enter << int(Qt::AltModifier) << "<sel>" << true;
-    QTest::newRow("Ctrl+Shift+Enter presses nothing") << "OKRightDlg4" << 0 << enter << int(Qt::ControlModifier | Qt::ShiftModifier) << "<sel>" << true;
-    QTest::newRow("Shift+Esc presses nothing") << "OKRightDlg1" << 0 << esc << int(Qt::ShiftModifier) << "<sel>" << true;
+    QTest::newRow("Alt+Enter in a field presses nothing")
+        << "OKRightDlg3" << 0 << enter << int(Qt::AltModifier) << "<sel>" << true;
+    QTest::newRow("Alt+Enter on OK presses nothing")
+        << "OKRightDlg10" << 0 << enter << int(Qt::AltModifier) << "<sel>" << true;
+    QTest::newRow("Ctrl+Shift+Enter presses nothing")
+        << "OKRightDlg4" << 0 << enter << int(Qt::ControlModifier | Qt::ShiftModifier) << "<sel>" << true;
+    QTest::newRow("Shift+Esc presses nothing")
+        << "OKRightDlg1" << 0 << esc << int(Qt::ShiftModifier) << "<sel>" << true;
     QTest::newRow("Alt+Esc presses nothing") << "OKRightDlg" << 0 << esc << int(Qt::AltModifier) << "<sel>" << true;
 }
 
@@ -281,14 +296,14 @@ void tst_DialogFrame::chordInADialogFieldActsOnTheText()
     QVERIFY(field && field->window() == dialog);
     type(QStringLiteral("7"));
     const QString fieldText = field->property("currentText").isValid() ? field->property("currentText").toString()
-                                                                         : field->property("text").toString();
+                                                                       : field->property("text").toString();
     press(key, Qt::KeyboardModifiers(modifiers));
 
     QCOMPARE(memo()->documentText(), written);
     QVERIFY(dialog->isVisible());
     QCOMPARE(QApplication::focusWidget(), field);
     const QString after = field->property("currentText").isValid() ? field->property("currentText").toString()
-                                                                     : field->property("text").toString();
+                                                                   : field->property("text").toString();
     QCOMPARE(after, fieldText);
 }
 
@@ -361,8 +376,8 @@ void tst_DialogFrame::oneInstanceCentredOnce()
     QVERIFY(QTest::qWaitForWindowActive(OKRightDlg4));
     const QRect screen = OKRightDlg4->screen()->geometry();
     const QRect outer = OKRightDlg4->frameGeometry();
-    QCOMPARE(outer.topLeft(), QPoint(qMax(0, (screen.width() - outer.width()) / 2),
-                                     qMax(0, (screen.height() - outer.height()) / 2)));
+    QCOMPARE(outer.topLeft(),
+             QPoint(qMax(0, (screen.width() - outer.width()) / 2), qMax(0, (screen.height() - outer.height()) / 2)));
     OKRightDlg4->hrcol->setText(QStringLiteral("00FF00"));
     press(Qt::Key_H, Qt::ControlModifier); // while shown: only brought to the front
     QCOMPARE(countOf(QStringLiteral("OKRightDlg4")), 1);
@@ -398,8 +413,7 @@ void tst_DialogFrame::selectionChangedWhileOpen()
     QVERIFY(QTest::qWaitForWindowActive(OKRightDlg1));
     press(Qt::Key_Return);
 
-    QCOMPARE(memo()->documentText(),
-             QStringLiteral("one two <font style=Default height=14 col=FFFFFF>three</font>"));
+    QCOMPARE(memo()->documentText(), QStringLiteral("one two <font style=Default height=14 col=FFFFFF>three</font>"));
     QCOMPARE(memo()->textCursor().position(), memo()->documentText().size());
     QVERIFY(!memo()->textCursor().hasSelection());
 }
@@ -538,6 +552,11 @@ void tst_DialogFrame::alignmentLetterFollowsTheField()
     OKRightDlg2->paraline->lineEdit()->selectAll();
     type(QStringLiteral("right"));
     QCOMPARE(OKRightDlg2->Label4->text(), QStringLiteral("j"));
+    // Leaving the field does not turn the text into the list's "Right" either.
+    press(Qt::Key_Tab);
+    QCOMPARE(OKRightDlg2->paraline->currentText(), QStringLiteral("right"));
+    QCOMPARE(OKRightDlg2->Label4->text(), QStringLiteral("j"));
+    OKRightDlg2->paraline->setFocus();
     OKRightDlg2->paraline->lineEdit()->selectAll();
     press(Qt::Key_Delete);
     QCOMPARE(OKRightDlg2->Label4->text(), QString());

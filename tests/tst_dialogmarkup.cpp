@@ -40,27 +40,40 @@ void TestDialogMarkup::articleHeader_data()
     QTest::addColumn<bool>("preventSearching");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("defaults") << "" << "" << "default" << false << false << "<article scheme=default>";
-    QTest::newRow("scheme first, both flags")
-        << "Spring News" << "J. Smith" << "default" << true << true
-        << "<article scheme=default title=" + Q + "Spring News" + Q + " author=" + Q + "J. Smith" + Q
-            + " nosave noscan>";
-    QTest::newRow("everything empty") << "" << "" << "" << false << false << "<article>";
-    QTest::newRow("only noscan") << "Index" << "" << "default" << false << true
+    QTest::newRow("defaults") << ""
+                              << ""
+                              << "default" << false << false << "<article scheme=default>";
+    QTest::newRow("scheme first, both flags") << "Spring News"
+                                              << "J. Smith"
+                                              << "default" << true << true
+                                              << "<article scheme=default title=" + Q + "Spring News" + Q +
+                                                     " author=" + Q + "J. Smith" + Q + " nosave noscan>";
+    QTest::newRow("everything empty") << ""
+                                      << ""
+                                      << "" << false << false << "<article>";
+    QTest::newRow("only noscan") << "Index"
+                                 << ""
+                                 << "default" << false << true
                                  << "<article scheme=default title=" + Q + "Index" + Q + " noscan>";
-    QTest::newRow("only nosave") << "" << "" << "default" << true << false << "<article scheme=default nosave>";
-    QTest::newRow("flags without any attribute") << "" << "" << "" << true << true << "<article nosave noscan>";
-    QTest::newRow("scheme with a blank, unquoted")
-        << "" << "" << "dark blue" << false << false << "<article scheme=dark blue>";
+    QTest::newRow("only nosave") << ""
+                                 << ""
+                                 << "default" << true << false << "<article scheme=default nosave>";
+    QTest::newRow("flags without any attribute") << ""
+                                                 << ""
+                                                 << "" << true << true << "<article nosave noscan>";
+    QTest::newRow("scheme with a blank, unquoted") << ""
+                                                   << ""
+                                                   << "dark blue" << false << false << "<article scheme=dark blue>";
     QTest::newRow("quote mark in title, not escaped")
-        << "Say " + Q + "hi" + Q << "" << "" << false << false
-        << "<article title=" + Q + "Say " + Q + "hi" + Q + Q + ">";
+        << "Say " + Q + "hi" + Q << ""
+        << "" << false << false << "<article title=" + Q + "Say " + Q + "hi" + Q + Q + ">";
     QTest::newRow("blanks only still count")
-        << "  " << "<b>" << " " << false << false
-        << "<article scheme=  title=" + Q + "  " + Q + " author=" + Q + "<b>" + Q + ">";
+        << "  "
+        << "<b>"
+        << " " << false << false << "<article scheme=  title=" + Q + "  " + Q + " author=" + Q + "<b>" + Q + ">";
     QTest::newRow("characters outside the code page")
-        << QStringLiteral("Caf\u00e9 \u4e2d") << "" << "" << false << false
-        << QStringLiteral("<article title=\"Caf\u00e9 \u4e2d\">");
+        << QStringLiteral("Caf\u00e9 \u4e2d") << ""
+        << "" << false << false << QStringLiteral("<article title=\"Caf\u00e9 \u4e2d\">");
 }
 
 void TestDialogMarkup::articleHeader()
@@ -88,18 +101,46 @@ void TestDialogMarkup::fontStyle_data()
     QTest::addColumn<QString>("selected");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("defaults round a word")
-        << "Default" << "14" << "FFFFFF" << "word" << "<font style=Default height=14 col=FFFFFF>word</font>";
-    QTest::newRow("defaults, nothing selected")
-        << "Default" << "14" << "FFFFFF" << "" << "<font style=Default height=14 col=FFFFFF></font>";
+    QTest::newRow("defaults round a word") << "Default"
+                                           << "14"
+                                           << "FFFFFF"
+                                           << "word"
+                                           << "<font style=Default height=14 col=FFFFFF>word</font>";
+    QTest::newRow("defaults, nothing selected") << "Default"
+                                                << "14"
+                                                << "FFFFFF"
+                                                << ""
+                                                << "<font style=Default height=14 col=FFFFFF></font>";
     QTest::newRow("quoted list item keeps its own marks")
-        << Q + "normal text" + Q << "14" << "FFFFFF" << ""
+        << Q + "normal text" + Q << "14"
+        << "FFFFFF"
+        << ""
         << "<font style=" + Q + "normal text" + Q + " height=14 col=FFFFFF></font>";
-    QTest::newRow("no style") << "" << "14" << "FFFFFF" << "x" << "<font height=14 col=FFFFFF>x</font>";
-    QTest::newRow("no height") << "s1" << "" << "FFFFFF" << "x" << "<font style=s1 col=FFFFFF>x</font>";
-    QTest::newRow("blank then digit") << "s1" << " 4" << "FFFFFF" << "x" << "<font style=s1 height= 4 col=FFFFFF>x</font>";
-    QTest::newRow("colour as typed") << "code" << "9" << "ff00" << "x" << "<font style=code height=9 col=ff00>x</font>";
-    QTest::newRow("all empty") << "" << "" << "" << "a" + CRLF + "b" << "<font>a" + CRLF + "b</font>";
+    QTest::newRow("no style") << ""
+                              << "14"
+                              << "FFFFFF"
+                              << "x"
+                              << "<font height=14 col=FFFFFF>x</font>";
+    QTest::newRow("no height") << "s1"
+                               << ""
+                               << "FFFFFF"
+                               << "x"
+                               << "<font style=s1 col=FFFFFF>x</font>";
+    QTest::newRow("blank then digit") << "s1"
+                                      << " 4"
+                                      << "FFFFFF"
+                                      << "x"
+                                      << "<font style=s1 height= 4 col=FFFFFF>x</font>";
+    QTest::newRow("colour as typed") << "code"
+                                     << "9"
+                                     << "ff00"
+                                     << "x"
+                                     << "<font style=code height=9 col=ff00>x</font>";
+    QTest::newRow("all empty") << ""
+                               << ""
+                               << ""
+                               << "a" + CRLF + "b"
+                               << "<font>a" + CRLF + "b</font>";
 }
 
 void TestDialogMarkup::fontStyle()
@@ -117,12 +158,18 @@ void TestDialogMarkup::digitPositions_data()
     QTest::addColumn<QString>("positions");
     QTest::addColumn<QString>("read");
 
-    QTest::newRow("default") << "14 " << "14";
-    QTest::newRow("first digit deleted") << " 4 " << " 4";
-    QTest::newRow("blank between digits") << "1 4" << "1 4";
-    QTest::newRow("all three") << "120" << "120";
-    QTest::newRow("no digit at all") << "   " << "";
-    QTest::newRow("last position only") << "  7" << "  7";
+    QTest::newRow("default") << "14 "
+                             << "14";
+    QTest::newRow("first digit deleted") << " 4 "
+                                         << " 4";
+    QTest::newRow("blank between digits") << "1 4"
+                                          << "1 4";
+    QTest::newRow("all three") << "120"
+                               << "120";
+    QTest::newRow("no digit at all") << "   "
+                                     << "";
+    QTest::newRow("last position only") << "  7"
+                                        << "  7";
 }
 
 void TestDialogMarkup::digitPositions()
@@ -166,13 +213,31 @@ void TestDialogMarkup::paragraph_data()
     QTest::addColumn<QString>("selected");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("defaults, nothing selected") << "0" << "0" << "l" << "" << CRLF + "<p fl=0 spacing=0 align=l>" + CRLF + CRLF;
-    QTest::newRow("centred Hello") << "0" << "0" << "c" << "Hello" << CRLF + "<p fl=0 spacing=0 align=c>" + CRLF + "Hello" + CRLF;
-    QTest::newRow("negative indent") << "-20" << "0" << "l" << "" << CRLF + "<p fl=-20 spacing=0 align=l>" + CRLF + CRLF;
-    QTest::newRow("no alignment") << "0" << "5" << "" << "x" << CRLF + "<p fl=0 spacing=5>" + CRLF + "x" + CRLF;
-    QTest::newRow("all empty") << "" << "" << "" << "sel" << CRLF + "<p>" + CRLF + "sel" + CRLF;
-    QTest::newRow("multi-line selection") << "1" << "" << "j" << "a" + CRLF + "b"
-                                          << CRLF + "<p fl=1 align=j>" + CRLF + "a" + CRLF + "b" + CRLF;
+    QTest::newRow("defaults, nothing selected") << "0"
+                                                << "0"
+                                                << "l"
+                                                << "" << CRLF + "<p fl=0 spacing=0 align=l>" + CRLF + CRLF;
+    QTest::newRow("centred Hello") << "0"
+                                   << "0"
+                                   << "c"
+                                   << "Hello" << CRLF + "<p fl=0 spacing=0 align=c>" + CRLF + "Hello" + CRLF;
+    QTest::newRow("negative indent") << "-20"
+                                     << "0"
+                                     << "l"
+                                     << "" << CRLF + "<p fl=-20 spacing=0 align=l>" + CRLF + CRLF;
+    QTest::newRow("no alignment") << "0"
+                                  << "5"
+                                  << ""
+                                  << "x" << CRLF + "<p fl=0 spacing=5>" + CRLF + "x" + CRLF;
+    QTest::newRow("all empty") << ""
+                               << ""
+                               << ""
+                               << "sel" << CRLF + "<p>" + CRLF + "sel" + CRLF;
+    QTest::newRow("multi-line selection")
+        << "1"
+        << ""
+        << "j"
+        << "a" + CRLF + "b" << CRLF + "<p fl=1 align=j>" + CRLF + "a" + CRLF + "b" + CRLF;
 }
 
 void TestDialogMarkup::paragraph()
@@ -194,19 +259,41 @@ void TestDialogMarkup::valueTags_data()
 
     // Spacing, row and cell write the attribute even when the field is empty; the rule leaves its
     // colour out.
-    QTest::newRow("space default") << ValueTag::Space << "0" << "" << "<space width=0>";
-    QTest::newRow("space emptied") << ValueTag::Space << "" << "" << "<space width=>";
-    QTest::newRow("space as typed") << ValueTag::Space << "abc" << "" << "<space width=abc>";
-    QTest::newRow("row after Name") << ValueTag::Row << "25" << "Name" << "Name<row height=25>";
-    QTest::newRow("row emptied") << ValueTag::Row << "" << "" << "<row height=>";
-    QTest::newRow("row negative") << ValueTag::Row << "-5" << "" << "<row height=-5>";
-    QTest::newRow("cell default") << ValueTag::Cell << "0" << "" << "<cell width=0 br>";
-    QTest::newRow("cell emptied") << ValueTag::Cell << "" << "" << "<cell width= br>";
-    QTest::newRow("cell blank") << ValueTag::Cell << " " << "x" << "x<cell width=  br>";
-    QTest::newRow("rule default") << ValueTag::HorizontalRule << "FFFFFF" << ""
+    QTest::newRow("space default") << ValueTag::Space << "0"
+                                   << ""
+                                   << "<space width=0>";
+    QTest::newRow("space emptied") << ValueTag::Space << ""
+                                   << ""
+                                   << "<space width=>";
+    QTest::newRow("space as typed") << ValueTag::Space << "abc"
+                                    << ""
+                                    << "<space width=abc>";
+    QTest::newRow("row after Name") << ValueTag::Row << "25"
+                                    << "Name"
+                                    << "Name<row height=25>";
+    QTest::newRow("row emptied") << ValueTag::Row << ""
+                                 << ""
+                                 << "<row height=>";
+    QTest::newRow("row negative") << ValueTag::Row << "-5"
+                                  << ""
+                                  << "<row height=-5>";
+    QTest::newRow("cell default") << ValueTag::Cell << "0"
+                                  << ""
+                                  << "<cell width=0 br>";
+    QTest::newRow("cell emptied") << ValueTag::Cell << ""
+                                  << ""
+                                  << "<cell width= br>";
+    QTest::newRow("cell blank") << ValueTag::Cell << " "
+                                << "x"
+                                << "x<cell width=  br>";
+    QTest::newRow("rule default") << ValueTag::HorizontalRule << "FFFFFF"
+                                  << ""
                                   << "<br>" + CRLF + "<hr col=FFFFFF>" + CRLF + "<br>";
-    QTest::newRow("rule emptied") << ValueTag::HorizontalRule << "" << "" << "<br>" + CRLF + "<hr>" + CRLF + "<br>";
-    QTest::newRow("rule after a heading") << ValueTag::HorizontalRule << "00ff00" << "Chapter 2"
+    QTest::newRow("rule emptied") << ValueTag::HorizontalRule << ""
+                                  << ""
+                                  << "<br>" + CRLF + "<hr>" + CRLF + "<br>";
+    QTest::newRow("rule after a heading") << ValueTag::HorizontalRule << "00ff00"
+                                          << "Chapter 2"
                                           << "Chapter 2<br>" + CRLF + "<hr col=00ff00>" + CRLF + "<br>";
 }
 
