@@ -167,10 +167,14 @@ void TForm1::moveEvent(QMoveEvent *event)
     FormResize();
 }
 
+QSize TForm1::memoSizeForOuterSize(QSize outer)
+{
+    return {qMax(0, outer.width() - MemoWidthMargin), qMax(0, outer.height() - MemoHeightMargin)};
+}
+
 void TForm1::FormResize()
 {
-    const QSize outer = frameGeometry().size();
-    Memo1->resize(qMax(0, outer.width() - MemoWidthMargin), qMax(0, outer.height() - MemoHeightMargin));
+    Memo1->resize(memoSizeForOuterSize(frameGeometry().size()));
 }
 
 // Direct markup ---------------------------------------------------------------------------------

@@ -24,7 +24,8 @@ class TForm1 : public QMainWindow
     Q_OBJECT
 
 public:
-    // Runs FormCreate with the program's arguments (the first names the start-up file).
+    // Runs FormCreate with the program's arguments as QApplication::arguments() gives them: the
+    // program's name, then the start-up file.
     explicit TForm1(const QStringList &arguments, QWidget *parent = nullptr);
 
     EditBuffer *Memo1 = nullptr;
@@ -78,6 +79,9 @@ public:
     void N10Click();
     void N11Click();
     void N12Click();
+
+    // Memo1's size for an outer window size: 10 pixels narrower and 65 lower, never negative.
+    static QSize memoSizeForOuterSize(QSize outer);
 
     static constexpr int RestoredClientWidth = 710;
     static constexpr int RestoredClientHeight = 478;

@@ -7,11 +7,32 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+namespace {
+
+// The desktop's own monospace font where it is truly fixed-pitch; some report proportional
+// metrics (Noto Sans Mono does), so known fixed-pitch families come next.
+QFont fixedPitchFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (QFontInfo(font).fixedPitch())
+        return font;
+    for (const char *family : {"DejaVu Sans Mono", "Liberation Mono", "Noto Mono", "FreeMono"}) {
+        QFont candidate(QString::fromLatin1(family), font.pointSize());
+        if (QFontInfo(candidate).fixedPitch())
+            return candidate;
+    }
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    return font;
+}
+
+} // namespace
+
 EditBuffer::EditBuffer(QWidget *parent)
     : QPlainTextEdit(parent)
 {
     setObjectName(QStringLiteral("Memo1"));
-    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    setFont(fixedPitchFont());
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -19,6 +40,7 @@ EditBuffer::EditBuffer(QWidget *parent)
     // Tab moves the focus; Memo1 is the only control of its window, so the focus stays here.
     setTabChangesFocus(true);
     setSelectionDrawn(false);
+    connect(document(), &QTextDocument::contentsChange, this, [this] { forgetSelectedText(); });
 }
 
 QString EditBuffer::toBufferLineBreaks(const QString &text)
@@ -33,19 +55,56 @@ QString EditBuffer::toBufferLineBreaks(const QString &text)
 
 QString EditBuffer::SelectedText() const
 {
-    QString text = textCursor().selectedText();
+    const QTextCursor cursor = textCursor();
+    if (cursor.selectionStart() == m_selectedStart && cursor.selectionEnd() == m_selectedEnd)
+        return m_selected;
+    QString text = cursor.selectedText();
     text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    // A command reads a large selection and then hands it back inside its markup; remembering it
+    // until the text changes saves reading it a second time.
+    if (text.size() >= LargeSelection) {
+        m_selected = text;
+        m_selectedStart = cursor.selectionStart();
+        m_selectedEnd = cursor.selectionEnd();
+    }
     return text;
+}
+
+void EditBuffer::forgetSelectedText()
+{
+    m_selected.clear();
+    m_selectedStart = m_selectedEnd = -1;
 }
 
 void EditBuffer::ReplaceSelection(const QString &text)
 {
     QTextCursor cursor = textCursor();
-    cursor.insertText(toBufferLineBreaks(text));
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    // Markup mostly keeps the selected text (around it or before it). For a large selection,
+    // writing only the pieces on either side gives the same text without deleting and laying out
+    // again every line of the selection.
+    const QString selected = end - start >= LargeSelection ? SelectedText() : QString();
+    const qsizetype keptAt = selected.isEmpty() ? -1 : text.indexOf(selected);
+    if (keptAt >= 0) {
+        const QString before = toBufferLineBreaks(text.left(keptAt));
+        const QString after = toBufferLineBreaks(text.mid(keptAt + selected.size()));
+        cursor.beginEditBlock();
+        cursor.setPosition(end);
+        cursor.insertText(after);
+        const int afterEnd = cursor.position();
+        cursor.setPosition(start);
+        cursor.insertText(before);
+        cursor.setPosition(afterEnd + int(before.size()));
+        cursor.endEditBlock();
+    } else {
+        cursor.insertText(toBufferLineBreaks(text));
+    }
     setTextCursor(cursor);
     // The insertion must not be undoable; dropping the whole history here also keeps the area's
     // own undo from replaying earlier steps at positions that the insertion has moved.
     document()->clearUndoRedoStacks();
+    forgetSelectedText();
     ensureCursorVisible();
 }
 

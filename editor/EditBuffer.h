@@ -31,5 +31,12 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    static constexpr int LargeSelection = 4096;
+
     void setSelectionDrawn(bool drawn);
+    void forgetSelectedText();
+
+    mutable QString m_selected;
+    mutable int m_selectedStart = -1;
+    mutable int m_selectedEnd = -1;
 };

@@ -1,0 +1,405 @@
+// SPDX-License-Identifier: MIT
+// The main window as the user meets it: start-up state, menu tree, resize rule, and every chord
+// pressed as a real key event, from the text area and from a dialog.
+#include "Application.h"
+#include "EditBuffer.h"
+#include "Ex1.h"
+#include "ProgramWindows.h"
+#include "Unit1.h"
+#include "Unit9.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTextCursor>
+
+#include <memory>
+
+namespace {
+
+// Counts the key presses that reach a control, i.e. that the chord dispatch let through.
+class KeySpy : public QObject
+{
+public:
+    QList<int> keys;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key != Qt::Key_Control && key != Qt::Key_Shift && key != Qt::Key_Alt && key != Qt::Key_Meta)
+            keys << key;
+        return false;
+    }
+};
+
+void select(EditBuffer *memo, int anchor, int position)
+{
+    QTextCursor cursor = memo->textCursor();
+    cursor.setPosition(anchor);
+    cursor.setPosition(position, QTextCursor::KeepAnchor);
+    memo->setTextCursor(cursor);
+}
+
+QStringList visibleItems(QMenu *menu)
+{
+    QStringList texts;
+    for (QAction *action : menu->actions()) {
+        if (action->isVisible())
+            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    return texts;
+}
+
+} // namespace
+
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startsUntitledAndFocused();
+    void menuTree();
+    void memoSizeRule_data();
+    void memoSizeRule();
+    void resizeRule_data();
+    void resizeRule();
+    void chordsFromTheTextArea_data();
+    void chordsFromTheTextArea();
+    void usedUpKeysNeverReachTheControl_data();
+    void usedUpKeysNeverReachTheControl();
+    void ctrlNRunsNew();
+    void chordInADialogActsOnTheText();
+    void chordsDoNothingWhileAModalBoxIsOpen();
+    void menuItemsRunTheSameCommands();
+    void largeSelectionsKeepEveryByte_data();
+    void largeSelectionsKeepEveryByte();
+    void autoRepeatWritesOncePerRepeat();
+    void insertionIsNotUndoable();
+    void exitClosesTheProgram();
+
+private:
+    std::unique_ptr<ProgramWindows> m_windows;
+    EditBuffer *memo() const { return Form1->Memo1; }
+};
+
+void tst_MainWindow::init()
+{
+    m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")});
+    m_windows->showMain();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+}
+
+void tst_MainWindow::cleanup()
+{
+    m_windows.reset();
+}
+
+void tst_MainWindow::startsUntitledAndFocused()
+{
+    QCOMPARE(Form1->windowTitle(), QStringLiteral("VelloraDTP ;) - <Untitled>"));
+    QCOMPARE(Application::title(), QStringLiteral("Vellora DTP ;)"));
+    QVERIFY(Form1->isMaximized());
+    QVERIFY(memo()->documentText().isEmpty());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(memo()));
+    for (QWidget *window : QApplication::topLevelWidgets())
+        QVERIFY2(window == Form1 || !window->isVisible(), qPrintable(window->objectName()));
+    QCOMPARE(memo()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(memo()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QVERIFY(memo()->tabChangesFocus());
+    QVERIFY(QFontInfo(memo()->font()).fixedPitch());
+}
+
+void tst_MainWindow::menuTree()
+{
+    const QList<QAction *> bar = Form1->MainMenu1->actions();
+    QCOMPARE(bar.size(), 3);
+    QCOMPARE(bar[0]->text(), QStringLiteral("&File"));
+    QCOMPARE(bar[1]->text(), QStringLiteral("&Insert"));
+    QCOMPARE(bar[2]->text(), QStringLiteral("Help"));
+
+    QCOMPARE(visibleItems(bar[0]->menu()),
+             QStringList({"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save As...", "-", "E&xit"}));
+    // The Special Characters submenu never shows.
+    QCOMPARE(visibleItems(bar[1]->menu()),
+             QStringList({"Article Header\tCtrl+A", "Link\tCtrl+L", "Font Style", "Image", "Table", "Page Break",
+                          "Horizontal Rule\tCtrl+H", "Preformatted Text", "Space"}));
+    QCOMPARE(visibleItems(Form1->menuItem("Break1")->menu()),
+             QStringList({"Paragraph\tCtrl+Enter", "Line Break\tShift+Enter", "Soft Break"}));
+    QCOMPARE(visibleItems(Form1->menuItem("FontStyle1")->menu()),
+             QStringList({"Advanced\tCtrl+F", "-", "Bold\tCtrl+B", "Italics\tCtrl+I", "Underlined\tCtrl+U", "-",
+                          "Center text"}));
+    QCOMPARE(visibleItems(Form1->menuItem("ImageMap1")->menu()), QStringList({"ImageMap", "ImageMap Link"}));
+    QCOMPARE(visibleItems(bar[2]->menu()), QStringList({"About"}));
+    QVERIFY(!Form1->menuItem("SpecialCharacters1")->isVisible());
+    // No chord is registered with Qt: the program's own dispatch matches them in menu order.
+    for (QAction *action : Form1->findChildren<QAction *>())
+        QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->objectName()));
+}
+
+void tst_MainWindow::memoSizeRule_data()
+{
+    QTest::addColumn<QSize>("outer");
+    QTest::addColumn<QSize>("memo");
+    QTest::newRow("ordinary") << QSize(800, 600) << QSize(790, 535);
+    QTest::newRow("exactly the margins") << QSize(10, 65) << QSize(0, 0);
+    QTest::newRow("narrower than the margin") << QSize(8, 300) << QSize(0, 235);
+    QTest::newRow("lower than the margin") << QSize(300, 40) << QSize(290, 0);
+}
+
+void tst_MainWindow::memoSizeRule()
+{
+    QFETCH(QSize, outer);
+    QFETCH(QSize, memo);
+    QCOMPARE(TForm1::memoSizeForOuterSize(outer), memo);
+}
+
+void tst_MainWindow::resizeRule_data()
+{
+    QTest::addColumn<QSize>("outer");
+    QTest::newRow("ordinary") << QSize(800, 600);
+    QTest::newRow("small") << QSize(300, 120);
+}
+
+void tst_MainWindow::resizeRule()
+{
+    QFETCH(QSize, outer);
+    Form1->showNormal();
+    Form1->setMinimumSize(0, 0);
+    Form1->resize(outer);
+    const QSize frame = Form1->frameGeometry().size();
+    QCOMPARE(memo()->size(), TForm1::memoSizeForOuterSize(frame));
+    QCOMPARE(memo()->pos(), QPoint(1, 0));
+}
+
+void tst_MainWindow::chordsFromTheTextArea_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("caret");
+
+    const int ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
+    QTest::newRow("Ctrl+B on a word") << "one two three" << 4 << 7 << int(Qt::Key_B) << ctrl
+                                      << "one <b>two</b> three" << 14;
+    QTest::newRow("Ctrl+B selected backwards") << "one two three" << 7 << 4 << int(Qt::Key_B) << ctrl
+                                               << "one <b>two</b> three" << 14;
+    QTest::newRow("Ctrl+B at the caret") << "ab" << 1 << 1 << int(Qt::Key_B) << ctrl << "a<b></b>b" << 8;
+    QTest::newRow("Ctrl+I across lines") << "ab\r\ncd" << 1 << 4 << int(Qt::Key_I) << ctrl
+                                         << "a<i>b\r\nc</i>d" << 12;
+    QTest::newRow("Ctrl+U whole text") << "xy" << 0 << 2 << int(Qt::Key_U) << ctrl << "<u>xy</u>" << 9;
+    QTest::newRow("Shift+Enter at the caret") << "ab" << 2 << 2 << int(Qt::Key_Return) << shift
+                                              << "ab<br>\r\n" << 7;
+    QTest::newRow("Shift+Enter on a word") << "a b c" << 2 << 3 << int(Qt::Key_Return) << shift
+                                           << "a \r\n<br>\r\nb\r\n<br>\r\n c" << 19;
+    QTest::newRow("Shift+keypad Enter") << "" << 0 << 0 << int(Qt::Key_Enter) << (shift | int(Qt::KeypadModifier))
+                                        << "<br>\r\n" << 5;
+    QTest::newRow("Shift+< after the selection") << "word" << 0 << 4 << int(Qt::Key_Less) << shift
+                                                 << "word&lt;" << 8;
+    QTest::newRow("Shift+> at the caret") << "" << 0 << 0 << int(Qt::Key_Greater) << shift << "&gt;" << 4;
+    QTest::newRow("Shift+2 on gb") << "" << 0 << 0 << int(Qt::Key_QuoteDbl) << shift << "&quot;" << 6;
+    QTest::newRow("Shift+2 on us") << "" << 0 << 0 << int(Qt::Key_At) << shift << "&quot;" << 6;
+    QTest::newRow("Shift+7 keeps the word") << "word" << 0 << 4 << int(Qt::Key_Ampersand) << shift
+                                            << "word&amp;" << 9;
+    QTest::newRow("Ctrl+comma") << "a" << 1 << 1 << int(Qt::Key_Comma) << ctrl << "a<" << 2;
+    QTest::newRow("Ctrl+period") << "a" << 0 << 1 << int(Qt::Key_Period) << ctrl << "a>" << 2;
+    QTest::newRow("Ctrl+2") << "" << 0 << 0 << int(Qt::Key_2) << ctrl << "\"" << 1;
+    QTest::newRow("Ctrl+7") << "" << 0 << 0 << int(Qt::Key_7) << ctrl << "&" << 1;
+    QTest::newRow("Ctrl+E reserved") << "keep" << 0 << 2 << int(Qt::Key_E) << ctrl << "keep" << 2;
+    QTest::newRow("Ctrl+M reserved") << "keep" << 4 << 4 << int(Qt::Key_M) << ctrl << "keep" << 4;
+    QTest::newRow("Ctrl+Shift+N reserved") << "keep" << 1 << 1 << int(Qt::Key_N) << (ctrl | shift) << "keep" << 1;
+    QTest::newRow("plain key types and replaces") << "keep" << 0 << 4 << int(Qt::Key_X) << 0 << "x" << 1;
+}
+
+void tst_MainWindow::chordsFromTheTextArea()
+{
+    QFETCH(QString, text);
+    QFETCH(int, anchor);
+    QFETCH(int, position);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, expected);
+    QFETCH(int, caret);
+
+    memo()->setDocumentText(text);
+    // Positions count a line break as one character, as the text area does.
+    select(memo(), anchor, position);
+    QTest::keyClick(memo(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(memo()->documentText(), expected);
+    // Positions in the text area count a line break as one character.
+    const int expectedCaret = caret - int(expected.left(caret).count(QStringLiteral("\r\n")));
+    QCOMPARE(memo()->textCursor().position(), expectedCaret);
+    QVERIFY(!memo()->textCursor().hasSelection() || expected == text);
+}
+
+void tst_MainWindow::usedUpKeysNeverReachTheControl_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("reaches");
+    const int ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
+    QTest::newRow("Ctrl+E") << int(Qt::Key_E) << ctrl << false;
+    QTest::newRow("Ctrl+Shift+L") << int(Qt::Key_L) << (ctrl | shift) << false;
+    QTest::newRow("Ctrl+Shift+I") << int(Qt::Key_I) << (ctrl | shift) << false;
+    QTest::newRow("Ctrl+B") << int(Qt::Key_B) << ctrl << false;
+    QTest::newRow("Ctrl+Shift+comma is no chord") << int(Qt::Key_Less) << (ctrl | shift) << true;
+    QTest::newRow("Ctrl+C is no chord") << int(Qt::Key_C) << ctrl << true;
+    QTest::newRow("Alt+B is no chord") << int(Qt::Key_B) << int(Qt::AltModifier) << true;
+    QTest::newRow("plain Enter") << int(Qt::Key_Return) << 0 << true;
+}
+
+void tst_MainWindow::usedUpKeysNeverReachTheControl()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, reaches);
+    KeySpy spy;
+    memo()->installEventFilter(&spy);
+    QTest::keyClick(memo(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    memo()->removeEventFilter(&spy);
+    QCOMPARE(!spy.keys.isEmpty(), reaches);
+}
+
+void tst_MainWindow::ctrlNRunsNew()
+{
+    memo()->setDocumentText(QStringLiteral("some text"));
+    Form1->SetDocumentCaption(QStringLiteral("/tmp/a.txt"));
+    Form1->CurrentFileName = QStringLiteral("/tmp/a.txt");
+    QTest::keyClick(memo(), Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(memo()->documentText().isEmpty());
+    QCOMPARE(Form1->windowTitle(), QStringLiteral("VelloraDTP ;) - <Untitled>"));
+    QVERIFY(Form1->CurrentFileName.isEmpty());
+}
+
+void tst_MainWindow::chordInADialogActsOnTheText()
+{
+    memo()->setDocumentText(QStringLiteral("one two"));
+    select(memo(), 4, 7);
+    Form1->Table1Click();
+    QVERIFY(QTest::qWaitForWindowActive(OKRightDlg8));
+    QWidget *focused = OKRightDlg8->focusWidget();
+    QVERIFY(focused);
+    QTest::keyClick(focused, Qt::Key_B, Qt::ControlModifier);
+    QTest::keyClick(focused, Qt::Key_Less, Qt::ShiftModifier);
+    QCOMPARE(memo()->documentText(), QStringLiteral("one <b>two</b>&lt;"));
+    QVERIFY(OKRightDlg8->isVisible());
+    // Ctrl+A from the dialog shows the article header dialog.
+    QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(OKRightDlg->isVisible());
+}
+
+void tst_MainWindow::chordsDoNothingWhileAModalBoxIsOpen()
+{
+    memo()->setDocumentText(QStringLiteral("abc"));
+    select(memo(), 0, 3);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), QStringLiteral("?"), QMessageBox::Ok, Form1);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QCOMPARE(QApplication::activeModalWidget(), &box);
+    QTest::keyClick(&box, Qt::Key_Less, Qt::ShiftModifier);
+    QTest::keyClick(&box, Qt::Key_B, Qt::ControlModifier);
+    QTest::keyClick(&box, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(memo()->documentText(), QStringLiteral("abc"));
+    box.close();
+}
+
+void tst_MainWindow::menuItemsRunTheSameCommands()
+{
+    memo()->setDocumentText(QStringLiteral("word"));
+    select(memo(), 0, 4);
+    Form1->menuItem(QStringLiteral("Centertext1"))->trigger();
+    QCOMPARE(memo()->documentText(), QStringLiteral("\r\n<center>\r\nword\r\n</center>"));
+    Form1->menuItem(QStringLiteral("PreformattedText1"))->trigger();
+    Form1->menuItem(QStringLiteral("SoftBreak1"))->trigger();
+    QCOMPARE(memo()->documentText(), QStringLiteral("\r\n<center>\r\nword\r\n</center><pre></pre><brs>\r\n"));
+    // Hidden items carry commands too.
+    Form1->menuItem(QStringLiteral("N12"))->trigger();
+    QVERIFY(memo()->documentText().endsWith(QStringLiteral("<brs>\r\n&")));
+}
+
+void tst_MainWindow::largeSelectionsKeepEveryByte_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("opening");
+    QTest::addColumn<QString>("closing");
+    QTest::newRow("bold") << "Bold1" << "<b>" << "</b>";
+    QTest::newRow("center") << "Centertext1" << "\r\n<center>\r\n" << "\r\n</center>";
+    QTest::newRow("line break") << "LineBreak1" << "\r\n<br>\r\n" << "\r\n<br>\r\n";
+    QTest::newRow("entity after") << "N7" << "" << "&amp;";
+}
+
+// Large selections take a shorter road through the text area; the bytes must be the same.
+void tst_MainWindow::largeSelectionsKeepEveryByte()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, opening);
+    QFETCH(QString, closing);
+    QString line = QStringLiteral("<b>x</b> caf\u00e9 \u00a0 a\tb ");
+    QString body;
+    for (int i = 0; i < 600; ++i)
+        body += line + QString::number(i) + QStringLiteral("\r\n");
+    const QString text = QStringLiteral("head ") + body + QStringLiteral("tail");
+    memo()->setDocumentText(text);
+    const int start = 5;
+    const int end = start + int(body.size()) - 600; // the body, each line break counted once
+    select(memo(), end, start);
+    QCOMPARE(memo()->SelectedText(), body);
+    Form1->menuItem(item)->trigger();
+    const QString expected = QStringLiteral("head ") + opening + body + closing + QStringLiteral("tail");
+    QCOMPARE(memo()->documentText(), expected);
+    QVERIFY(!memo()->textCursor().hasSelection());
+    const QString upToCaret = QStringLiteral("head ") + opening + body + closing;
+    QCOMPARE(memo()->textCursor().position(), int(upToCaret.size() - upToCaret.count(QStringLiteral("\r\n"))));
+    QVERIFY(!memo()->document()->isUndoAvailable());
+}
+
+void tst_MainWindow::autoRepeatWritesOncePerRepeat()
+{
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Greater, Qt::ShiftModifier, QStringLiteral(">"), i > 0);
+        QApplication::sendEvent(memo(), &press);
+    }
+    QCOMPARE(memo()->documentText(), QStringLiteral("&gt;&gt;&gt;"));
+}
+
+void tst_MainWindow::insertionIsNotUndoable()
+{
+    QTest::keyClicks(memo(), QStringLiteral("abc def"));
+    select(memo(), 4, 7);
+    QTest::keyClick(memo(), Qt::Key_B, Qt::ControlModifier);
+    QCOMPARE(memo()->documentText(), QStringLiteral("abc <b>def</b>"));
+    QVERIFY(!memo()->document()->isUndoAvailable());
+    QTest::keyClick(memo(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(memo()->documentText(), QStringLiteral("abc <b>def</b>"));
+
+    // Typing after an insertion is undoable again, and undo takes back only that typing.
+    QTest::keyClicks(memo(), QStringLiteral("xy"));
+    QTest::keyClick(memo(), Qt::Key_Home);
+    QTest::keyClick(memo(), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClick(memo(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(memo(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(memo()->documentText(), QStringLiteral("<br>\r\nabc <b>def</b>xy"));
+}
+
+void tst_MainWindow::exitClosesTheProgram()
+{
+    Form1->Table1Click();
+    Form1->menuItem(QStringLiteral("Exit2"))->trigger();
+    QVERIFY(!Form1->isVisible());
+}
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"
