@@ -109,8 +109,12 @@ fi
 # a home folder that must stay as it is. Root may create any folder, so "not writable" is checked
 # by what is left behind rather than by permissions. TMPDIR is a scratch folder so that anything
 # written under the temporary folder shows up too.
+# The session bus is the desktop's, not the program's: Qt asks it about accessibility. Without an
+# address, libdbus would start a bus of its own when dbus-x11 is installed and note it under
+# ~/.dbus, so the address names a socket that does not exist, as on a desktop whose bus is down.
 mkdir -p "$scratch/home" "$scratch/tmp"
-clean_env=(env -i PATH=/usr/bin:/bin LANG=C.UTF-8 TMPDIR="$scratch/tmp")
+clean_env=(env -i PATH=/usr/bin:/bin LANG=C.UTF-8 TMPDIR="$scratch/tmp"
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/no-session-bus")
 
 # Qt's own start-up notice when no runtime folder is set, about a folder it keeps for itself under
 # TMPDIR; it is not the program's doing.
