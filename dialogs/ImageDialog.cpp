@@ -2,7 +2,7 @@
 #include "ImageDialog.h"
 
 #include "EditBuffer.h"
-#include "LinkImageFields.h"
+#include "DialogFields.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -11,7 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-using namespace LinkImageFields;
+using namespace DialogFields;
 
 ImageDialog::ImageDialog(EditBuffer *memo, const PictureDialogKind &kind)
     : InsertDialog(memo, kind.objectName, kind.caption, kind.clientSize, InsertDialog::Buttons::OkAndCancel),

@@ -2,7 +2,7 @@
 #include "LinkDialogBase.h"
 
 #include "EditBuffer.h"
-#include "LinkImageFields.h"
+#include "DialogFields.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -12,7 +12,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-using namespace LinkImageFields;
+using namespace DialogFields;
 
 LinkDialogBase::LinkDialogBase(EditBuffer *memo, const LinkDialogKind &kind)
     : InsertDialog(memo, kind.objectName, kind.caption, kind.clientSize, InsertDialog::Buttons::OkAndCancel)

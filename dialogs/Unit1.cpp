@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Unit1.h"
 
+#include "DialogFields.h"
 #include "DialogMarkup.h"
 #include "EditBuffer.h"
 
@@ -27,8 +28,7 @@ TOKRightDlg::TOKRightDlg(EditBuffer *memo)
     const auto labelledEdit = [&](const QString &labelName, const QString &caption, const QString &editName) {
         QLabel *label = placeLabel(labelName, caption, QRect(area.left(), top, area.width(), FrameLabelHeight));
         top += FrameLabelHeight;
-        auto *edit = new QLineEdit(this);
-        edit->setObjectName(editName);
+        QLineEdit *edit = DialogFields::makeEdit(this, editName, QString());
         edit->setGeometry(area.left(), top, area.width(), FrameFieldHeight);
         top += FrameFieldHeight + RowGap;
         return std::pair{label, edit};

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Unit12.h"
 
-#include "LinkImageFields.h"
+#include "DialogFields.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-using namespace LinkImageFields;
+using namespace DialogFields;
 
 TOKRightDlg11 *OKRightDlg11 = nullptr;
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Unit2.h"
 
+#include "DialogFields.h"
 #include "DialogMarkup.h"
 #include "DigitMaskEdit.h"
 #include "EditBuffer.h"
@@ -32,15 +33,12 @@ TOKRightDlg1::TOKRightDlg1(EditBuffer *memo)
     Label3 = placeLabel(QStringLiteral("Label3"), QStringLiteral("Font Size"),
                         QRect(sizeLeft, top, SizeFieldWidth, FrameLabelHeight));
     top += FrameLabelHeight;
-    fontname = new QComboBox(this);
-    fontname->setObjectName(QStringLiteral("fontname"));
-    fontname->setEditable(true);
-    keepListFixed(fontname);
     // The sixth name carries its own double-quote marks, so that choosing it writes a quoted value.
-    fontname->addItems({QStringLiteral("Default"), QStringLiteral("base"), QStringLiteral("s1"), QStringLiteral("s2"),
-                        QStringLiteral("s3"), QStringLiteral("\"normal text\""), QStringLiteral("code"),
-                        QStringLiteral("comment")});
-    fontname->setCurrentIndex(0);
+    fontname = DialogFields::makeEditableCombo(
+        this, QStringLiteral("fontname"),
+        {QStringLiteral("Default"), QStringLiteral("base"), QStringLiteral("s1"), QStringLiteral("s2"),
+         QStringLiteral("s3"), QStringLiteral("\"normal text\""), QStringLiteral("code"), QStringLiteral("comment")},
+        QStringLiteral("Default"));
     fontname->setGeometry(area.left(), top, nameWidth, FrameFieldHeight);
     fontsize = new DigitMaskEdit(3, QStringLiteral("14"), this);
     fontsize->setObjectName(QStringLiteral("fontsize"));
@@ -50,9 +48,7 @@ TOKRightDlg1::TOKRightDlg1(EditBuffer *memo)
     Label4 = placeLabel(QStringLiteral("Label4"), QStringLiteral("HTML-style colour"),
                         QRect(area.left(), top, nameWidth, FrameLabelHeight));
     top += FrameLabelHeight;
-    fontcol = new QLineEdit(QStringLiteral("FFFFFF"), this);
-    fontcol->setObjectName(QStringLiteral("fontcol"));
-    fontcol->setMaxLength(6);
+    fontcol = DialogFields::makeEdit(this, QStringLiteral("fontcol"), QStringLiteral("FFFFFF"), 6);
     fontcol->setGeometry(area.left(), top, nameWidth, FrameFieldHeight);
 
     setTabChain({OKBtn, CancelBtn, fontname, fontsize, fontcol});

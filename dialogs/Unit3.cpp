@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Unit3.h"
 
+#include "DialogFields.h"
 #include "DialogMarkup.h"
 #include "EditBuffer.h"
 #include "Markup.h"
@@ -34,22 +35,17 @@ TOKRightDlg2::TOKRightDlg2(EditBuffer *memo)
     Label3 = placeLabel(QStringLiteral("Label3"), QStringLiteral("Alignment"),
                         QRect(area.left(), top, area.width(), FrameLabelHeight));
     top += FrameLabelHeight;
-    paraline = new QComboBox(this);
-    paraline->setObjectName(QStringLiteral("paraline"));
-    paraline->setEditable(true);
-    keepListFixed(paraline);
-    paraline->addItems(
-        {QStringLiteral("Left"), QStringLiteral("Center"), QStringLiteral("Right"), QStringLiteral("Justify")});
-    paraline->setCurrentIndex(0);
+    paraline = DialogFields::makeEditableCombo(
+        this, QStringLiteral("paraline"),
+        {QStringLiteral("Left"), QStringLiteral("Center"), QStringLiteral("Right"), QStringLiteral("Justify")},
+        QStringLiteral("Left"));
     paraline->setGeometry(area.left(), top, area.width(), FrameFieldHeight);
     top += FrameFieldHeight + RowGap;
 
     const auto numberField = [&](const QString &labelName, const QString &caption, const QString &editName) {
         QLabel *label = placeLabel(labelName, caption, QRect(area.left(), top, area.width(), FrameLabelHeight));
         top += FrameLabelHeight;
-        auto *edit = new QLineEdit(QStringLiteral("0"), this);
-        edit->setObjectName(editName);
-        edit->setMaxLength(NumberMaxLength);
+        QLineEdit *edit = DialogFields::makeEdit(this, editName, QStringLiteral("0"), NumberMaxLength);
         edit->setGeometry(area.left(), top, area.width(), FrameFieldHeight);
         top += FrameFieldHeight + RowGap;
         return std::pair{label, edit};

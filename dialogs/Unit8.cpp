@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Unit8.h"
 
-#include "LinkImageFields.h"
+#include "DialogFields.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-using namespace LinkImageFields;
+using namespace DialogFields;
 
 TOKRightDlg7 *OKRightDlg7 = nullptr;
 

@@ -2,7 +2,7 @@
 #include "Unit9.h"
 
 #include "EditBuffer.h"
-#include "LinkImageFields.h"
+#include "DialogFields.h"
 #include "LinkImageMarkup.h"
 
 #include <QBoxLayout>
@@ -14,7 +14,7 @@
 
 #include <utility>
 
-using namespace LinkImageFields;
+using namespace DialogFields;
 
 TOKRightDlg8 *OKRightDlg8 = nullptr;
 

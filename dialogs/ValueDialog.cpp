@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ValueDialog.h"
 
+#include "DialogFields.h"
 #include "EditBuffer.h"
 
 #include <QFontMetrics>
@@ -56,9 +57,8 @@ ValueDialog::ValueDialog(EditBuffer *memo, Kind kind)
     const QRect area = fieldArea();
     const QString labelCaption = QString::fromLatin1(row.labelCaption);
 
-    m_field = new QLineEdit(QString::fromLatin1(row.defaultText), this);
-    m_field->setObjectName(QString::fromLatin1(row.fieldName));
-    m_field->setMaxLength(row.maxLength);
+    m_field = DialogFields::makeEdit(this, QString::fromLatin1(row.fieldName), QString::fromLatin1(row.defaultText),
+                                     row.maxLength);
 
     if (row.labelPlace == LabelPlace::Above) {
         const int top = area.top() + (area.height() - FrameLabelHeight - FrameFieldHeight) / 2;

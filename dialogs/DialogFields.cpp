@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include "LinkImageFields.h"
+#include "DialogFields.h"
+
+#include "InsertDialog.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-namespace LinkImageFields {
+namespace DialogFields {
 
 QLabel *makeLabel(QWidget *parent, const QString &objectName, const QString &caption)
 {
@@ -29,9 +31,7 @@ QComboBox *makeEditableCombo(QWidget *parent, const QString &objectName, const Q
     auto *combo = new QComboBox(parent);
     combo->setObjectName(objectName);
     combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    // Inline completion would turn a typed "Lef" into "Left" and change what the handlers see.
-    combo->setCompleter(nullptr);
+    InsertDialog::keepListFixed(combo);
     combo->lineEdit()->setMaxLength(NoMaxLength);
     combo->addItems(items);
     combo->setCurrentText(text);
@@ -48,4 +48,4 @@ QBoxLayout *makeFieldColumn(QWidget *window, const QRect &area)
     return column;
 }
 
-} // namespace LinkImageFields
+} // namespace DialogFields

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Small makers for the labelled fields of the picture, table and link dialogs, so that every
-// field of these dialogs gets its designer name, its default and its length limit the same way.
+// Small makers for the fields of the dialogs, so that every field gets its designer name, its
+// default and its length limit the same way, and no field cuts typed or pasted text short.
 #pragma once
 
 #include <QString>
@@ -15,7 +15,7 @@ class QLabel;
 class QLineEdit;
 class QWidget;
 
-namespace LinkImageFields {
+namespace DialogFields {
 
 // A field that the user may fill with text of any length: nothing typed or pasted is cut short.
 inline constexpr int NoMaxLength = std::numeric_limits<int>::max();
@@ -30,4 +30,4 @@ QComboBox *makeEditableCombo(QWidget *parent, const QString &objectName, const Q
 // spacing, on the window itself so that the controls lie directly on it.
 QBoxLayout *makeFieldColumn(QWidget *window, const QRect &area);
 
-} // namespace LinkImageFields
+} // namespace DialogFields
