@@ -80,6 +80,7 @@ private slots:
     void ctrlNRunsNew();
     void chordInADialogActsOnTheText();
     void chordsDoNothingWhileAModalBoxIsOpen();
+    void selectionIsKeptButNotDrawnWhileUnfocused();
     void menuItemsRunTheSameCommands();
     void largeSelectionsKeepEveryByte_data();
     void largeSelectionsKeepEveryByte();
@@ -314,6 +315,26 @@ void tst_MainWindow::chordsDoNothingWhileAModalBoxIsOpen()
     QTest::keyClick(&box, Qt::Key_N, Qt::ControlModifier);
     QCOMPARE(memo()->documentText(), QStringLiteral("abc"));
     box.close();
+}
+
+void tst_MainWindow::selectionIsKeptButNotDrawnWhileUnfocused()
+{
+    memo()->setDocumentText(QStringLiteral("one two"));
+    select(memo(), 4, 7);
+    const auto highlightShown = [this] {
+        const QPalette palette = memo()->palette();
+        return palette.color(QPalette::Active, QPalette::Highlight) != palette.color(QPalette::Active, QPalette::Base)
+               && palette.color(QPalette::Inactive, QPalette::Highlight)
+                      != palette.color(QPalette::Inactive, QPalette::Base);
+    };
+    QVERIFY(highlightShown());
+    Form1->Table1Click();
+    QVERIFY(QTest::qWaitForWindowActive(OKRightDlg8));
+    QTRY_VERIFY(!highlightShown());
+    QCOMPARE(memo()->SelectedText(), QStringLiteral("two"));
+    OKRightDlg8->CancelBtn->click();
+    QTRY_VERIFY(highlightShown());
+    QCOMPARE(memo()->SelectedText(), QStringLiteral("two"));
 }
 
 void tst_MainWindow::menuItemsRunTheSameCommands()
