@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class DocumentLoader;
 class EditBuffer;
 class QAction;
 class QMenu;
@@ -36,6 +37,9 @@ public:
     FileDialog SaveDialog1{FileDialog::Kind::Save};
     // What asks the user for file names and about overwriting; tests answer through their own.
     void setFileDialogs(std::unique_ptr<FileDialogs> dialogs);
+    // A large document goes into Memo1 from the event loop after Open shows its start.
+    bool isLoadingDocument() const;
+    void finishLoadingDocument();
 
     void SetDocumentCaption(const QString &name);
     void runCommand(MenuTable::Command command);
@@ -103,6 +107,7 @@ private:
 
     QHash<QString, QAction *> m_menuItems;
     std::unique_ptr<FileDialogs> m_fileDialogs = std::make_unique<DesktopFileDialogs>();
+    DocumentLoader *m_documentLoader = nullptr;
 };
 
 // The main window of the run.

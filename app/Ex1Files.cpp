@@ -4,9 +4,11 @@
 
 #include "Application.h"
 #include "ArticleFile.h"
+#include "DocumentLoader.h"
 #include "EditBuffer.h"
 
 #include <QFileInfo>
+#include <QTextDocument>
 
 namespace {
 const QString UntitledCaption = QStringLiteral("VelloraDTP ;) - <Untitled>");
@@ -18,8 +20,19 @@ void TForm1::setFileDialogs(std::unique_ptr<FileDialogs> dialogs)
     m_fileDialogs = std::move(dialogs);
 }
 
+bool TForm1::isLoadingDocument() const
+{
+    return m_documentLoader->isLoading();
+}
+
+void TForm1::finishLoadingDocument()
+{
+    m_documentLoader->finish();
+}
+
 void TForm1::FormCreate(const QStringList &arguments)
 {
+    m_documentLoader = new DocumentLoader(Memo1);
     OpenDialog1.Filter = ArticleFilter;
     SaveDialog1.Filter = ArticleFilter;
     SaveDialog1.DefaultExt = QStringLiteral(".txt");
@@ -45,14 +58,17 @@ bool TForm1::loadDocument(const QString &fileName)
         Application::showError(loaded.error->message, isVisible() ? this : nullptr);
         return false;
     }
-    Memo1->setDocumentText(loaded.text);
+    m_documentLoader->load(std::move(loaded.text));
     return true;
 }
 
 // Writes Memo1's text to the file, or shows why not; a failed save leaves the file as it was.
 bool TForm1::saveDocument(const QString &fileName)
 {
-    const std::optional<ArticleFile::FileError> error = ArticleFile::saveArticleFile(fileName, Memo1->documentText());
+    // The text area's raw text separates its lines with the Unicode paragraph separator, which the
+    // file's encoding writes as CR LF; this spares a copy of the whole text with CR LF breaks.
+    const std::optional<ArticleFile::FileError> error =
+        ArticleFile::saveArticleFile(fileName, Memo1->document()->toRawText());
     if (error) {
         Application::showError(error->message, this);
         return false;
@@ -62,6 +78,7 @@ bool TForm1::saveDocument(const QString &fileName)
 
 void TForm1::N2Click()
 {
+    m_documentLoader->cancel();
     Memo1->setDocumentText(QString());
     setWindowTitle(UntitledCaption);
     CurrentFileName.clear();
@@ -69,6 +86,8 @@ void TForm1::N2Click()
 
 void TForm1::Open1Click()
 {
+    // A cancelled dialog must leave the whole of the current document.
+    m_documentLoader->finish();
     if (!m_fileDialogs->execute(OpenDialog1, this))
         return;
     const QString fileName = OpenDialog1.FileName;
@@ -82,6 +101,7 @@ void TForm1::Open1Click()
 
 void TForm1::Save2Click()
 {
+    m_documentLoader->finish();
     // An untitled document has no file that the user named for it: ask for one.
     if (CurrentFileName.isEmpty()) {
         Save1Click();
@@ -94,6 +114,7 @@ void TForm1::Save2Click()
 
 void TForm1::Save1Click()
 {
+    m_documentLoader->finish();
     SaveDialog1.Title = QStringLiteral("Save to File: ");
     if (!m_fileDialogs->execute(SaveDialog1, this))
         return;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSysInfo>
 
 #include <array>
 #include <cerrno>
@@ -35,16 +36,70 @@ constexpr std::array<char16_t, 256> DecodeTable = makeDecodeTable();
 constexpr char16_t CR = u'\r';
 constexpr char16_t LF = u'\n';
 
-// The byte for a UTF-16 unit, or -1. Most text is ASCII or Latin-1, so those need no search.
+// Eight bytes or four UTF-16 units at a time: most of an article needs no look of its own, and
+// skipping it a word at a time keeps loading and saving at memory speed.
+constexpr quint64 EveryByte = 0x0101010101010101ULL;
+constexpr quint64 EveryUnit = 0x0001000100010001ULL;
+
+inline quint64 loadWord(const void *from)
+{
+    quint64 word;
+    std::memcpy(&word, from, sizeof word);
+    return word;
+}
+
+inline bool hasZeroByte(quint64 word)
+{
+    return ((word - EveryByte) & ~word & (EveryByte * 0x80)) != 0;
+}
+
+inline bool hasZeroUnit(quint64 word)
+{
+    return ((word - EveryUnit) & ~word & (EveryUnit * 0x8000)) != 0;
+}
+
+// Whether one of eight bytes is a CR, an LF or one of 0x80 to 0x9F.
+inline bool bytesNeedLook(quint64 word)
+{
+    return hasZeroByte(word ^ (EveryByte * '\r')) || hasZeroByte(word ^ (EveryByte * '\n')) ||
+           hasZeroByte((word & (EveryByte * 0xE0)) ^ (EveryByte * 0x80));
+}
+
+// Whether four units are anything but ASCII other than CR and LF.
+inline bool unitsNeedLook(quint64 word)
+{
+    return (word & (EveryUnit * 0xFF80)) != 0 || hasZeroUnit(word ^ (EveryUnit * '\r')) ||
+           hasZeroUnit(word ^ (EveryUnit * '\n'));
+}
+
+// What each UTF-16 unit becomes: its byte, or one of these.
+enum : qint16 { Unencodable = -1, CarriageReturn = -2, OtherLineBreak = -3 };
+
+// One look-up per character keeps encoding at memory speed; the table is 128 KB.
+const std::array<qint16, 0x10000> &encodeTable()
+{
+    static const std::array<qint16, 0x10000> table = [] {
+        std::array<qint16, 0x10000> built;
+        built.fill(Unencodable);
+        for (int byte = 0; byte < 256; ++byte)
+            built[DecodeTable[byte]] = qint16(byte);
+        built[CR] = CarriageReturn;
+        built[LF] = OtherLineBreak;
+        // The text area shows these as line breaks, and its own paragraph separator is one.
+        built[0x2028] = OtherLineBreak;
+        built[0x2029] = OtherLineBreak;
+        return built;
+    }();
+    return table;
+}
+
+// The byte for a UTF-16 unit, or -1.
 inline int byteForUnit(char16_t unit)
 {
-    if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF))
+    if (unit == CR || unit == LF)
         return unit;
-    for (int i = 0; i < int(HighControlRange.size()); ++i) {
-        if (HighControlRange[i] == unit)
-            return 0x80 + i;
-    }
-    return -1;
+    const qint16 value = encodeTable()[unit];
+    return value >= 0 ? value : -1;
 }
 
 // Where the character at `index` stands, counting a CR LF pair, a lone CR and a lone LF as one
@@ -56,7 +111,7 @@ UnencodableCharacter locate(QStringView text, qsizetype index)
     where.column = 1;
     for (qsizetype i = 0; i < index; ++i) {
         const char16_t unit = text[i].unicode();
-        if (unit == CR || unit == LF) {
+        if (unit == CR || unit == LF || unit == 0x2028 || unit == 0x2029) {
             if (unit == CR && i + 1 < index && text[i + 1] == LF)
                 ++i;
             ++where.line;
@@ -121,15 +176,38 @@ QString decodeArticleBytes(QByteArrayView bytes)
 
     // Each lone CR or LF grows by one character; count them first so the text is allocated once.
     qsizetype loneBreaks = 0;
+    bool highControlRange = false;
     for (qsizetype i = 0; i < size; ++i) {
-        if (data[i] == '\r') {
+        while (i + 8 <= size && !bytesNeedLook(loadWord(data + i)))
+            i += 8;
+        if (i == size)
+            break;
+        const uchar byte = data[i];
+        if (byte == '\r') {
             if (i + 1 < size && data[i + 1] == '\n')
                 ++i;
             else
                 ++loneBreaks;
-        } else if (data[i] == '\n') {
+        } else if (byte == '\n') {
             ++loneBreaks;
         }
+        highControlRange |= byte >= 0x80 && byte < 0xA0;
+    }
+
+    if (loneBreaks == 0) {
+        // The common case, a file with CR LF breaks: Qt's fast Latin-1 conversion is right for all
+        // but the bytes 0x80 to 0x9F.
+        QString text = QString::fromLatin1(bytes.data(), size);
+        if (highControlRange) {
+            auto *out = reinterpret_cast<char16_t *>(text.data());
+            for (qsizetype i = 0; i < size; ++i) {
+                while (i + 8 <= size && !bytesNeedLook(loadWord(data + i)))
+                    i += 8;
+                if (i < size && data[i] >= 0x80 && data[i] < 0xA0)
+                    out[i] = DecodeTable[data[i]];
+            }
+        }
+        return text;
     }
 
     QString text(size + loneBreaks, Qt::Uninitialized);
@@ -152,39 +230,43 @@ EncodeResult encodeArticleText(QStringView text)
 {
     const auto *data = reinterpret_cast<const char16_t *>(text.data());
     const qsizetype size = text.size();
+    const std::array<qint16, 0x10000> &table = encodeTable();
 
-    qsizetype loneBreaks = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        if (data[i] == CR) {
-            if (i + 1 < size && data[i + 1] == LF)
-                ++i;
-            else
-                ++loneBreaks;
-        } else if (data[i] == LF) {
-            ++loneBreaks;
-        }
-    }
-
+    // Room for every character to be a lone line break; the pages never written cost nothing.
     EncodeResult result;
-    result.bytes = QByteArray(size + loneBreaks, Qt::Uninitialized);
-    auto *out = reinterpret_cast<uchar *>(result.bytes.data());
+    result.bytes = QByteArray(size * 2, Qt::Uninitialized);
+    auto *const begin = reinterpret_cast<uchar *>(result.bytes.data());
+    uchar *out = begin;
     for (qsizetype i = 0; i < size; ++i) {
-        const char16_t unit = data[i];
-        if (unit == CR || unit == LF) {
-            *out++ = '\r';
-            *out++ = '\n';
-            if (unit == CR && i + 1 < size && data[i + 1] == LF)
-                ++i;
+        while (QSysInfo::ByteOrder == QSysInfo::LittleEndian && i + 4 <= size) {
+            const quint64 units = loadWord(data + i);
+            if (unitsNeedLook(units))
+                break;
+            out[0] = uchar(units);
+            out[1] = uchar(units >> 16);
+            out[2] = uchar(units >> 32);
+            out[3] = uchar(units >> 48);
+            out += 4;
+            i += 4;
+        }
+        if (i == size)
+            break;
+        const qint16 value = table[data[i]];
+        if (value >= 0) {
+            *out++ = uchar(value);
             continue;
         }
-        const int byte = byteForUnit(unit);
-        if (byte < 0) {
+        if (value == Unencodable) {
             result.bytes.clear();
             result.unencodable = locate(text, i);
             return result;
         }
-        *out++ = uchar(byte);
+        *out++ = '\r';
+        *out++ = '\n';
+        if (value == CarriageReturn && i + 1 < size && data[i + 1] == LF)
+            ++i;
     }
+    result.bytes.truncate(out - begin);
     return result;
 }
 

@@ -31,7 +31,9 @@ struct UnencodableCharacter {
 };
 
 // The text as the bytes of a file, every line break written as CR LF and nothing added; or the
-// first character that the code page cannot hold, in which case nothing is encoded.
+// first character that the code page cannot hold, in which case nothing is encoded. Line breaks
+// are CR LF, a lone CR, a lone LF, and the Unicode line and paragraph separators (U+2028, U+2029),
+// which the text area shows as line breaks and uses between its own paragraphs.
 struct EncodeResult {
     QByteArray bytes;
     std::optional<UnencodableCharacter> unencodable;

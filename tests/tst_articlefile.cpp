@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -68,6 +69,8 @@ private slots:
     void cleanup();
 
     void everyByteHasOneCharacterAndComesBack();
+    void longTextsFollowTheSameRules_data();
+    void longTextsFollowTheSameRules();
     void lineBreaksBecomeCrLf_data();
     void lineBreaksBecomeCrLf();
     void emptyAndNulFilesSurviveOnDisk();
@@ -129,6 +132,51 @@ void tst_ArticleFile::everyByteHasOneCharacterAndComesBack()
     QCOMPARE(readBytes(path(QStringLiteral("again.txt"))), expected);
 }
 
+// Long runs go through faster paths than single bytes; they must give what the rule gives byte by
+// byte, wherever a line break or a byte of 0x80 to 0x9F falls.
+void tst_ArticleFile::longTextsFollowTheSameRules_data()
+{
+    QTest::addColumn<QByteArray>("alphabet");
+    QTest::newRow("CR LF only") << QByteArray("abcdefgh<>\"&\xe9\xff\x80\x93\r\n");
+    QTest::newRow("lone breaks") << QByteArray("abcdefghijklmnop\r\n\x80\x9d\x9f\xa0\t");
+    QTest::newRow("every byte") << allByteValues();
+}
+
+void tst_ArticleFile::longTextsFollowTheSameRules()
+{
+    QFETCH(QByteArray, alphabet);
+    QRandomGenerator random(42);
+    for (int round = 0; round < 20; ++round) {
+        QByteArray bytes;
+        const int length = random.bounded(1, 3000);
+        for (int i = 0; i < length; ++i) {
+            // Keep CR LF pairs together in the first alphabet, which has no lone breaks.
+            const char byte = alphabet.at(random.bounded(int(alphabet.size())));
+            if (alphabet.startsWith("abcdefgh<") && (byte == '\r' || byte == '\n'))
+                bytes.append("\r\n");
+            else
+                bytes.append(byte);
+        }
+        QString expectedText;
+        QByteArray expectedBytes;
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            const uchar byte = uchar(bytes.at(i));
+            if (byte == '\r' || byte == '\n') {
+                expectedText += QStringLiteral("\r\n");
+                expectedBytes += "\r\n";
+                if (byte == '\r' && i + 1 < bytes.size() && bytes.at(i + 1) == '\n')
+                    ++i;
+            } else {
+                expectedText += QChar(expectedCharacter(byte));
+                expectedBytes += char(byte);
+            }
+        }
+        const QString text = decodeArticleBytes(bytes);
+        QCOMPARE(text, expectedText);
+        QCOMPARE(encodeArticleText(text).bytes, expectedBytes);
+    }
+}
+
 void tst_ArticleFile::lineBreaksBecomeCrLf_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -156,7 +204,9 @@ void tst_ArticleFile::lineBreaksBecomeCrLf()
     const EncodeResult encoded = encodeArticleText(text);
     QVERIFY(!encoded.unencodable);
     QCOMPARE(encoded.bytes, saved);
-    // Encoding applies the same rule to a text that was never decoded.
+    // Encoding applies the same rule to a text that was never decoded, where the Unicode line and
+    // paragraph separators are line breaks too.
+    QCOMPARE(encodeArticleText(u"a\u2028b\u2029\r\n").bytes, QByteArray("a\r\nb\r\n\r\n"));
     QString raw;
     for (const char byte : file)
         raw.append(characterForByte(uchar(byte)));
@@ -205,7 +255,7 @@ void tst_ArticleFile::unencodableCharacterIsRefused_data()
     QTest::newRow("character outside the plane")
         << QStringLiteral("ab\U0001F600") << QStringLiteral("\"\U0001F600\" (U+1F600)") << 1 << 3;
     QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QStringLiteral("U+D800") << 1 << 1;
-    QTest::newRow("invisible line separator") << QStringLiteral("ab\u2028") << QStringLiteral("U+2028") << 1 << 3;
+    QTest::newRow("invisible") << QStringLiteral("ab\u2029c\u200b") << QStringLiteral("U+200B") << 2 << 2;
 }
 
 void tst_ArticleFile::unencodableCharacterIsRefused()

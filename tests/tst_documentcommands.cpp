@@ -2,6 +2,7 @@
 // New, Open, Save, Save As and the start-up file, driven through the program's real windows with
 // scripted answers in place of the file dialogs and the error box.
 #include "Application.h"
+#include "ArticleFile.h"
 #include "EditBuffer.h"
 #include "Ex1.h"
 #include "FileDialogs.h"
@@ -81,6 +82,30 @@ public:
     }
 };
 
+// An article well above one slice of loading, with CR LF breaks and bytes above 0x7F.
+QByteArray largeArticle()
+{
+    QByteArray article;
+    for (int line = 0; line < 40000; ++line)
+        article += "line " + QByteArray::number(line) + " <b>caf\xe9 \x93quoted\x94</b>\r\n";
+    return article;
+}
+
+// Notes whether the text area held the whole text when a key reached it, as the program's chord
+// dispatch, installed after the start-up file begins loading, would see it.
+class KeyProbe : public QObject
+{
+public:
+    qsizetype expectedSize = 0;
+    QList<bool> wholeTextAtKey;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && Form1)
+            wholeTextAtKey.append(Form1->Memo1->documentText().size() >= expectedSize);
+        return false;
+    }
+};
+
 struct ErrorBox {
     QString caption;
     QString text;
@@ -116,6 +141,9 @@ private slots:
     void failedSaveChangesNothing();
     void overwriteQuestionBox_data();
     void overwriteQuestionBox();
+    void largeFileIsShownBeforeItIsAllIn();
+    void actionDuringLoadingSeesTheWholeText_data();
+    void actionDuringLoadingSeesTheWholeText();
 
 private:
     void start(const QStringList &arguments = {QStringLiteral("vellora-dtp")});
@@ -536,6 +564,85 @@ void tst_DocumentCommands::overwriteQuestionBox()
     QCOMPARE(icon, QMessageBox::Question);
     QCOMPARE(buttons, (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel")}));
     QCOMPARE(defaultButton, QStringLiteral("&Yes"));
+}
+
+void tst_DocumentCommands::largeFileIsShownBeforeItIsAllIn()
+{
+    const QString file = path(QStringLiteral("large.txt"));
+    const QByteArray bytes = largeArticle();
+    QVERIFY(writeBytes(file, bytes));
+    start();
+    m_windows->showMain();
+    m_dialogs->choices = {file};
+
+    Form1->Open1Click();
+    QVERIFY(m_errors.isEmpty());
+    QCOMPARE(Form1->windowTitle(), captionFor(file));
+    QVERIFY(Form1->isLoadingDocument());
+    QVERIFY(text().size() < bytes.size());
+    QVERIFY(bytes.startsWith(ArticleFile::encodeArticleText(text()).bytes));
+
+    QTRY_VERIFY(!Form1->isLoadingDocument());
+    QCOMPARE(text().size(), bytes.size());
+    QCOMPARE(Form1->Memo1->textCursor().position(), 0);
+    // Loading is no edit: there is nothing to undo, and undo works again for the user's typing.
+    QVERIFY(!Form1->Memo1->document()->isUndoAvailable());
+    QVERIFY(Form1->Memo1->document()->isUndoRedoEnabled());
+    Form1->Save2Click();
+    QCOMPARE(readBytes(file), bytes);
+}
+
+void tst_DocumentCommands::actionDuringLoadingSeesTheWholeText_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("typing") << QStringLiteral("type");
+    QTest::newRow("Save") << QStringLiteral("save");
+    QTest::newRow("cancelled Open") << QStringLiteral("open");
+    QTest::newRow("New") << QStringLiteral("new");
+    QTest::newRow("key while the start-up file loads") << QStringLiteral("startup");
+}
+
+void tst_DocumentCommands::actionDuringLoadingSeesTheWholeText()
+{
+    QFETCH(QString, action);
+    const QString file = path(QStringLiteral("large.txt"));
+    QByteArray bytes = largeArticle();
+    QVERIFY(writeBytes(file, bytes));
+    KeyProbe probe;
+    probe.expectedSize = bytes.size();
+
+    if (action == QLatin1String("startup")) {
+        start({QStringLiteral("vellora-dtp"), file});
+        qApp->installEventFilter(&probe); // after loading began, like the chord dispatch
+        m_windows->showMain();
+        QCoreApplication::processEvents();
+    } else {
+        start();
+        m_windows->showMain();
+        m_dialogs->choices = {file};
+        Form1->Open1Click();
+    }
+    QVERIFY(Form1->isLoadingDocument());
+
+    if (action == QLatin1String("type") || action == QLatin1String("startup")) {
+        QTest::keyClick(Form1->Memo1, Qt::Key_X);
+        bytes.prepend('x');
+    } else if (action == QLatin1String("save")) {
+        Form1->Save2Click();
+        QCOMPARE(readBytes(file), bytes);
+    } else if (action == QLatin1String("open")) {
+        Form1->Open1Click(); // the dialog is cancelled
+    } else if (action == QLatin1String("new")) {
+        Form1->N2Click();
+        bytes.clear();
+    }
+    QVERIFY(!Form1->isLoadingDocument());
+    QTest::qWait(50); // nothing more arrives later
+    qApp->removeEventFilter(&probe);
+    QCOMPARE(ArticleFile::encodeArticleText(text()).bytes, bytes);
+    QVERIFY(m_errors.isEmpty());
+    if (action == QLatin1String("startup"))
+        QCOMPARE(probe.wholeTextAtKey, QList<bool>{true});
 }
 
 QTEST_MAIN(tst_DocumentCommands)

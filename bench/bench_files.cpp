@@ -1,0 +1,346 @@
+// SPDX-License-Identifier: MIT
+// How fast article files open and save, and how much memory an opened 10 MB article takes.
+//
+//   bench_files                      open and save 1, 10 and 50 MB articles, then the memory peak
+//   bench_files --generate FILE MB   only write a generated article of that size (for other tools)
+//
+// Without a display it runs on the offscreen platform; under X it shows real windows.
+#include "ArticleFile.h"
+#include "EditBuffer.h"
+#include "Ex1.h"
+#include "FileDialogs.h"
+#include "ProgramWindows.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// Lines of 40 to 120 characters of words and tags, CR LF breaks, and some bytes 0x80 to 0xFF as
+// the code page's accented letters, quotation marks and dashes.
+QByteArray generateArticle(qint64 size, quint32 seed)
+{
+    static const char *const words[] = {
+        "the",
+        "magazine",
+        "article",
+        "viewer",
+        "issue",
+        "reader",
+        "page",
+        "colour",
+        "caf\xe9",
+        "na\xefve",
+        "\x93quoted\x94",
+        "\x80"
+        "12",
+        "stra\xdf"
+        "e",
+        "\x96",
+        "d\xe9j\xe0",
+        "se\xf1or",
+        "and",
+        "of",
+        "with",
+        "Vellora",
+        "layout",
+        "table",
+        "image",
+        "\xabnote\xbb",
+        "to",
+        "from",
+        "autumn",
+        "\xa9 2024",
+        "price",
+        "text",
+        "edit",
+        "\x85",
+    };
+    static const char *const tags[] = {
+        "<b>",
+        "</b>",
+        "<i>",
+        "</i>",
+        "<br>",
+        "<brs>",
+        "<p align=center>",
+        "<center>",
+        "</center>",
+        "&lt;",
+        "&amp;",
+        "<font col=255>",
+        "</font>",
+        "<link article=\"news.art\" desc=\"News\">",
+        "</link>",
+    };
+    QRandomGenerator random(seed);
+    QByteArray article;
+    article.reserve(size + 200);
+    while (article.size() < size) {
+        const int lineLength = random.bounded(40, 121);
+        const qsizetype lineStart = article.size();
+        while (article.size() - lineStart < lineLength) {
+            if (article.size() > lineStart)
+                article.append(' ');
+            if (random.bounded(6) == 0)
+                article.append(tags[random.bounded(int(std::size(tags)))]);
+            else
+                article.append(words[random.bounded(int(std::size(words)))]);
+        }
+        article.append("\r\n");
+    }
+    article.truncate(size);
+    // End on a whole line so that a save gives back the same bytes.
+    while (!article.endsWith("\r\n") && !article.isEmpty())
+        article.chop(1);
+    return article;
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// VmHWM (peak) or VmRSS (now) of this process, in bytes.
+qint64 memoryFigure(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+class ScriptedOpen : public FileDialogs
+{
+public:
+    QString next;
+    bool execute(FileDialog &dialog, QWidget *) override
+    {
+        dialog.FileName = next;
+        return !next.isEmpty();
+    }
+    Answer confirmOverwrite(const QString &, QWidget *) override { return Answer::Yes; }
+};
+
+// Notes the first paint of the text area after it is armed: the text is then on the screen.
+class PaintWatcher : public QObject
+{
+public:
+    bool painted = false;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+void waitForPaint(PaintWatcher &watcher)
+{
+    while (!watcher.painted)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Let the paint that was seen finish.
+    QCoreApplication::processEvents();
+}
+
+double milliseconds(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+struct Figures {
+    std::vector<double> startup, startupWhole, open, openWhole, save, load, write;
+};
+
+// Large articles go in from the event loop after their start is shown; this is when all of it is in.
+void waitForWholeText()
+{
+    while (Form1->isLoadingDocument())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+double best(std::vector<double> values)
+{
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+bool measure(const QString &folder, int megabytes, int rounds, Figures &figures)
+{
+    const QString file = QStringLiteral("%1/article-%2mb.txt").arg(folder).arg(megabytes);
+    const QByteArray bytes = generateArticle(qint64(megabytes) * 1024 * 1024, 1000 + megabytes);
+    if (!writeBytes(file, bytes))
+        return false;
+
+    for (int round = 0; round < rounds; ++round) {
+        // Start-up with the file named on the command line, until the text is painted.
+        {
+            QElapsedTimer timer;
+            timer.start();
+            ProgramWindows windows(QStringList{QStringLiteral("vellora-dtp"), file});
+            PaintWatcher watcher;
+            Form1->Memo1->viewport()->installEventFilter(&watcher);
+            windows.showMain();
+            waitForPaint(watcher);
+            figures.startup.push_back(milliseconds(timer));
+            Form1->Memo1->viewport()->removeEventFilter(&watcher);
+            waitForWholeText();
+            figures.startupWhole.push_back(milliseconds(timer));
+        }
+        // File > Open in a window that is already shown, then File > Save.
+        ProgramWindows windows(QStringList{QStringLiteral("vellora-dtp")});
+        auto dialogs = std::make_unique<ScriptedOpen>();
+        dialogs->next = file;
+        Form1->setFileDialogs(std::move(dialogs));
+        {
+            PaintWatcher first;
+            Form1->Memo1->viewport()->installEventFilter(&first);
+            windows.showMain();
+            waitForPaint(first);
+            Form1->Memo1->viewport()->removeEventFilter(&first);
+        }
+        PaintWatcher watcher;
+        Form1->Memo1->viewport()->installEventFilter(&watcher);
+        QElapsedTimer timer;
+        timer.start();
+        Form1->Open1Click();
+        waitForPaint(watcher);
+        figures.open.push_back(milliseconds(timer));
+        Form1->Memo1->viewport()->removeEventFilter(&watcher);
+        waitForWholeText();
+        figures.openWhole.push_back(milliseconds(timer));
+        if (Form1->CurrentFileName != file)
+            return false;
+
+        timer.restart();
+        Form1->Save2Click();
+        figures.save.push_back(milliseconds(timer));
+        if (readBytes(file) != bytes) {
+            std::fprintf(stderr, "the saved %d MB file differs from the opened one\n", megabytes);
+            return false;
+        }
+
+        // The file functions alone, without the text area.
+        timer.restart();
+        const ArticleFile::LoadResult loaded = ArticleFile::loadArticleFile(file);
+        figures.load.push_back(milliseconds(timer));
+        timer.restart();
+        const bool saved = !ArticleFile::saveArticleFile(file, loaded.text);
+        figures.write.push_back(milliseconds(timer));
+        if (loaded.error || !saved)
+            return false;
+    }
+    return true;
+}
+
+// Runs in a fresh process so that nothing opened before counts towards the peak.
+int peakMemory(const QString &file)
+{
+    ProgramWindows windows(QStringList{QStringLiteral("vellora-dtp")});
+    auto dialogs = std::make_unique<ScriptedOpen>();
+    dialogs->next = file;
+    Form1->setFileDialogs(std::move(dialogs));
+    {
+        PaintWatcher watcher;
+        Form1->Memo1->viewport()->installEventFilter(&watcher);
+        windows.showMain();
+        waitForPaint(watcher);
+        Form1->Memo1->viewport()->removeEventFilter(&watcher);
+    }
+    const qint64 before = memoryFigure("VmHWM");
+    PaintWatcher watcher;
+    Form1->Memo1->viewport()->installEventFilter(&watcher);
+    Form1->Open1Click();
+    waitForPaint(watcher);
+    waitForWholeText();
+    std::printf("%lld %lld %lld\n", before, memoryFigure("VmHWM"), memoryFigure("VmRSS"));
+    return Form1->CurrentFileName == file ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    if (argc == 4 && qstrcmp(argv[1], "--generate") == 0) {
+        const qint64 size = QByteArray(argv[3]).toLongLong() * 1024 * 1024;
+        return writeBytes(QString::fromLocal8Bit(argv[2]), generateArticle(size, 1010)) ? 0 : 1;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vellora-dtp"));
+    if (argc == 3 && qstrcmp(argv[1], "--peak") == 0)
+        return peakMemory(QString::fromLocal8Bit(argv[2]));
+
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return 1;
+    std::printf("platform: %s\n", qPrintable(QGuiApplication::platformName()));
+    std::printf("times in ms, best / median; \"shown\": the text area has painted the start of the article, "
+                "\"whole\": all of it is in the text area\n");
+    std::printf("%6s %14s %14s %14s %14s %10s %10s %10s\n", "size", "start-up shown", "start-up whole", "Open shown",
+                "Open whole", "File>Save", "load only", "save only");
+    for (const int megabytes : {1, 10, 50}) {
+        Figures figures;
+        if (!measure(folder.path(), megabytes, megabytes >= 50 ? 2 : 3, figures)) {
+            std::fprintf(stderr, "the %d MB round failed\n", megabytes);
+            return 1;
+        }
+        const auto pair = [](const std::vector<double> &values) {
+            return QStringLiteral("%1 / %2").arg(best(values), 0, 'f', 0).arg(median(values), 0, 'f', 0);
+        };
+        std::printf("%3d MB %14s %14s %14s %14s %10.1f %10.1f %10.1f\n", megabytes, qPrintable(pair(figures.startup)),
+                    qPrintable(pair(figures.startupWhole)), qPrintable(pair(figures.open)),
+                    qPrintable(pair(figures.openWhole)), best(figures.save), best(figures.load), best(figures.write));
+        std::fflush(stdout);
+    }
+
+    const QString tenMegabytes = folder.filePath(QStringLiteral("article-10mb.txt"));
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak"), tenMegabytes});
+    if (!child.waitForFinished(120000) || child.exitCode() != 0) {
+        std::fprintf(stderr, "the memory round failed\n");
+        return 1;
+    }
+    const QList<QByteArray> numbers = child.readAllStandardOutput().trimmed().split(' ');
+    const double fileSize = double(QFileInfo(tenMegabytes).size());
+    const double before = numbers.value(0).toDouble();
+    const double peak = numbers.value(1).toDouble();
+    const double resident = numbers.value(2).toDouble();
+    std::printf("memory, 10 MB file (%.1f MB): peak of the whole process %.0f MB = %.1f x the file "
+                "(%.0f MB before opening, %.0f MB more for the file = %.1f x); resident afterwards %.0f MB\n",
+                fileSize / 1e6, peak / 1e6, peak / fileSize, before / 1e6, (peak - before) / 1e6,
+                (peak - before) / fileSize, resident / 1e6);
+    return 0;
+}
