@@ -12,6 +12,10 @@
 
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ArticleFile {
 
 namespace {
@@ -70,6 +74,61 @@ inline bool unitsNeedLook(quint64 word)
 {
     return (word & (EveryUnit * 0xFF80)) != 0 || hasZeroUnit(word ^ (EveryUnit * '\r')) ||
            hasZeroUnit(word ^ (EveryUnit * '\n'));
+}
+
+// Where the bytes from `i` on stop being ones that need no look of their own.
+inline qsizetype skipPlainBytes(const uchar *data, qsizetype i, qsizetype size)
+{
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i topBits = _mm_set1_epi8(char(0xE0));
+    const __m128i highControl = _mm_set1_epi8(char(0x80));
+    while (i + 16 <= size) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const __m128i look = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
+                                          _mm_cmpeq_epi8(_mm_and_si128(bytes, topBits), highControl));
+        if (_mm_movemask_epi8(look) != 0)
+            break;
+        i += 16;
+    }
+#endif
+    while (i + 8 <= size && !bytesNeedLook(loadWord(data + i)))
+        i += 8;
+    return i;
+}
+
+// Writes the ASCII units other than CR and LF from `i` on as bytes; returns where it stopped.
+inline qsizetype copyPlainUnits(const char16_t *data, qsizetype i, qsizetype size, uchar *&out)
+{
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi16('\r');
+    const __m128i lf = _mm_set1_epi16('\n');
+    const __m128i aboveAscii = _mm_set1_epi16(short(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 8 <= size) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, aboveAscii), zero);
+        const __m128i lineBreak = _mm_or_si128(_mm_cmpeq_epi16(units, cr), _mm_cmpeq_epi16(units, lf));
+        if (_mm_movemask_epi8(_mm_andnot_si128(lineBreak, ascii)) != 0xFFFF)
+            break;
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(units, units));
+        out += 8;
+        i += 8;
+    }
+#endif
+    while (QSysInfo::ByteOrder == QSysInfo::LittleEndian && i + 4 <= size) {
+        const quint64 units = loadWord(data + i);
+        if (unitsNeedLook(units))
+            break;
+        out[0] = uchar(units);
+        out[1] = uchar(units >> 16);
+        out[2] = uchar(units >> 32);
+        out[3] = uchar(units >> 48);
+        out += 4;
+        i += 4;
+    }
+    return i;
 }
 
 // What each UTF-16 unit becomes: its byte, or one of these.
@@ -178,8 +237,7 @@ QString decodeArticleBytes(QByteArrayView bytes)
     qsizetype loneBreaks = 0;
     bool highControlRange = false;
     for (qsizetype i = 0; i < size; ++i) {
-        while (i + 8 <= size && !bytesNeedLook(loadWord(data + i)))
-            i += 8;
+        i = skipPlainBytes(data, i, size);
         if (i == size)
             break;
         const uchar byte = data[i];
@@ -201,8 +259,7 @@ QString decodeArticleBytes(QByteArrayView bytes)
         if (highControlRange) {
             auto *out = reinterpret_cast<char16_t *>(text.data());
             for (qsizetype i = 0; i < size; ++i) {
-                while (i + 8 <= size && !bytesNeedLook(loadWord(data + i)))
-                    i += 8;
+                i = skipPlainBytes(data, i, size);
                 if (i < size && data[i] >= 0x80 && data[i] < 0xA0)
                     out[i] = DecodeTable[data[i]];
             }
@@ -238,17 +295,7 @@ EncodeResult encodeArticleText(QStringView text)
     auto *const begin = reinterpret_cast<uchar *>(result.bytes.data());
     uchar *out = begin;
     for (qsizetype i = 0; i < size; ++i) {
-        while (QSysInfo::ByteOrder == QSysInfo::LittleEndian && i + 4 <= size) {
-            const quint64 units = loadWord(data + i);
-            if (unitsNeedLook(units))
-                break;
-            out[0] = uchar(units);
-            out[1] = uchar(units >> 16);
-            out[2] = uchar(units >> 32);
-            out[3] = uchar(units >> 48);
-            out += 4;
-            i += 4;
-        }
+        i = copyPlainUnits(data, i, size, out);
         if (i == size)
             break;
         const qint16 value = table[data[i]];

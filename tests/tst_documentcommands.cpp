@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -141,6 +143,8 @@ private slots:
     void failedSaveChangesNothing();
     void overwriteQuestionBox_data();
     void overwriteQuestionBox();
+    void desktopFileDialog_data();
+    void desktopFileDialog();
     void largeFileIsShownBeforeItIsAllIn();
     void actionDuringLoadingSeesTheWholeText_data();
     void actionDuringLoadingSeesTheWholeText();
@@ -564,6 +568,79 @@ void tst_DocumentCommands::overwriteQuestionBox()
     QCOMPARE(icon, QMessageBox::Question);
     QCOMPARE(buttons, (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel")}));
     QCOMPARE(defaultButton, QStringLiteral("&Yes"));
+}
+
+// The real file dialogs (Qt's own here, as on a plain X session without a portal): what they start
+// with, what they give back, and the save dialog's refusal of a folder that does not exist.
+void tst_DocumentCommands::desktopFileDialog_data()
+{
+    QTest::addColumn<FileDialog::Kind>("kind");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("chosen"); // empty: nothing chosen
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("Open takes a name that does not exist")
+        << FileDialog::Kind::Open << QStringLiteral("missing.txt") << QStringLiteral("missing.txt") << QString();
+    QTest::newRow("Save adds the default extension")
+        << FileDialog::Kind::Save << QStringLiteral("notes") << QStringLiteral("notes.txt") << QString();
+    QTest::newRow("Save keeps an extension")
+        << FileDialog::Kind::Save << QStringLiteral("notes.art") << QStringLiteral("notes.art") << QString();
+    QTest::newRow("Save refuses a missing folder") << FileDialog::Kind::Save << QStringLiteral("gone/a.txt")
+                                                   << QString() << QStringLiteral("The folder %1 does not exist.");
+}
+
+void tst_DocumentCommands::desktopFileDialog()
+{
+    QFETCH(FileDialog::Kind, kind);
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+    QFETCH(QString, warning);
+    start();
+    m_windows->showMain();
+    FileDialog dialog(kind);
+    dialog.Title = kind == FileDialog::Kind::Save ? QStringLiteral("Save to File: ") : QString();
+    dialog.Filter = QStringLiteral("Text Files|*.txt|All Files|*.*");
+    dialog.DefaultExt = kind == FileDialog::Kind::Save ? QStringLiteral(".txt") : QString();
+    dialog.FileName = path(QStringLiteral("earlier.txt"));
+    dialog.FilterIndex = 2;
+
+    QStringList shownFilters;
+    QString shownFilter;
+    QString shownFolder;
+    QString shownTitle;
+    QString shownWarning;
+    int showings = 0;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            shownWarning = box->text();
+            box->accept();
+        } else if (auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            if (++showings > 1) { // shown again after the warning: give up
+                files->reject();
+                return;
+            }
+            shownFilters = files->nameFilters();
+            shownFilter = files->selectedNameFilter();
+            shownFolder = files->directory().absolutePath();
+            shownTitle = files->windowTitle();
+            auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(typed);
+            QMetaObject::invokeMethod(files, "accept");
+        }
+    });
+    answer.start(20);
+    const bool accepted = DesktopFileDialogs().execute(dialog, Form1);
+    answer.stop();
+
+    QCOMPARE(shownFilters, (QStringList{QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*)")}));
+    QCOMPARE(shownFilter, QStringLiteral("All Files (*)"));
+    QCOMPARE(shownFolder, m_dir->path());
+    if (kind == FileDialog::Kind::Save)
+        QCOMPARE(shownTitle, QStringLiteral("Save to File: "));
+    QCOMPARE(accepted, !chosen.isEmpty());
+    QCOMPARE(dialog.FileName, chosen.isEmpty() ? path(QStringLiteral("earlier.txt")) : path(chosen));
+    QCOMPARE(shownWarning, warning.isEmpty() ? QString() : warning.arg(path(QStringLiteral("gone"))));
 }
 
 void tst_DocumentCommands::largeFileIsShownBeforeItIsAllIn()
