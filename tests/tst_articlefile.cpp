@@ -73,6 +73,7 @@ private slots:
     void longTextsFollowTheSameRules();
     void lineBreaksBecomeCrLf_data();
     void lineBreaksBecomeCrLf();
+    void unicodeSeparatorsAreLineBreaks();
     void emptyAndNulFilesSurviveOnDisk();
     void unencodableCharacterIsRefused_data();
     void unencodableCharacterIsRefused();
@@ -204,13 +205,21 @@ void tst_ArticleFile::lineBreaksBecomeCrLf()
     const EncodeResult encoded = encodeArticleText(text);
     QVERIFY(!encoded.unencodable);
     QCOMPARE(encoded.bytes, saved);
-    // Encoding applies the same rule to a text that was never decoded, where the Unicode line and
-    // paragraph separators are line breaks too.
-    QCOMPARE(encodeArticleText(u"a\u2028b\u2029\r\n").bytes, QByteArray("a\r\nb\r\n\r\n"));
+    // Encoding applies the same rule to a text that was never decoded.
     QString raw;
     for (const char byte : file)
         raw.append(characterForByte(uchar(byte)));
     QCOMPARE(encodeArticleText(raw).bytes, saved);
+}
+
+// The text area shows them as line breaks and separates its own paragraphs with U+2029.
+void tst_ArticleFile::unicodeSeparatorsAreLineBreaks()
+{
+    QCOMPARE(encodeArticleText(u"a\u2028b\u2029\r\n\u2029").bytes, QByteArray("a\r\nb\r\n\r\n\r\n"));
+    const EncodeResult refused = encodeArticleText(u"a\u2029\u2028x\u0100");
+    QVERIFY(refused.unencodable);
+    QCOMPARE(int(refused.unencodable->line), 3);
+    QCOMPARE(int(refused.unencodable->column), 2);
 }
 
 void tst_ArticleFile::emptyAndNulFilesSurviveOnDisk()
