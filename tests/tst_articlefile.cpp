@@ -84,6 +84,7 @@ private slots:
     void createFailures();
     void failedWriteLeavesOldFileAndNoLeftovers();
     void saveKeepsPermissionsAndOwner();
+    void saveThroughALinkWritesItsTarget();
     void nameWithLeadingColonIsAFile();
     void bareFileName_data();
     void bareFileName();
@@ -403,6 +404,18 @@ void tst_ArticleFile::saveKeepsPermissionsAndOwner()
         QCOMPARE(QFileInfo(target).ownerId(), 65534u);
         QCOMPARE(QFileInfo(target).groupId(), 65534u);
     }
+}
+
+void tst_ArticleFile::saveThroughALinkWritesItsTarget()
+{
+    const QString target = path(QStringLiteral("target.txt"));
+    const QString link = path(QStringLiteral("link.txt"));
+    QVERIFY(writeBytes(target, "old"));
+    QVERIFY(QFile::link(target, link));
+
+    VERIFY_SAVED(saveArticleFile(link, QStringLiteral("new")));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readBytes(target), QByteArray("new"));
 }
 
 // Qt reads names that start with ':' from its built-in resources; an article may be named so.
