@@ -26,6 +26,26 @@ QFont fixedPitchFont()
     return font;
 }
 
+// The text area separates lines with U+2029; the document's line breaks are CR LF. One pass, since
+// QString::replace() moves the rest of the text again for every batch of breaks it finds.
+QString withCrLfBreaks(const QString &text)
+{
+    const qsizetype breaks = text.count(QChar::ParagraphSeparator);
+    if (breaks == 0)
+        return text;
+    QString result;
+    result.reserve(text.size() + breaks);
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(QChar::ParagraphSeparator); at >= 0;
+         at = text.indexOf(QChar::ParagraphSeparator, from)) {
+        result += QStringView(text).sliced(from, at - from);
+        result += QLatin1String("\r\n");
+        from = at + 1;
+    }
+    result += QStringView(text).sliced(from);
+    return result;
+}
+
 } // namespace
 
 EditBuffer::EditBuffer(QWidget *parent)
@@ -58,8 +78,7 @@ QString EditBuffer::SelectedText() const
     const QTextCursor cursor = textCursor();
     if (cursor.selectionStart() == m_selectedStart && cursor.selectionEnd() == m_selectedEnd)
         return m_selected;
-    QString text = cursor.selectedText();
-    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    const QString text = withCrLfBreaks(cursor.selectedText());
     // A command reads a large selection and then hands it back inside its markup; remembering it
     // until the text changes saves reading it a second time.
     if (text.size() >= LargeSelection) {
@@ -110,9 +129,7 @@ void EditBuffer::ReplaceSelection(const QString &text)
 
 QString EditBuffer::documentText() const
 {
-    QString text = document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    return text;
+    return withCrLfBreaks(document()->toRawText());
 }
 
 void EditBuffer::setDocumentText(const QString &text)
