@@ -2,6 +2,7 @@
 #include "EditBuffer.h"
 
 #include <QFontDatabase>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -135,6 +136,17 @@ QString EditBuffer::documentText() const
 void EditBuffer::setDocumentText(const QString &text)
 {
     setPlainText(toBufferLineBreaks(text));
+}
+
+// Copy, cut and drag hand over the characters as they stand, line breaks as LF. The text area's own
+// plain text turns no-break spaces into blanks, so a copy and paste would change the article.
+QMimeData *EditBuffer::createMimeDataFromSelection() const
+{
+    QString text = textCursor().selectedText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    auto *data = new QMimeData; // the caller owns it
+    data->setText(text);
+    return data;
 }
 
 void EditBuffer::focusInEvent(QFocusEvent *event)

@@ -27,6 +27,7 @@ public:
     static QString toBufferLineBreaks(const QString &text);
 
 protected:
+    QMimeData *createMimeDataFromSelection() const override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
