@@ -38,6 +38,7 @@
 #include <QTextCursor>
 #include <QTextLayout>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -284,7 +285,8 @@ enum class StepKind {
     EditField,
     PickItem,
     CloseBox,
-    WriteFile
+    WriteFile,
+    OpenThenType,
 };
 enum class EditMode { Type, Paste, Clear, Copy, DigitType, DigitClearAll, DigitDelete, DigitBackspace };
 
@@ -344,6 +346,8 @@ QString Step::describe() const
         return QStringLiteral("close box of %1").arg(window_);
     case StepKind::WriteFile:
         return QStringLiteral("another program writes %1 with %2").arg(shown(*saveChoice), shown(text));
+    case StepKind::OpenThenType:
+        return QStringLiteral("menu File > Open, then at once key %1").arg(describeKey(key)) + describeAnswers(*this);
     case StepKind::EditField:
         break;
     }
@@ -544,6 +548,8 @@ void Generator::fileAnswers(Step &step, const ReferenceModel &model)
 
 Step Generator::memoStep(const ReferenceModel &model)
 {
+    if (chance(0.08))
+        return commandStep(model);
     Step step;
     const int kind = below(100);
     if (kind < 34) {
@@ -558,6 +564,9 @@ Step Generator::memoStep(const ReferenceModel &model)
         step.key = plainKey(chance(0.5) ? Vk::Backspace : Vk::Delete);
     } else if (kind < 68) {
         step.key = plainKey(Vk::Tab);
+        // Undo and redo where the area's own history must be empty: right after a command.
+        if (model.undoEmpty && chance(0.5))
+            step.key = chord(chance(0.5) ? 'Z' : 'Y', false, true);
     } else if (kind < 76) {
         step.kind = chance(0.7) ? StepKind::ClickMemo : StepKind::DragMemo;
         step.from = position(model);
@@ -596,21 +605,27 @@ Step Generator::commandStep(const ReferenceModel &model)
         Command::ImageMapLink,   Command::Table, Command::NewRow,   Command::NewCell,     Command::Paragraph,
         Command::HorizontalRule, Command::Space, Command::About};
     static const std::vector<Command> files = {Command::New, Command::Open, Command::Save, Command::SaveAs};
-    // Every chord of the menu, the character keys and the reserved chords among them.
+    // The chords of the menu and the character keys.
     static const std::vector<Key> chords = {
         chord('B', false, true),        chord('I', false, true),        chord('U', false, true),
         chord(Vk::Return, true, false), chord(Vk::Comma, true, false),  chord(Vk::Period, true, false),
         chord('2', true, false),        chord('7', true, false),        chord(Vk::Comma, false, true),
         chord(Vk::Period, false, true), chord('2', false, true),        chord('7', false, true),
-        chord('E', false, true),        chord('R', false, true),        chord('J', false, true),
-        chord('M', false, true),        chord('E', true, true),         chord('R', true, true),
-        chord('J', true, true),         chord('N', true, true),         chord('M', true, true),
-        chord('L', true, true),         chord('I', true, true),         chord(Vk::Comma, true, true),
         chord('A', false, true),        chord('L', false, true),        chord('F', false, true),
         chord('T', false, true),        chord(Vk::Return, false, true), chord('H', false, true),
         chord('N', false, true),        chord('O', false, true),        chord('S', false, true),
     };
+    // The reserved chords, and one that matches no item (Ctrl+Shift+comma).
+    static const std::vector<Key> reserved = {
+        chord('E', false, true), chord('R', false, true), chord('J', false, true), chord('M', false, true),
+        chord('E', true, true),  chord('R', true, true),  chord('J', true, true),  chord('N', true, true),
+        chord('M', true, true),  chord('L', true, true),  chord('I', true, true),  chord(Vk::Comma, true, true),
+    };
     const int kind = below(100);
+    if (kind < 5) {
+        step.key = pick(reserved);
+        return step;
+    }
     if (kind < 45) {
         step.key = pick(chords);
         // Files and dialogs come often enough through their own rows below.
@@ -646,7 +661,7 @@ Step Generator::dialogStep(const ReferenceModel &model, Window window)
     const bool typingPossible =
         model.active == window && focused && focused->isText() && focused->cursor != std::size_t(-1);
     const int kind = below(100);
-    if (kind < 45 && !fields.empty()) {
+    if (kind < 38 && !fields.empty()) {
         const Control &field = *pick(fields);
         step.kind = StepKind::EditField;
         step.control = field.name;
@@ -668,7 +683,7 @@ Step Generator::dialogStep(const ReferenceModel &model, Window window)
         }
         return step;
     }
-    if (kind < 53) {
+    if (kind < 46) {
         std::vector<const Control *> combos;
         for (const Control *field : fields) {
             if (field->kind == ControlKind::Combo)
@@ -682,13 +697,16 @@ Step Generator::dialogStep(const ReferenceModel &model, Window window)
             return step;
         }
     }
-    if (kind < 75 && !clickable.empty()) {
+    if (kind < 68 && !clickable.empty()) {
         step.kind = StepKind::ClickControl;
         step.control = pick(clickable)->name;
+        // The buttons that end a dialog's showing, more often than the rest.
+        if (chance(0.4))
+            step.control = window == Window::About || chance(0.75) ? "OKBtn" : "CancelBtn";
         return step;
     }
-    if (kind < 85) {
-        step.key = plainKey(chance(0.6) ? Vk::Return : Vk::Escape);
+    if (kind < 84) {
+        step.key = plainKey(chance(0.75) ? Vk::Return : Vk::Escape);
         if (model.active != window) {
             step.kind = StepKind::Activate;
             step.key = Key();
@@ -728,6 +746,20 @@ Step Generator::next(const ReferenceModel &model)
         step.saveChoice = chance(0.5) ? Bytes("a.txt") : Bytes("outside.txt");
         for (int i = below(200); i > 0; --i)
             step.text += char(below(256));
+        if (chance(0.1)) {
+            // An article large enough that Open shows its start first and loads the rest later.
+            step.saveChoice = Bytes("big.txt");
+            static const Bytes breaks[] = {"\r\n", "\n", "\r"};
+            for (int line = 0; step.text.size() < 300000; ++line)
+                step.text += "line " + std::to_string(line) + " <b>caf\xe9</b> \x93quoted\x94" + breaks[below(3)];
+        }
+        return step;
+    }
+    if (kind < 4 && model.files.count(model.folderPath("big.txt"))) {
+        Step step;
+        step.kind = StepKind::OpenThenType;
+        step.openChoice = Bytes("big.txt");
+        step.key = keyForCharacter(typeableByte());
         return step;
     }
     if (kind < 8 && !shownDialogs.empty()) {
@@ -807,12 +839,13 @@ public:
     // Runs the step on both sides; returns the first difference, or nothing when they agree.
     QString apply(const Step &step);
     const ReferenceModel &model() const { return *m_model; }
+    std::size_t skippedSteps() const { return m_skipped; }
 
 private:
     void runOnProgram(const Step &step, bool &skipped);
     void pressKey(const Key &key);
     bool ensureActive(Window window);
-    std::optional<QPoint> pointInMemo(std::size_t bytePosition);
+    std::optional<QPoint> pointInMemo(std::size_t bytePosition, bool scroll = true);
     bool caretLineIsOneRow();
     int widgetPosition(std::size_t bytePosition) const;
     QString compare(bool checkFiles) const;
@@ -824,6 +857,7 @@ private:
     std::unique_ptr<ReferenceModel> m_model;
     QStringList m_errors;
     bool m_ready = false;
+    std::size_t m_skipped = 0;
 };
 
 SoakRun::SoakRun(bool faultyModel)
@@ -884,7 +918,7 @@ int SoakRun::widgetPosition(std::size_t bytePosition) const
 
 // Where a click in Memo1 lands on that position, after scrolling it into view; nothing when no
 // point of the window does (a position hidden by the layout, or one that shares its place).
-std::optional<QPoint> SoakRun::pointInMemo(std::size_t bytePosition)
+std::optional<QPoint> SoakRun::pointInMemo(std::size_t bytePosition, bool scroll)
 {
     EditBuffer *memo = Form1->Memo1;
     const int target = widgetPosition(bytePosition);
@@ -892,7 +926,7 @@ std::optional<QPoint> SoakRun::pointInMemo(std::size_t bytePosition)
     cursor.setPosition(target);
     const QRect viewport = memo->viewport()->rect();
     QRect rect = memo->cursorRect(cursor);
-    if (!viewport.contains(rect.center())) {
+    if (scroll && !viewport.contains(rect.center())) {
         const QTextBlock block = cursor.block();
         const QTextLine line = block.layout()->lineForTextPosition(target - block.position());
         const int lineNumber = block.firstLineNumber() + (line.isValid() ? line.lineNumber() : 0);
@@ -1009,7 +1043,7 @@ void SoakRun::runOnProgram(const Step &step, bool &skipped)
             const std::optional<QPoint> start = pointInMemo(from);
             const std::optional<QPoint> end = start ? pointInMemo(to) : std::nullopt;
             // Both ends must be on screen together, as a drag without scrolling needs.
-            if (!end || pointInMemo(from) != start) {
+            if (!end || pointInMemo(from, false) != start) {
                 skipped = true;
                 return;
             }
@@ -1104,6 +1138,14 @@ void SoakRun::runOnProgram(const Step &step, bool &skipped)
         }
         return;
     }
+    case StepKind::OpenThenType:
+        ensureActive(Window::Main);
+        Form1->menuItem(QStringLiteral("Open1"))->trigger();
+        // No turn of the event loop between the two: the key comes while the text goes in.
+        pressKey(step.key);
+        model.chooseMenuItem(Command::Open);
+        model.pressKey(step.key);
+        return;
     case StepKind::WriteFile: {
         QFile file(path(*step.saveChoice));
         if (file.open(QIODevice::WriteOnly))
@@ -1123,14 +1165,21 @@ QString SoakRun::apply(const Step &step)
     } catch (const std::exception &error) {
         return QStringLiteral("the model could not take the step: %1").arg(QString::fromUtf8(error.what()));
     }
-    if (skipped)
+    if (skipped) {
+        ++m_skipped;
         return {};
+    }
     QCoreApplication::processEvents();
+    // A large article goes in from the event loop; what is compared is the whole of it.
+    QElapsedTimer loading;
+    loading.start();
+    while (Form1->isLoadingDocument() && loading.elapsed() < 10000)
+        QCoreApplication::processEvents();
     // Activation after a dialog hides goes through the window system; give it a moment.
     QWidget *expected = windowWidget(m_model->active);
     for (int i = 0; i < 50 && QApplication::activeWindow() != expected; ++i)
         QTest::qWait(5);
-    const bool files = step.kind == StepKind::Menu || step.kind == StepKind::Key;
+    const bool files = step.kind == StepKind::Menu || step.kind == StepKind::Key || step.kind == StepKind::WriteFile;
     return compare(files);
 }
 
@@ -1323,6 +1372,7 @@ std::vector<Step> shrink(std::vector<Step> steps, const QString &kind, bool faul
 
 struct SoakOutcome {
     std::size_t stepsRun = 0;
+    std::map<std::string, long> events; // what the model saw happen, and the soak's own counts
     std::optional<Failure> failure;
     std::vector<Step> steps;
 };
@@ -1342,9 +1392,11 @@ SoakOutcome runSoak(quint64 seed, std::size_t count, bool faultyModel)
         outcome.stepsRun = i + 1;
         if (!difference.isEmpty()) {
             outcome.failure = Failure{i, difference};
-            return outcome;
+            break;
         }
     }
+    outcome.events = run.model().events;
+    outcome.events["steps skipped (not possible in that state)"] = long(run.skippedSteps());
     return outcome;
 }
 
@@ -1578,6 +1630,10 @@ void tst_Soak::soak()
     }
     qInfo("seed %llu: %zu steps in %.1f s", static_cast<unsigned long long>(seed), outcome.stepsRun,
           double(timer.elapsed()) / 1000.0);
+    if (qEnvironmentVariableIsSet("VELLORA_SOAK_REPORT")) {
+        for (const auto &[event, times] : outcome.events)
+            qInfo("  %6ld  %s", times, event.c_str());
+    }
 }
 
 QTEST_MAIN(tst_Soak)

@@ -477,6 +477,21 @@ void ReferenceModel::replaceSelection(const Bytes &inserted)
     const std::size_t from = std::min(anchor, caret);
     text.replace(from, std::max(anchor, caret) - from, written);
     anchor = caret = from + written.size();
+    // An insertion that the area's own undo does not take back, nor anything before it.
+    undoEmpty = true;
+}
+
+void ReferenceModel::typeOver(const Bytes &inserted)
+{
+    const bool changes = anchor != caret || !inserted.empty();
+    const bool wasEmpty = undoEmpty;
+    replaceSelection(inserted);
+    undoEmpty = wasEmpty && !changes;
+}
+
+void ReferenceModel::count(const std::string &event)
+{
+    ++events[event];
 }
 
 // Windows ------------------------------------------------------------------------------------------
@@ -539,6 +554,7 @@ void ReferenceModel::chooseMenuItem(Command command)
 
 void ReferenceModel::runCommand(Command command)
 {
+    count(std::string("command ") + commandName(command));
     const Bytes selected = selectedText();
     const auto wrap = [&](const Bytes &open, const Bytes &close, const Bytes &whenEmpty) {
         replaceSelection(selected.empty() ? whenEmpty : open + selected + close);
@@ -741,13 +757,16 @@ Bytes ReferenceModel::composeOk(Window window) const
 
 void ReferenceModel::pressOk(Window window)
 {
-    if (okWrites(window))
+    const bool writes = okWrites(window);
+    count(std::string("OK ") + windowObjectName(window) + (writes ? "" : " (nothing written)"));
+    if (writes)
         replaceSelection(composeOk(window));
     hideDialog(window);
 }
 
 void ReferenceModel::pressCancel(Window window)
 {
+    count(std::string("Cancel ") + windowObjectName(window));
     hideDialog(window);
 }
 
@@ -792,12 +811,19 @@ void ReferenceModel::memoKey(const Key &key)
         }
         clipboard = lf;
         if (key.vk == 'X')
-            replaceSelection({});
+            typeOver({});
         return;
     }
     if (key.ctrl && !key.alt && !key.shift && key.vk == 'V') {
         if (!clipboard.empty())
-            replaceSelection(clipboard);
+            typeOver(clipboard);
+        return;
+    }
+    if (key.ctrl && !key.alt && (key.vk == 'Z' || (key.vk == 'Y' && !key.shift))) {
+        // After a command's insertion, New or Open the area's own undo has nothing to take back;
+        // what it does with the user's own typing is the platform's and not modelled.
+        if (!undoEmpty)
+            throw std::logic_error("undo or redo of the user's own typing");
         return;
     }
     switch (key.vk) {
@@ -822,18 +848,18 @@ void ReferenceModel::memoKey(const Key &key)
             return;
         if (from == to)
             anchor = previousPosition(caret);
-        replaceSelection({});
+        typeOver({});
         return;
     case Vk::Delete:
         if (!plain || key.shift)
             return;
         if (from == to)
             anchor = nextPosition(caret);
-        replaceSelection({});
+        typeOver({});
         return;
     case Vk::Return:
         if (plain && !key.shift)
-            replaceSelection(CrLf);
+            typeOver(CrLf);
         return;
     case Vk::Tab:
         // Handed to focus navigation; the text area is the main window's only stop.
@@ -842,7 +868,7 @@ void ReferenceModel::memoKey(const Key &key)
         break;
     }
     if (plain && !key.text.empty())
-        replaceSelection(key.text);
+        typeOver(key.text);
 }
 
 void ReferenceModel::dialogKey(Window window, const Key &key)
@@ -1111,6 +1137,7 @@ void ReferenceModel::pickItem(Window window, const std::string &comboName, std::
 
 void ReferenceModel::showError(const Bytes &message)
 {
+    count("error box");
     errors.push_back(errorBoxText(message));
 }
 
@@ -1118,6 +1145,7 @@ void ReferenceModel::fileNew()
 {
     text.clear();
     anchor = caret = 0;
+    undoEmpty = true;
     caption = UntitledCaption;
     currentFileName.clear();
 }
@@ -1135,6 +1163,7 @@ void ReferenceModel::fileOpen()
     }
     text = withCrLfBreaks(file->second);
     anchor = caret = 0;
+    undoEmpty = true;
     caption = "VelloraDTP ;) - <" + path + ">";
     currentFileName = path;
 }
@@ -1148,6 +1177,7 @@ bool ReferenceModel::writeFile(const Bytes &path)
         return false;
     }
     files[path] = text;
+    count("file written");
     return true;
 }
 

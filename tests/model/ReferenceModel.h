@@ -180,6 +180,7 @@ public:
     std::vector<Window> history; // windows in the order they were last active, most recent last
     std::vector<Dialog> dialogs; // indexed by Window minus one
 
+    Bytes folderPath(const Bytes &name) const { return m_folder + "/" + name; }
     Dialog &dialog(Window window) { return dialogs.at(std::size_t(window) - 1); }
     const Dialog &dialog(Window window) const { return dialogs.at(std::size_t(window) - 1); }
     // The control that has the keyboard focus in the active window; "Memo1" in the main window.
@@ -210,12 +211,20 @@ public:
     std::size_t lineStart(std::size_t position) const;
     std::size_t lineEnd(std::size_t position) const;
 
+    // Whether the text area's own undo has nothing to take back: true after a command's insertion,
+    // New and Open, false once the user has edited the text by keys since.
+    bool undoEmpty = true;
+
     // For the soak's own checks: a model with a fault put in on purpose must be caught and shrunk.
     bool faultyBold = false;
+    // How often each command, OK, Cancel, error and write happened, for the soak's report.
+    std::map<std::string, long> events;
 
 private:
     void runCommand(Command command);
     void replaceSelection(const Bytes &inserted);
+    void typeOver(const Bytes &inserted); // the user's own edit of the text area
+    void count(const std::string &event);
     void showDialog(Window window);
     void hideDialog(Window window);
     void pressOk(Window window);
