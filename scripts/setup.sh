@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Sourced by ./run and ./test: installs the Debian packages that the build and the tests need
-# (only those missing), then configures and builds in Release. Quick when nothing changed.
+# (only those missing), then configures and builds in Release. Quick when nothing changed. The
+# helpers at the end build and run the reliability checks of ./test (see README).
 
 vellora_packages=(
     cmake g++ make pkg-config
@@ -8,6 +9,7 @@ vellora_packages=(
     fonts-dejavu-core
     xvfb xauth xdotool x11-xkb-utils
     desktop-file-utils appstream groff-base python3
+    clang libclang-rt-14-dev llvm-14
 )
 
 vellora_install_packages() {
@@ -33,4 +35,47 @@ vellora_build() {
         cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
     fi
     cmake --build "$build_dir" --parallel "$(nproc)"
+}
+
+# The whole project and its tests once more, with AddressSanitizer and UndefinedBehaviorSanitizer.
+vellora_build_sanitized() {
+    local build_dir=$1
+    if [ ! -f "$build_dir/CMakeCache.txt" ]; then
+        cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLORA_SANITIZE=ON >/dev/null
+    fi
+    cmake --build "$build_dir" --parallel "$(nproc)"
+}
+
+# Runs a command under the sanitizer options with which any report fails it: AddressSanitizer and
+# UndefinedBehaviorSanitizer stop at the first error, and LeakSanitizer reports every leak at exit
+# except the few inside Qt itself that tests/sanitizers/lsan.supp names.
+vellora_with_sanitizer_options() {
+    ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1 \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0 \
+        "$@"
+}
+
+# The libFuzzer target of the article file layer, in a small build of its own with clang.
+vellora_build_fuzzer() {
+    local build_dir=$1
+    if [ ! -f "$build_dir/CMakeCache.txt" ]; then
+        cmake -S tests/fuzz -B "$build_dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    fi
+    cmake --build "$build_dir" --parallel "$(nproc)"
+}
+
+# Runs the fuzz target from the seed corpus in tests/fuzz/corpus, which it only reads: what it finds
+# goes to a scratch folder, and a failing input to the build folder. Further arguments go to
+# libFuzzer, e.g. -runs=20000 or -max_total_time=300.
+vellora_run_fuzzer() {
+    local build_dir=$1
+    shift
+    local found
+    found=$(mktemp -d)
+    local status=0
+    "$build_dir/fuzz_articlefile" -seed=1 -print_final_stats=1 -artifact_prefix="$build_dir/" "$@" \
+        "$found" tests/fuzz/corpus || status=$?
+    rm -rf "$found"
+    return $status
 }

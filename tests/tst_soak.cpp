@@ -9,7 +9,7 @@
 //
 // The number of steps and the seeds come from VELLORA_SOAK_STEPS and VELLORA_SOAK_SEEDS (a comma-
 // separated list); without them a short run suited to every build is made. `./test --soak` sets
-// them for the long run.
+// them for the long run. VELLORA_SOAK_REPORT lists how often each command, OK and Cancel ran.
 #include "Application.h"
 #include "EditBuffer.h"
 #include "Ex1.h"
@@ -1404,7 +1404,7 @@ std::size_t stepsFromEnvironment()
 {
     bool ok = false;
     const int steps = qEnvironmentVariableIntValue("VELLORA_SOAK_STEPS", &ok);
-    return ok && steps > 0 ? std::size_t(steps) : 1500;
+    return ok && steps > 0 ? std::size_t(steps) : 3000;
 }
 
 QList<quint64> seedsFromEnvironment()
