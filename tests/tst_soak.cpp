@@ -293,6 +293,7 @@ enum class EditMode { Type, Paste, Clear, Copy, DigitType, DigitClearAll, DigitD
 struct Step {
     StepKind kind = StepKind::Key;
     Key key;
+    int repeat = 1; // a key held down: the first press and repeat - 1 more from the desktop's auto-repeat
     Command command = Command::None;
     std::size_t from = 0;
     std::size_t to = 0;
@@ -329,7 +330,8 @@ QString Step::describe() const
     const QString control_ = QString::fromStdString(control);
     switch (kind) {
     case StepKind::Key:
-        return QStringLiteral("key %1").arg(describeKey(key)) + describeAnswers(*this);
+        return QStringLiteral("key %1").arg(describeKey(key)) +
+               (repeat > 1 ? QStringLiteral(" held for %1 presses").arg(repeat) : QString()) + describeAnswers(*this);
     case StepKind::Menu:
         return QStringLiteral("menu %1").arg(QString::fromLatin1(commandName(command))) + describeAnswers(*this);
     case StepKind::ClickMemo:
@@ -554,6 +556,9 @@ Step Generator::memoStep(const ReferenceModel &model)
     const int kind = below(100);
     if (kind < 34) {
         step.key = keyForCharacter(typeableByte());
+        // A key held down: the desktop repeats it.
+        if (chance(0.05))
+            step.repeat = 2 + below(5);
     } else if (kind < 40) {
         step.key = plainKey(Vk::Return);
     } else if (kind < 58) {
@@ -562,6 +567,8 @@ Step Generator::memoStep(const ReferenceModel &model)
         step.key.ctrl = (step.key.vk == Vk::Home || step.key.vk == Vk::End) && chance(0.4);
     } else if (kind < 66) {
         step.key = plainKey(chance(0.5) ? Vk::Backspace : Vk::Delete);
+        if (chance(0.1))
+            step.repeat = 2 + below(5);
     } else if (kind < 68) {
         step.key = plainKey(Vk::Tab);
         // Undo and redo where the area's own history must be empty: right after a command.
@@ -631,6 +638,12 @@ Step Generator::commandStep(const ReferenceModel &model)
         // Files and dialogs come often enough through their own rows below.
         if ((step.key.vk == 'N' || step.key.vk == 'O' || step.key.vk == 'S') && !step.key.shift && chance(0.7))
             step.key = chord('B', false, true);
+        // Held down, a chord acts once per auto-repeat; only those that keep the focus where it is.
+        const Command held = commandForChord(step.key);
+        const bool keepsFocus = held == Command::Bold || held == Command::Italics || held == Command::Underlined ||
+                                held == Command::LineBreak || (held >= Command::EntityLt && held <= Command::RawAmp);
+        if (keepsFocus && chance(0.1))
+            step.repeat = 2 + below(3);
         return step;
     }
     step.kind = StepKind::Menu;
@@ -843,7 +856,7 @@ public:
 
 private:
     void runOnProgram(const Step &step, bool &skipped);
-    void pressKey(const Key &key);
+    void pressKey(const Key &key, int repeat = 1);
     bool ensureActive(Window window);
     std::optional<QPoint> pointInMemo(std::size_t bytePosition, bool scroll = true);
     bool caretLineIsOneRow();
@@ -897,11 +910,21 @@ bool SoakRun::ensureActive(Window window)
     return true;
 }
 
-void SoakRun::pressKey(const Key &key)
+void SoakRun::pressKey(const Key &key, int repeat)
 {
     const QtKeyPress press = qtKeyPress(key);
     // To whatever has the keyboard focus, through the window as the desktop delivers it.
-    QTest::sendKeyEvent(QTest::Click, static_cast<QWidget *>(nullptr), press.key, press.text, press.modifiers);
+    if (repeat <= 1) {
+        QTest::sendKeyEvent(QTest::Click, static_cast<QWidget *>(nullptr), press.key, press.text, press.modifiers);
+        return;
+    }
+    QTest::sendKeyEvent(QTest::Press, static_cast<QWidget *>(nullptr), press.key, press.text, press.modifiers);
+    for (int i = 1; i < repeat; ++i) {
+        qt_handleKeyEvent(QGuiApplication::focusWindow(), QEvent::KeyPress, press.key, press.modifiers, press.text,
+                          true);
+        QCoreApplication::processEvents();
+    }
+    QTest::sendKeyEvent(QTest::Release, static_cast<QWidget *>(nullptr), press.key, press.text, press.modifiers);
 }
 
 int SoakRun::widgetPosition(std::size_t bytePosition) const
@@ -975,8 +998,9 @@ void SoakRun::runOnProgram(const Step &step, bool &skipped)
             skipped = true;
             return;
         }
-        pressKey(step.key);
-        model.pressKey(step.key);
+        pressKey(step.key, step.repeat);
+        for (int i = 0; i < step.repeat; ++i)
+            model.pressKey(step.key);
         return;
     }
     case StepKind::Menu: {
@@ -1617,7 +1641,7 @@ void tst_Soak::soak()
     if (outcome.failure) {
         const std::vector<Step> steps(outcome.steps.begin(),
                                       outcome.steps.begin() + std::ptrdiff_t(outcome.failure->step) + 1);
-        const std::vector<Step> shrunk = shrink(steps, differenceKind(outcome.failure->difference), false, 300000);
+        const std::vector<Step> shrunk = shrink(steps, differenceKind(outcome.failure->difference), false, 120000);
         const std::optional<Failure> again = replay(shrunk, false);
         QFAIL(qPrintable(QStringLiteral("seed %1: after step %2 of %3: %4\nShortest steps found (%5):\n%6%7")
                              .arg(seed)

@@ -515,6 +515,9 @@ void ReferenceModel::hideDialog(Window window)
 {
     Dialog &d = dialog(window);
     d.visible = false;
+    // A text field that loses the focus other than by its window going to the background drops its
+    // selection and keeps its caret.
+    deselect(d.find(d.focus));
     if (active != window)
         return;
     // The topmost of the other visible windows takes over.
@@ -532,11 +535,18 @@ void ReferenceModel::closeBox(Window window)
     hideDialog(window);
 }
 
+void ReferenceModel::deselect(Control *control)
+{
+    if (control && control->isText() && control->cursor != Unknown)
+        control->anchor = control->cursor;
+}
+
 void ReferenceModel::focusControl(Window window, const std::string &name)
 {
     Dialog &d = dialog(window);
     if (d.focus == name)
         return;
+    deselect(d.find(d.focus));
     Control *control = d.find(name);
     // A digit field notes its text each time the user moves into it, for Esc to put back.
     if (control && control->kind == ControlKind::DigitMask)

@@ -236,6 +236,7 @@ private:
     void insertIntoField(Window window, Control &control, const Bytes &inserted);
     void afterTextChange(Window window, const Control &control);
     void focusControl(Window window, const std::string &name);
+    static void deselect(Control *control);
     void checkRadio(Window window, const std::string &name);
     Bytes selectedText() const;
 
