@@ -515,9 +515,10 @@ void ReferenceModel::hideDialog(Window window)
 {
     Dialog &d = dialog(window);
     d.visible = false;
-    // A text field that loses the focus other than by its window going to the background drops its
-    // selection and keeps its caret.
-    deselect(d.find(d.focus));
+    // Whether the focused text field keeps its selection through hiding depends on how its window
+    // was last activated, which the toolkit decides; the soak presses Home or End before typing.
+    if (Control *focused = d.find(d.focus); focused && focused->isText())
+        focused->cursor = focused->anchor = Unknown;
     if (active != window)
         return;
     // The topmost of the other visible windows takes over.
