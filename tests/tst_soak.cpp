@@ -37,7 +37,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
+#include <QWindow>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
@@ -310,12 +312,22 @@ struct Step {
     QString describe() const;
 };
 
+// The answers of the file dialogs, for the steps that can ask for them.
 QString describeAnswers(const Step &step)
 {
+    const Command command = step.kind == StepKind::Key ? commandForChord(step.key) : step.command;
+    const bool opens = command == Command::Open || step.kind == StepKind::OpenThenType;
+    const bool saves = command == Command::Save || command == Command::SaveAs;
+    if (!opens && !saves)
+        return {};
     QString answers;
-    if (step.openChoice)
+    if (step.openChoice && opens)
         answers += QStringLiteral(" [open dialog: %1]").arg(shown(*step.openChoice));
-    if (step.saveChoice)
+    if (!opens && !step.saveChoice)
+        answers += QStringLiteral(" [save dialog: cancelled]");
+    if (opens && !step.openChoice)
+        answers += QStringLiteral(" [open dialog: cancelled]");
+    if (step.saveChoice && saves)
         answers += QStringLiteral(" [save dialog: %1, overwrite: %2]")
                        .arg(shown(*step.saveChoice))
                        .arg(step.overwrite == Answer::Yes  ? QStringLiteral("Yes")
@@ -1199,9 +1211,15 @@ QString SoakRun::apply(const Step &step)
     loading.start();
     while (Form1->isLoadingDocument() && loading.elapsed() < 10000)
         QCoreApplication::processEvents();
-    // Activation after a dialog hides goes through the window system; give it a moment.
+    // Activation goes through the window system, which takes its time on a busy machine: wait until
+    // the window that should be active is, and has the window system's focus, so that the next key
+    // goes where the user would see it go. A window that never becomes active fails the comparison.
     QWidget *expected = windowWidget(m_model->active);
-    for (int i = 0; i < 50 && QApplication::activeWindow() != expected; ++i)
+    QElapsedTimer settling;
+    settling.start();
+    while ((QApplication::activeWindow() != expected ||
+            QGuiApplication::focusWindow() != (expected ? expected->windowHandle() : nullptr)) &&
+           settling.elapsed() < 3000)
         QTest::qWait(5);
     const bool files = step.kind == StepKind::Menu || step.kind == StepKind::Key || step.kind == StepKind::WriteFile;
     return compare(files);
@@ -1238,6 +1256,10 @@ QString SoakRun::compare(bool checkFiles) const
     const QString activeName = activeWindow ? activeWindow->objectName() : QStringLiteral("(none)");
     if (activeName != expectedWindow)
         return QStringLiteral("active window: program %1, model %2").arg(activeName, expectedWindow);
+    const QWindow *focusWindow = QGuiApplication::focusWindow();
+    if (!activeWindow || focusWindow != activeWindow->windowHandle())
+        return QStringLiteral("active window: %1 is active but the window system's focus is on %2")
+            .arg(activeName, focusWindow ? focusWindow->objectName() : QStringLiteral("(none)"));
     const QWidget *focus = QApplication::focusWidget();
     const QString focusName = focus ? focus->objectName() : QStringLiteral("(none)");
     if (focusName != QString::fromStdString(model.focusName()))
@@ -1466,6 +1488,13 @@ private Q_SLOTS:
 
 QtMessageHandler previousMessageHandler = nullptr;
 
+// A long report goes straight to the error output, line by line: QtTest shortens long messages.
+void report(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    std::fflush(stderr);
+}
+
 // The offscreen platform says for every window that it cannot raise it or grab the keyboard; tens
 // of thousands of steps would bury anything else.
 void quietPlatformMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -1639,18 +1668,25 @@ void tst_Soak::soak()
     timer.start();
     const SoakOutcome outcome = runSoak(seed, count, false);
     if (outcome.failure) {
-        const std::vector<Step> steps(outcome.steps.begin(),
-                                      outcome.steps.begin() + std::ptrdiff_t(outcome.failure->step) + 1);
+        // Said at once, before the shrink, which may take a while.
+        const std::size_t failedAt = outcome.failure->step + 1;
+        report(QStringLiteral("seed %1: after step %2 of %3: %4\nThe same again: VELLORA_SOAK_SEEDS=%1 "
+                              "VELLORA_SOAK_STEPS=%2 tests/tst_soak soak")
+                   .arg(seed)
+                   .arg(failedAt)
+                   .arg(count)
+                   .arg(outcome.failure->difference));
+        const std::vector<Step> steps(outcome.steps.begin(), outcome.steps.begin() + std::ptrdiff_t(failedAt));
         const std::vector<Step> shrunk = shrink(steps, differenceKind(outcome.failure->difference), false, 120000);
         const std::optional<Failure> again = replay(shrunk, false);
-        QFAIL(qPrintable(QStringLiteral("seed %1: after step %2 of %3: %4\nShortest steps found (%5):\n%6%7")
+        report(QStringLiteral("seed %1: the shortest steps found that show it (%2):\n%3which give: %4")
+                   .arg(seed)
+                   .arg(shrunk.size())
+                   .arg(stepList(shrunk), again ? again->difference : QStringLiteral("(no difference any more)")));
+        QFAIL(qPrintable(QStringLiteral("seed %1: after step %2: %3")
                              .arg(seed)
-                             .arg(outcome.failure->step + 1)
-                             .arg(count)
-                             .arg(outcome.failure->difference)
-                             .arg(shrunk.size())
-                             .arg(stepList(shrunk))
-                             .arg(again ? QStringLiteral("which give: ") + again->difference : QString())));
+                             .arg(failedAt)
+                             .arg(outcome.failure->difference.section(QLatin1Char('\n'), 0, 0))));
     }
     qInfo("seed %llu: %zu steps in %.1f s", static_cast<unsigned long long>(seed), outcome.stepsRun,
           double(timer.elapsed()) / 1000.0);
