@@ -77,6 +77,9 @@ void checkUnits(const char16_t *units, qsizetype count)
             if (result.unencodable->character != character || result.unencodable->line != line ||
                 result.unencodable->column != column)
                 fail("the character that cannot be encoded is named wrongly or at the wrong place");
+            // The message that names it must hold its code, whatever the character.
+            if (!ArticleFile::describeCharacter(character).contains(QStringLiteral("U+")))
+                fail("the character that cannot be encoded is not named by its code");
             return;
         }
         expected += char(*byte);
