@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Runs one test in an environment of its own, so that it behaves the same on a fresh machine, in
+# CI and in a developer's desktop session: nothing the caller's shell holds (display, session bus,
+# runtime folder, locale, settings under the home folder) reaches the test.
+#
+#   run_isolated.sh offscreen COMMAND...   Qt's offscreen platform, no display and no session bus
+#   run_isolated.sh x11 COMMAND...         an Xvfb server of its own and a session bus of its own
+#
+# Why the session bus is decided here: with no bus address, libdbus tries to start a bus through
+# the X display when the program connects (Qt's X11 platform asks the bus about accessibility),
+# and whether that works depends on what the machine has installed; its failed attempt also leaks
+# inside libdbus. Offscreen tests need no bus, so they get an address that names no socket, as on
+# a desktop whose bus is down; tests on X get a private bus, as on a real desktop.
+#
+# Kept from the caller: PATH, the sanitizer options, QtTest's time limit and the soak test's
+# VELLORA_* settings, which say how to run rather than what the machine looks like.
+set -euo pipefail
+
+usage() {
+    echo "usage: run_isolated.sh offscreen|x11 COMMAND..." >&2
+    exit 2
+}
+[ $# -ge 2 ] || usage
+mode=$1
+shift
+case $mode in offscreen | x11) ;; *) usage ;; esac
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/vellora-test.XXXXXX")
+xvfb=
+cleanup() {
+    if [ -n "$xvfb" ]; then
+        kill "$xvfb" 2>/dev/null || true
+        wait "$xvfb" 2>/dev/null || true
+    fi
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+mkdir -m 700 "$scratch/runtime" "$scratch/home"
+
+environment=(PATH="$PATH" HOME="$scratch/home" LANG=C.UTF-8 XDG_RUNTIME_DIR="$scratch/runtime")
+for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS QTEST_FUNCTION_TIMEOUT \
+    $(compgen -e | grep '^VELLORA_' || true); do
+    [ -n "${!name+set}" ] && environment+=("$name=${!name}")
+done
+
+if [ "$mode" = offscreen ]; then
+    status=0
+    env -i "${environment[@]}" QT_QPA_PLATFORM=offscreen \
+        DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/runtime/no-session-bus" "$@" || status=$?
+    exit $status
+fi
+
+# Xvfb picks a free display number itself and writes it to descriptor 3, so that runs in
+# parallel, here or in another checkout, never meet.
+env -i PATH="$PATH" Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 \
+    3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do
+    [ -s "$scratch/display" ] && break
+    kill -0 "$xvfb" 2>/dev/null || break
+    sleep 0.1
+done
+if [ ! -s "$scratch/display" ]; then
+    echo "run_isolated.sh: Xvfb did not start:" >&2
+    cat "$scratch/xvfb.log" >&2
+    exit 1
+fi
+
+status=0
+env -i "${environment[@]}" QT_QPA_PLATFORM=xcb DISPLAY=":$(head -n1 "$scratch/display")" \
+    dbus-run-session -- "$@" || status=$?
+exit $status
