@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ChordFilter.h"
 
-#include "Ex1.h"
+#include "MainWindow.h"
 #include "InsertDialog.h"
 #include "KeyIdentity.h"
 #include "MenuTable.h"

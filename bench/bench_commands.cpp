@@ -4,7 +4,7 @@
 // Each command runs through the real main window; the figure is the median over the runs, and the
 // window is repainted between runs so that layout work is counted.
 #include "EditBuffer.h"
-#include "Ex1.h"
+#include "MainWindow.h"
 #include "ProgramWindows.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 // Without a display it runs on the offscreen platform; under X it shows real windows.
 #include "ArticleFile.h"
 #include "EditBuffer.h"
-#include "Ex1.h"
+#include "MainWindow.h"
 #include "FileDialogs.h"
 #include "ProgramWindows.h"
 

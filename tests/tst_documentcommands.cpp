@@ -4,7 +4,7 @@
 #include "Application.h"
 #include "ArticleFile.h"
 #include "EditBuffer.h"
-#include "Ex1.h"
+#include "MainWindow.h"
 #include "FileDialogs.h"
 #include "ProgramWindows.h"
 

@@ -3,14 +3,14 @@
 // orders and first focus, the alignment letter, the enabling rules of the link dialogs, and what
 // OK writes into the main window's text area.
 #include "EditBuffer.h"
-#include "Ex1.h"
+#include "MainWindow.h"
 #include "InsertDialog.h"
 #include "ProgramWindows.h"
-#include "Unit12.h"
+#include "LinkDialog.h"
 #include "Unit6.h"
 #include "Unit7.h"
-#include "Unit8.h"
-#include "Unit9.h"
+#include "ImagemapLinkDialog.h"
+#include "TableDialog.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,10 +3,10 @@
 // pressed as a real key event, from the text area and from a dialog.
 #include "Application.h"
 #include "EditBuffer.h"
-#include "Ex1.h"
+#include "MainWindow.h"
 #include "ProgramWindows.h"
-#include "Unit1.h"
-#include "Unit9.h"
+#include "ArticleHeaderDialog.h"
+#include "TableDialog.h"
 
 #include <QAction>
 #include <QApplication>

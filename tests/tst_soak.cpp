@@ -12,7 +12,7 @@
 // them for the long run. VELLORA_SOAK_REPORT lists how often each command, OK and Cancel ran.
 #include "Application.h"
 #include "EditBuffer.h"
-#include "Ex1.h"
+#include "MainWindow.h"
 #include "FileDialogs.h"
 #include "InsertDialog.h"
 #include "ProgramWindows.h"

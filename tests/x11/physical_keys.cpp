@@ -3,7 +3,7 @@
 // chord is the physical key with its modifiers, whatever character the layout gives that key.
 // Runs on a real X server (Xvfb), never on the offscreen platform.
 #include "EditBuffer.h"
-#include "Ex1.h"
+#include "MainWindow.h"
 #include "ProgramWindows.h"
 
 #include <QApplication>

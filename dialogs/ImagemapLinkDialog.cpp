@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Unit8.h"
+#include "ImagemapLinkDialog.h"
 
 #include "DialogFields.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Unit12.h"
+#include "LinkDialog.h"
 
 #include "DialogFields.h"
 

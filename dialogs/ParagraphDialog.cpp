@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Unit3.h"
+#include "ParagraphDialog.h"
 
 #include "DialogFields.h"
 #include "DialogMarkup.h"

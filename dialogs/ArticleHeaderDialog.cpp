@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Unit1.h"
+#include "ArticleHeaderDialog.h"
 
 #include "DialogFields.h"
 #include "DialogMarkup.h"

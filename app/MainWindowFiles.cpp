@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The document file commands of the main window: New, Open, Save, Save As and the start-up file.
-#include "Ex1.h"
+#include "MainWindow.h"
 
 #include "Application.h"
 #include "ArticleFile.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Unit13.h"
+#include "AboutBox.h"
 
 #include <QLabel>
 #include <QPixmap>

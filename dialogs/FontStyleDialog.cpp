@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Unit2.h"
+#include "FontStyleDialog.h"
 
 #include "DialogFields.h"
 #include "DialogMarkup.h"

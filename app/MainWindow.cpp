@@ -1,23 +1,23 @@
 // SPDX-License-Identifier: MIT
-#include "Ex1.h"
+#include "MainWindow.h"
 
 #include "Application.h"
 #include "EditBuffer.h"
 #include "InsertDialog.h"
 #include "Markup.h"
-#include "Unit1.h"
+#include "ArticleHeaderDialog.h"
 #include "Unit10.h"
 #include "Unit11.h"
-#include "Unit12.h"
-#include "Unit13.h"
-#include "Unit2.h"
-#include "Unit3.h"
+#include "LinkDialog.h"
+#include "AboutBox.h"
+#include "FontStyleDialog.h"
+#include "ParagraphDialog.h"
 #include "Unit4.h"
 #include "Unit5.h"
 #include "Unit6.h"
 #include "Unit7.h"
-#include "Unit8.h"
-#include "Unit9.h"
+#include "ImagemapLinkDialog.h"
+#include "TableDialog.h"
 
 #include <QAction>
 #include <QMenu>

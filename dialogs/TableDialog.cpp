@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Unit9.h"
+#include "TableDialog.h"
 
 #include "EditBuffer.h"
 #include "DialogFields.h"
