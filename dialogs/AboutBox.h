@@ -14,10 +14,10 @@ class AboutBox : public InsertDialog
 public:
     explicit AboutBox(EditBuffer *textArea);
 
-    QLabel *topPicture = nullptr;    // top picture
-    QLabel *middlePicture = nullptr; // middle picture
-    QLabel *bottomPicture = nullptr; // bottom picture
-    QLabel *creditLine = nullptr;    // credit line
+    QLabel *topPicture = nullptr;
+    QLabel *middlePicture = nullptr;
+    QLabel *bottomPicture = nullptr;
+    QLabel *creditLine = nullptr;
     QLabel *purposeLine = nullptr;
     QLabel *viewerLine = nullptr;
     QLabel *addressLine = nullptr; // where the viewer is available
