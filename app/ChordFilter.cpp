@@ -12,20 +12,20 @@
 
 namespace {
 
-bool isProgramWindow(const QWidget *window)
+bool isProgramWindow(const QWidget *window, const MainWindow *mainWindow)
 {
-    return window == Form1 || qobject_cast<const InsertDialog *>(window) != nullptr;
+    return window == mainWindow || qobject_cast<const InsertDialog *>(window) != nullptr;
 }
 
 } // namespace
 
 bool ChordFilter::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress || !Form1)
+    if (event->type() != QEvent::KeyPress)
         return false;
     // A key reaches the window object first and then the focused widget; look at it once.
     auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget || !isProgramWindow(widget->window()))
+    if (!widget || !isProgramWindow(widget->window(), m_mainWindow))
         return false;
     // While a modal box or an open menu or list has the keyboard, chords do nothing.
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
@@ -33,6 +33,6 @@ bool ChordFilter::eventFilter(QObject *watched, QEvent *event)
     const MenuTable::Entry *entry = MenuTable::findChord(KeyIdentity::chordForKeyEvent(*static_cast<QKeyEvent *>(event)));
     if (!entry)
         return false;
-    Form1->runCommand(entry->command);
+    m_mainWindow->runCommand(entry->command);
     return true;
 }

@@ -5,13 +5,19 @@
 
 #include <QObject>
 
+class MainWindow;
+
 class ChordFilter : public QObject
 {
     Q_OBJECT
 
 public:
-    using QObject::QObject;
+    // Runs the commands on the main window, which outlives the filter.
+    explicit ChordFilter(MainWindow *mainWindow) : m_mainWindow(mainWindow) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    MainWindow *m_mainWindow;
 };

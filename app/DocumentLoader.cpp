@@ -32,7 +32,7 @@ qsizetype sliceEnd(const QString &text, qsizetype from)
 
 } // namespace
 
-DocumentLoader::DocumentLoader(EditBuffer *memo) : QObject(memo), m_memo(memo)
+DocumentLoader::DocumentLoader(EditBuffer *textArea) : QObject(textArea), m_textArea(textArea)
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(0);
@@ -58,15 +58,15 @@ void DocumentLoader::load(QString text)
 {
     cancel();
     if (text.size() <= SliceSize) {
-        m_memo->setDocumentText(text);
+        m_textArea->setDocumentText(text);
         return;
     }
     const qsizetype firstEnd = sliceEnd(text, 0);
-    m_memo->setDocumentText(text.left(firstEnd));
+    m_textArea->setDocumentText(text.left(firstEnd));
     m_text = std::move(text);
     m_next = firstEnd;
     // The slices that follow are part of loading, not edits that the user could undo.
-    m_memo->document()->setUndoRedoEnabled(false);
+    m_textArea->document()->setUndoRedoEnabled(false);
     QCoreApplication::instance()->installEventFilter(this);
     m_timer.start();
 }
@@ -91,7 +91,7 @@ void DocumentLoader::cancel()
 void DocumentLoader::appendSlice()
 {
     const qsizetype end = sliceEnd(m_text, m_next);
-    QTextCursor cursor(m_memo->document());
+    QTextCursor cursor(m_textArea->document());
     cursor.movePosition(QTextCursor::End);
     // The text area takes a CR LF pair as one line break, as the whole text would be taken.
     cursor.insertText(QStringView(m_text).sliced(m_next, end - m_next).toString());
@@ -112,7 +112,7 @@ void DocumentLoader::done()
     m_text = QString();
     m_next = 0;
     QCoreApplication::instance()->removeEventFilter(this);
-    m_memo->document()->setUndoRedoEnabled(true);
+    m_textArea->document()->setUndoRedoEnabled(true);
 }
 
 bool DocumentLoader::eventFilter(QObject *watched, QEvent *event)

@@ -15,7 +15,7 @@ class EditBuffer;
 class DocumentLoader : public QObject
 {
 public:
-    explicit DocumentLoader(EditBuffer *memo);
+    explicit DocumentLoader(EditBuffer *textArea);
     ~DocumentLoader() override;
 
     // Replaces the whole text of the text area (line breaks as CR LF). A text above SliceSize
@@ -38,7 +38,7 @@ private:
     void appendFor(qint64 nanoseconds);
     void done();
 
-    EditBuffer *m_memo;
+    EditBuffer *m_textArea;
     QString m_text;
     qsizetype m_next = 0;
     QTimer m_timer;

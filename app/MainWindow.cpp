@@ -1,23 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "MainWindow.h"
 
-#include "Application.h"
-#include "EditBuffer.h"
-#include "InsertDialog.h"
-#include "Markup.h"
-#include "ArticleHeaderDialog.h"
-#include "Unit10.h"
-#include "Unit11.h"
-#include "LinkDialog.h"
 #include "AboutBox.h"
+#include "Application.h"
+#include "ArticleHeaderDialog.h"
+#include "EditBuffer.h"
 #include "FontStyleDialog.h"
-#include "ParagraphDialog.h"
-#include "Unit4.h"
-#include "Unit5.h"
-#include "Unit6.h"
-#include "Unit7.h"
+#include "ImageDialog.h"
 #include "ImagemapLinkDialog.h"
+#include "LinkDialog.h"
+#include "ParagraphDialog.h"
+#include "ProgramWindows.h"
 #include "TableDialog.h"
+#include "ValueDialog.h"
 
 #include <QAction>
 #include <QMenu>
@@ -25,40 +20,38 @@
 #include <QStatusBar>
 #include <QVector>
 
-TForm1 *Form1 = nullptr;
-
-TForm1::TForm1(const QStringList &arguments, QWidget *parent)
-    : QMainWindow(parent)
+MainWindow::MainWindow(const QStringList &arguments, const ProgramWindows &windows, QWidget *parent)
+    : QMainWindow(parent), m_windows(windows)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("VelloraDTP ;) - <Untitled>"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/vellora-dtp-32.png")));
 
-    // Memo1 is placed by the resize rule, not by a layout, so the central widget has none.
+    // The text area is placed by the resize rule, not by a layout, so the central widget has none.
     auto *client = new QWidget(this);
     setCentralWidget(client);
-    Memo1 = new EditBuffer(client);
-    Memo1->move(1, 0);
+    textArea = new EditBuffer(client);
+    textArea->move(1, 0);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setFixedHeight(19);
-    StatusBar1->setSizeGripEnabled(true);
-    setStatusBar(StatusBar1);
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setObjectName(QStringLiteral("StatusBar1"));
+    m_statusBar->setFixedHeight(19);
+    m_statusBar->setSizeGripEnabled(true);
+    setStatusBar(m_statusBar);
 
-    MainMenu1 = new QMenuBar(this);
-    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    setMenuBar(MainMenu1);
+    m_menuBar = new QMenuBar(this);
+    m_menuBar->setObjectName(QStringLiteral("MainMenu1"));
+    setMenuBar(m_menuBar);
     buildMenu();
 
-    resize(RestoredClientWidth, RestoredClientHeight + MainMenu1->sizeHint().height());
-    Memo1->setFocus();
+    resize(RestoredClientWidth, RestoredClientHeight + m_menuBar->sizeHint().height());
+    textArea->setFocus();
     setWindowIconText(Application::title());
 
-    FormCreate(arguments);
+    openStartUpFile(arguments);
 }
 
-void TForm1::buildMenu()
+void MainWindow::buildMenu()
 {
     QVector<QMenu *> open; // the menu at each depth on the way down to the current entry
     for (const MenuTable::Entry &entry : MenuTable::entries()) {
@@ -69,7 +62,7 @@ void TForm1::buildMenu()
         QAction *action = nullptr;
         switch (entry.kind) {
         case MenuTable::Kind::Menu: {
-            QMenu *menu = parentMenu ? parentMenu->addMenu(caption) : MainMenu1->addMenu(caption);
+            QMenu *menu = parentMenu ? parentMenu->addMenu(caption) : m_menuBar->addMenu(caption);
             menu->setObjectName(name);
             open.append(menu);
             action = menu->menuAction();
@@ -97,135 +90,97 @@ void TForm1::buildMenu()
     }
 }
 
-QAction *TForm1::menuItem(const QString &objectName) const
+QAction *MainWindow::menuItem(const QString &objectName) const
 {
     return m_menuItems.value(objectName);
 }
 
-void TForm1::runCommand(MenuTable::Command command)
+void MainWindow::runCommand(MenuTable::Command command)
 {
     using C = MenuTable::Command;
     switch (command) {
     case C::None: break;
-    case C::New: N2Click(); break;
-    case C::Open: Open1Click(); break;
-    case C::Save: Save2Click(); break;
-    case C::SaveAs: Save1Click(); break;
-    case C::Exit: Exit2Click(); break;
-    case C::ArticleHeader: ArticleHeader1Click(); break;
-    case C::Link: Link1Click(); break;
-    case C::Advanced: Advanced1Click(); break;
-    case C::Bold: Bold1Click(); break;
-    case C::Italics: Italics1Click(); break;
-    case C::Underlined: Underlined1Click(); break;
-    case C::CenterText: Centertext1Click(); break;
-    case C::NormalImage: NormalImage1Click(); break;
-    case C::ImageMap: ImageMap2Click(); break;
-    case C::ImageMapLink: ImageMapLink1Click(); break;
-    case C::Table: Table1Click(); break;
-    case C::NewRow: NewRow1Click(); break;
-    case C::NewCell: NewCell1Click(); break;
-    case C::Paragraph: Paragraph1Click(); break;
-    case C::LineBreak: LineBreak1Click(); break;
-    case C::SoftBreak: SoftBreak1Click(); break;
-    case C::HorizontalRule: HorizontalRule1Click(); break;
-    case C::PreformattedText: PreformattedText1Click(); break;
-    case C::Space: Space1Click(); break;
-    case C::EntityLt: N4Click(); break;
-    case C::EntityGt: N5Click(); break;
-    case C::EntityQuot: N6Click(); break;
-    case C::EntityAmp: N7Click(); break;
-    case C::RawLt: N9Click(); break;
-    case C::RawGt: N10Click(); break;
-    case C::RawQuot: N11Click(); break;
-    case C::RawAmp: N12Click(); break;
-    case C::About: About1Click(); break;
+    case C::New: newDocument(); break;
+    case C::Open: open(); break;
+    case C::Save: save(); break;
+    case C::SaveAs: saveAs(); break;
+    case C::Exit: close(); break;
+    case C::ArticleHeader: showInsertDialog(m_windows.articleHeaderDialog()); break;
+    case C::Link: showInsertDialog(m_windows.linkDialog()); break;
+    case C::Advanced: showInsertDialog(m_windows.fontStyleDialog()); break;
+    case C::Bold: insertDirectMarkup(Markup::DirectCommand::Bold); break;
+    case C::Italics: insertDirectMarkup(Markup::DirectCommand::Italics); break;
+    case C::Underlined: insertDirectMarkup(Markup::DirectCommand::Underlined); break;
+    case C::CenterText: insertDirectMarkup(Markup::DirectCommand::CenterText); break;
+    case C::NormalImage: showInsertDialog(m_windows.imageDialog()); break;
+    case C::ImageMap: showInsertDialog(m_windows.imagemapDialog()); break;
+    case C::ImageMapLink: showInsertDialog(m_windows.imagemapLinkDialog()); break;
+    case C::Table: showInsertDialog(m_windows.tableDialog()); break;
+    case C::NewRow: showInsertDialog(m_windows.rowDialog()); break;
+    case C::NewCell: showInsertDialog(m_windows.cellDialog()); break;
+    case C::Paragraph: showInsertDialog(m_windows.paragraphDialog()); break;
+    case C::LineBreak: insertDirectMarkup(Markup::DirectCommand::LineBreak); break;
+    case C::SoftBreak: insertDirectMarkup(Markup::DirectCommand::SoftBreak); break;
+    case C::HorizontalRule: showInsertDialog(m_windows.ruleDialog()); break;
+    case C::PreformattedText: insertDirectMarkup(Markup::DirectCommand::PreformattedText); break;
+    case C::Space: showInsertDialog(m_windows.spacingDialog()); break;
+    case C::EntityLt: writeAfterSelection(QStringLiteral("&lt;")); break;
+    case C::EntityGt: writeAfterSelection(QStringLiteral("&gt;")); break;
+    case C::EntityQuot: writeAfterSelection(QStringLiteral("&quot;")); break;
+    case C::EntityAmp: writeAfterSelection(QStringLiteral("&amp;")); break;
+    case C::RawLt: writeAfterSelection(QStringLiteral("<")); break;
+    case C::RawGt: writeAfterSelection(QStringLiteral(">")); break;
+    case C::RawQuot: writeAfterSelection(QStringLiteral("\"")); break;
+    case C::RawAmp: writeAfterSelection(QStringLiteral("&")); break;
+    case C::About: showInsertDialog(m_windows.aboutBox()); break;
     }
 }
 
-void TForm1::SetDocumentCaption(const QString &name)
+void MainWindow::setDocumentCaption(const QString &name)
 {
     setWindowTitle(QStringLiteral("VelloraDTP ;) - <") + name + QLatin1Char('>'));
 }
 
-void TForm1::Exit2Click()
-{
-    close();
-}
-
-void TForm1::resizeEvent(QResizeEvent *event)
+void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    FormResize();
+    fitTextArea();
 }
 
 // The window manager may add its frame after the last resize, which changes the outer size
 // without a resize of the window itself; it always moves the window then.
-void TForm1::moveEvent(QMoveEvent *event)
+void MainWindow::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
-    FormResize();
+    fitTextArea();
 }
 
-QSize TForm1::memoSizeForOuterSize(QSize outer)
+QSize MainWindow::textAreaSizeForOuterSize(QSize outer)
 {
-    return {qMax(0, outer.width() - MemoWidthMargin), qMax(0, outer.height() - MemoHeightMargin)};
+    return {qMax(0, outer.width() - TextAreaWidthMargin), qMax(0, outer.height() - TextAreaHeightMargin)};
 }
 
-void TForm1::FormResize()
+void MainWindow::fitTextArea()
 {
-    Memo1->resize(memoSizeForOuterSize(frameGeometry().size()));
+    textArea->resize(textAreaSizeForOuterSize(frameGeometry().size()));
 }
 
 // Direct markup ---------------------------------------------------------------------------------
 
-namespace {
-void runDirect(EditBuffer *memo, Markup::DirectCommand command)
+void MainWindow::insertDirectMarkup(Markup::DirectCommand command)
 {
-    memo->ReplaceSelection(Markup::composeDirect(command, memo->SelectedText()));
-}
-} // namespace
-
-void TForm1::Bold1Click() { runDirect(Memo1, Markup::DirectCommand::Bold); }
-void TForm1::Italics1Click() { runDirect(Memo1, Markup::DirectCommand::Italics); }
-void TForm1::Underlined1Click() { runDirect(Memo1, Markup::DirectCommand::Underlined); }
-void TForm1::Centertext1Click() { runDirect(Memo1, Markup::DirectCommand::CenterText); }
-void TForm1::PreformattedText1Click() { runDirect(Memo1, Markup::DirectCommand::PreformattedText); }
-void TForm1::LineBreak1Click() { runDirect(Memo1, Markup::DirectCommand::LineBreak); }
-void TForm1::SoftBreak1Click() { runDirect(Memo1, Markup::DirectCommand::SoftBreak); }
-
-void TForm1::writeAfterSelection(const QString &written)
-{
-    Memo1->ReplaceSelection(Markup::composeCharacterKey(written, Memo1->SelectedText()));
+    textArea->ReplaceSelection(Markup::composeDirect(command, textArea->SelectedText()));
 }
 
-void TForm1::N4Click() { writeAfterSelection(QStringLiteral("&lt;")); }
-void TForm1::N5Click() { writeAfterSelection(QStringLiteral("&gt;")); }
-void TForm1::N6Click() { writeAfterSelection(QStringLiteral("&quot;")); }
-void TForm1::N7Click() { writeAfterSelection(QStringLiteral("&amp;")); }
-void TForm1::N9Click() { writeAfterSelection(QStringLiteral("<")); }
-void TForm1::N10Click() { writeAfterSelection(QStringLiteral(">")); }
-void TForm1::N11Click() { writeAfterSelection(QStringLiteral("\"")); }
-void TForm1::N12Click() { writeAfterSelection(QStringLiteral("&")); }
+void MainWindow::writeAfterSelection(const QString &written)
+{
+    textArea->ReplaceSelection(Markup::composeCharacterKey(written, textArea->SelectedText()));
+}
 
 // Dialogs ---------------------------------------------------------------------------------------
 
-void TForm1::showInsertDialog(InsertDialog *dialog)
+void MainWindow::showInsertDialog(InsertDialog *dialog)
 {
     if (dialog)
         dialog->showDialog();
 }
-
-void TForm1::ArticleHeader1Click() { showInsertDialog(OKRightDlg); }
-void TForm1::Advanced1Click() { showInsertDialog(OKRightDlg1); }
-void TForm1::Paragraph1Click() { showInsertDialog(OKRightDlg2); }
-void TForm1::Space1Click() { showInsertDialog(OKRightDlg3); }
-void TForm1::HorizontalRule1Click() { showInsertDialog(OKRightDlg4); }
-void TForm1::NormalImage1Click() { showInsertDialog(OKRightDlg5); }
-void TForm1::ImageMap2Click() { showInsertDialog(OKRightDlg6); }
-void TForm1::ImageMapLink1Click() { showInsertDialog(OKRightDlg7); }
-void TForm1::Table1Click() { showInsertDialog(OKRightDlg8); }
-void TForm1::NewRow1Click() { showInsertDialog(OKRightDlg9); }
-void TForm1::NewCell1Click() { showInsertDialog(OKRightDlg10); }
-void TForm1::Link1Click() { showInsertDialog(OKRightDlg11); }
-void TForm1::About1Click() { showInsertDialog(OKRightDlg12); }

@@ -15,27 +15,27 @@ const QString UntitledCaption = QStringLiteral("VelloraDTP ;) - <Untitled>");
 const QString ArticleFilter = QStringLiteral("Text Files|*.txt|All Files|*.*");
 } // namespace
 
-void TForm1::setFileDialogs(std::unique_ptr<FileDialogs> dialogs)
+void MainWindow::setFileDialogs(std::unique_ptr<FileDialogs> dialogs)
 {
     m_fileDialogs = std::move(dialogs);
 }
 
-bool TForm1::isLoadingDocument() const
+bool MainWindow::isLoadingDocument() const
 {
     return m_documentLoader->isLoading();
 }
 
-void TForm1::finishLoadingDocument()
+void MainWindow::finishLoadingDocument()
 {
     m_documentLoader->finish();
 }
 
-void TForm1::FormCreate(const QStringList &arguments)
+void MainWindow::openStartUpFile(const QStringList &arguments)
 {
-    m_documentLoader = new DocumentLoader(Memo1);
-    OpenDialog1.Filter = ArticleFilter;
-    SaveDialog1.Filter = ArticleFilter;
-    SaveDialog1.DefaultExt = QStringLiteral(".txt");
+    m_documentLoader = new DocumentLoader(textArea);
+    openDialog.Filter = ArticleFilter;
+    saveDialog.Filter = ArticleFilter;
+    saveDialog.DefaultExt = QStringLiteral(".txt");
 
     // Only the first argument counts, used exactly as typed; a relative name is taken relative
     // to the working folder, which the program never changes.
@@ -45,12 +45,12 @@ void TForm1::FormCreate(const QStringList &arguments)
     Application::setTitle(ArticleFile::bareFileName(argument));
     if (!loadDocument(argument))
         return;
-    SetDocumentCaption(argument);
-    CurrentFileName = argument;
+    setDocumentCaption(argument);
+    currentFileName = argument;
 }
 
-// Loads the file into Memo1, or shows why not and leaves the document as it was.
-bool TForm1::loadDocument(const QString &fileName)
+// Loads the file into textArea, or shows why not and leaves the document as it was.
+bool MainWindow::loadDocument(const QString &fileName)
 {
     ArticleFile::LoadResult loaded = ArticleFile::loadArticleFile(fileName);
     if (loaded.error) {
@@ -62,13 +62,13 @@ bool TForm1::loadDocument(const QString &fileName)
     return true;
 }
 
-// Writes Memo1's text to the file, or shows why not; a failed save leaves the file as it was.
-bool TForm1::saveDocument(const QString &fileName)
+// Writes textArea's text to the file, or shows why not; a failed save leaves the file as it was.
+bool MainWindow::saveDocument(const QString &fileName)
 {
     // The text area's raw text separates its lines with the Unicode paragraph separator, which the
     // file's encoding writes as CR LF; this spares a copy of the whole text with CR LF breaks.
     const std::optional<ArticleFile::FileError> error =
-        ArticleFile::saveArticleFile(fileName, Memo1->document()->toRawText());
+        ArticleFile::saveArticleFile(fileName, textArea->document()->toRawText());
     if (error) {
         Application::showError(error->message, this);
         return false;
@@ -76,55 +76,55 @@ bool TForm1::saveDocument(const QString &fileName)
     return true;
 }
 
-void TForm1::N2Click()
+void MainWindow::newDocument()
 {
     m_documentLoader->cancel();
-    Memo1->setDocumentText(QString());
+    textArea->setDocumentText(QString());
     setWindowTitle(UntitledCaption);
-    CurrentFileName.clear();
+    currentFileName.clear();
 }
 
-void TForm1::Open1Click()
+void MainWindow::open()
 {
     // A cancelled dialog must leave the whole of the current document.
     m_documentLoader->finish();
-    if (!m_fileDialogs->execute(OpenDialog1, this))
+    if (!m_fileDialogs->execute(openDialog, this))
         return;
-    const QString fileName = OpenDialog1.FileName;
+    const QString fileName = openDialog.FileName;
     Application::setTitle(ArticleFile::bareFileName(fileName));
     if (!loadDocument(fileName))
         return;
-    SetDocumentCaption(fileName);
-    CurrentFileName = fileName;
-    Memo1->setFocus();
+    setDocumentCaption(fileName);
+    currentFileName = fileName;
+    textArea->setFocus();
 }
 
-void TForm1::Save2Click()
+void MainWindow::save()
 {
     m_documentLoader->finish();
     // An untitled document has no file that the user named for it: ask for one.
-    if (CurrentFileName.isEmpty()) {
-        Save1Click();
+    if (currentFileName.isEmpty()) {
+        saveAs();
         return;
     }
-    if (!saveDocument(CurrentFileName))
+    if (!saveDocument(currentFileName))
         return;
-    SetDocumentCaption(CurrentFileName);
+    setDocumentCaption(currentFileName);
 }
 
-void TForm1::Save1Click()
+void MainWindow::saveAs()
 {
     m_documentLoader->finish();
-    SaveDialog1.Title = QStringLiteral("Save to File: ");
-    if (!m_fileDialogs->execute(SaveDialog1, this))
+    saveDialog.Title = QStringLiteral("Save to File: ");
+    if (!m_fileDialogs->execute(saveDialog, this))
         return;
-    const QString fileName = SaveDialog1.FileName;
+    const QString fileName = saveDialog.FileName;
     const QFileInfo existing(fileName);
     if (existing.exists() && !existing.isDir() &&
         m_fileDialogs->confirmOverwrite(fileName, this) != FileDialogs::Answer::Yes)
         return;
     if (!saveDocument(fileName))
         return;
-    SetDocumentCaption(fileName);
-    CurrentFileName = fileName;
+    setDocumentCaption(fileName);
+    currentFileName = fileName;
 }

@@ -1,79 +1,67 @@
 // SPDX-License-Identifier: MIT
 #include "ProgramWindows.h"
 
+#include "AboutBox.h"
 #include "Application.h"
+#include "ArticleHeaderDialog.h"
 #include "ChordFilter.h"
 #include "EditBuffer.h"
-#include "MainWindow.h"
-#include "ArticleHeaderDialog.h"
-#include "Unit10.h"
-#include "Unit11.h"
-#include "LinkDialog.h"
-#include "AboutBox.h"
 #include "FontStyleDialog.h"
-#include "ParagraphDialog.h"
-#include "Unit4.h"
-#include "Unit5.h"
-#include "Unit6.h"
-#include "Unit7.h"
+#include "ImageDialog.h"
 #include "ImagemapLinkDialog.h"
+#include "LinkDialog.h"
+#include "MainWindow.h"
+#include "ParagraphDialog.h"
 #include "TableDialog.h"
+#include "ValueDialog.h"
 
 #include <QApplication>
 
 ProgramWindows::ProgramWindows(const QStringList &arguments)
 {
     Application::setTitle(Application::InitialTitle);
-    Form1 = new TForm1(arguments);
-    EditBuffer *memo = Form1->Memo1;
-    OKRightDlg = new TOKRightDlg(memo);
-    OKRightDlg1 = new TOKRightDlg1(memo);
-    OKRightDlg2 = new TOKRightDlg2(memo);
-    OKRightDlg3 = new TOKRightDlg3(memo);
-    OKRightDlg4 = new TOKRightDlg4(memo);
-    OKRightDlg5 = new TOKRightDlg5(memo);
-    OKRightDlg6 = new TOKRightDlg6(memo);
-    OKRightDlg7 = new TOKRightDlg7(memo);
-    OKRightDlg8 = new TOKRightDlg8(memo);
-    OKRightDlg9 = new TOKRightDlg9(memo);
-    OKRightDlg10 = new TOKRightDlg10(memo);
-    OKRightDlg11 = new TOKRightDlg11(memo);
-    OKRightDlg12 = new TOKRightDlg12(memo);
-    m_chordFilter = std::make_unique<ChordFilter>();
+    m_mainWindow = std::make_unique<MainWindow>(arguments, *this);
+    EditBuffer *textArea = m_mainWindow->textArea;
+    m_articleHeaderDialog = std::make_unique<ArticleHeaderDialog>(textArea);
+    m_fontStyleDialog = std::make_unique<FontStyleDialog>(textArea);
+    m_paragraphDialog = std::make_unique<ParagraphDialog>(textArea);
+    m_spacingDialog = std::make_unique<ValueDialog>(textArea, ValueDialog::Kind::Spacing);
+    m_ruleDialog = std::make_unique<ValueDialog>(textArea, ValueDialog::Kind::HorizontalRule);
+    m_imageDialog = std::make_unique<ImageDialog>(textArea, ImageDialog::Kind::Image);
+    m_imagemapDialog = std::make_unique<ImageDialog>(textArea, ImageDialog::Kind::Imagemap);
+    m_imagemapLinkDialog = std::make_unique<ImagemapLinkDialog>(textArea);
+    m_tableDialog = std::make_unique<TableDialog>(textArea);
+    m_rowDialog = std::make_unique<ValueDialog>(textArea, ValueDialog::Kind::Row);
+    m_cellDialog = std::make_unique<ValueDialog>(textArea, ValueDialog::Kind::Cell);
+    m_linkDialog = std::make_unique<LinkDialog>(textArea);
+    m_aboutBox = std::make_unique<AboutBox>(textArea);
+    m_chordFilter = std::make_unique<ChordFilter>(m_mainWindow.get());
     qApp->installEventFilter(m_chordFilter.get());
 }
 
-namespace {
-template <typename Window>
-void destroy(Window *&window)
-{
-    delete window;
-    window = nullptr;
-}
-} // namespace
-
+// In the reverse order of creation; each window is out of reach before it goes.
 ProgramWindows::~ProgramWindows()
 {
     qApp->removeEventFilter(m_chordFilter.get());
-    destroy(OKRightDlg12);
-    destroy(OKRightDlg11);
-    destroy(OKRightDlg10);
-    destroy(OKRightDlg9);
-    destroy(OKRightDlg8);
-    destroy(OKRightDlg7);
-    destroy(OKRightDlg6);
-    destroy(OKRightDlg5);
-    destroy(OKRightDlg4);
-    destroy(OKRightDlg3);
-    destroy(OKRightDlg2);
-    destroy(OKRightDlg1);
-    destroy(OKRightDlg);
-    destroy(Form1);
+    m_aboutBox.reset();
+    m_linkDialog.reset();
+    m_cellDialog.reset();
+    m_rowDialog.reset();
+    m_tableDialog.reset();
+    m_imagemapLinkDialog.reset();
+    m_imagemapDialog.reset();
+    m_imageDialog.reset();
+    m_ruleDialog.reset();
+    m_spacingDialog.reset();
+    m_paragraphDialog.reset();
+    m_fontStyleDialog.reset();
+    m_articleHeaderDialog.reset();
+    m_mainWindow.reset();
 }
 
 void ProgramWindows::showMain()
 {
-    Form1->showMaximized();
-    Form1->activateWindow();
-    Form1->Memo1->setFocus();
+    m_mainWindow->showMaximized();
+    m_mainWindow->activateWindow();
+    m_mainWindow->textArea->setFocus();
 }

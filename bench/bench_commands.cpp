@@ -48,7 +48,8 @@ void select(EditBuffer *memo, int anchor, int position)
     memo->setTextCursor(cursor);
 }
 
-double medianMs(int runs, const std::function<void()> &prepare, const std::function<void()> &command)
+double medianMs(const ProgramWindows &windows, int runs, const std::function<void()> &prepare,
+                const std::function<void()> &command)
 {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
@@ -57,7 +58,7 @@ double medianMs(int runs, const std::function<void()> &prepare, const std::funct
         QElapsedTimer timer;
         timer.start();
         command();
-        Form1->repaint();
+        windows.mainWindow()->repaint();
         QApplication::processEvents();
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
@@ -72,15 +73,15 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     ProgramWindows windows(QApplication::arguments().mid(0, 1));
     windows.showMain();
-    if (!QTest::qWaitForWindowExposed(Form1))
+    if (!QTest::qWaitForWindowExposed(windows.mainWindow()))
         return 1;
-    EditBuffer *memo = Form1->Memo1;
+    EditBuffer *memo = windows.mainWindow()->textArea;
 
     const QString article = makeArticle(150000, 10 * 1000 * 1000);
     QElapsedTimer load;
     load.start();
     memo->setDocumentText(article);
-    Form1->repaint();
+    windows.mainWindow()->repaint();
     QApplication::processEvents();
     std::printf("document: %lld characters, %d lines, loaded and shown in %.0f ms\n",
                 static_cast<long long>(article.size()), memo->blockCount(), double(load.nsecsElapsed()) / 1e6);
@@ -90,11 +91,34 @@ int main(int argc, char *argv[])
     // Each run puts the text back the way it was, so every run works on the same document.
     auto restore = [&] { memo->setDocumentText(article); };
 
-    const double endWord = medianMs(runs, [&] { restore(); select(memo, end() - 8, end()); }, [&] { Form1->Bold1Click(); });
-    const double startWord = medianMs(runs, [&] { restore(); select(memo, 0, 8); }, [&] { Form1->Bold1Click(); });
-    const double bigSelection =
-        medianMs(runs, [&] { restore(); select(memo, 1000, 1000 + 1000 * 1000); }, [&] { Form1->Bold1Click(); });
-    const double lineBreak = medianMs(runs, [&] { restore(); select(memo, end() / 2, end() / 2); }, [&] { Form1->LineBreak1Click(); });
+    const double endWord = medianMs(
+        windows, runs,
+        [&] {
+            restore();
+            select(memo, end() - 8, end());
+        },
+        [&] { windows.mainWindow()->runCommand(MenuTable::Command::Bold); });
+    const double startWord = medianMs(
+        windows, runs,
+        [&] {
+            restore();
+            select(memo, 0, 8);
+        },
+        [&] { windows.mainWindow()->runCommand(MenuTable::Command::Bold); });
+    const double bigSelection = medianMs(
+        windows, runs,
+        [&] {
+            restore();
+            select(memo, 1000, 1000 + 1000 * 1000);
+        },
+        [&] { windows.mainWindow()->runCommand(MenuTable::Command::Bold); });
+    const double lineBreak = medianMs(
+        windows, runs,
+        [&] {
+            restore();
+            select(memo, end() / 2, end() / 2);
+        },
+        [&] { windows.mainWindow()->runCommand(MenuTable::Command::LineBreak); });
 
     std::printf("median of %d runs (target: under 16 ms each)\n", runs);
     std::printf("  Bold on a word at the end:   %7.2f ms\n", endWord);

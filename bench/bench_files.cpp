@@ -174,9 +174,9 @@ struct Figures {
 };
 
 // Large articles go in from the event loop after their start is shown; this is when all of it is in.
-void waitForWholeText()
+void waitForWholeText(const ProgramWindows &windows)
 {
-    while (Form1->isLoadingDocument())
+    while (windows.mainWindow()->isLoadingDocument())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
@@ -207,41 +207,41 @@ bool measure(const QString &folder, int megabytes, int rounds, Figures &figures)
             timer.start();
             ProgramWindows windows(QStringList{QStringLiteral("vellora-dtp"), file});
             PaintWatcher watcher;
-            Form1->Memo1->viewport()->installEventFilter(&watcher);
+            windows.mainWindow()->textArea->viewport()->installEventFilter(&watcher);
             windows.showMain();
             waitForPaint(watcher);
             figures.startup.push_back(milliseconds(timer));
-            Form1->Memo1->viewport()->removeEventFilter(&watcher);
-            waitForWholeText();
+            windows.mainWindow()->textArea->viewport()->removeEventFilter(&watcher);
+            waitForWholeText(windows);
             figures.startupWhole.push_back(milliseconds(timer));
         }
         // File > Open in a window that is already shown, then File > Save.
         ProgramWindows windows(QStringList{QStringLiteral("vellora-dtp")});
         auto dialogs = std::make_unique<ScriptedOpen>();
         dialogs->next = file;
-        Form1->setFileDialogs(std::move(dialogs));
+        windows.mainWindow()->setFileDialogs(std::move(dialogs));
         {
             PaintWatcher first;
-            Form1->Memo1->viewport()->installEventFilter(&first);
+            windows.mainWindow()->textArea->viewport()->installEventFilter(&first);
             windows.showMain();
             waitForPaint(first);
-            Form1->Memo1->viewport()->removeEventFilter(&first);
+            windows.mainWindow()->textArea->viewport()->removeEventFilter(&first);
         }
         PaintWatcher watcher;
-        Form1->Memo1->viewport()->installEventFilter(&watcher);
+        windows.mainWindow()->textArea->viewport()->installEventFilter(&watcher);
         QElapsedTimer timer;
         timer.start();
-        Form1->Open1Click();
+        windows.mainWindow()->open();
         waitForPaint(watcher);
         figures.open.push_back(milliseconds(timer));
-        Form1->Memo1->viewport()->removeEventFilter(&watcher);
-        waitForWholeText();
+        windows.mainWindow()->textArea->viewport()->removeEventFilter(&watcher);
+        waitForWholeText(windows);
         figures.openWhole.push_back(milliseconds(timer));
-        if (Form1->CurrentFileName != file)
+        if (windows.mainWindow()->currentFileName != file)
             return false;
 
         timer.restart();
-        Form1->Save2Click();
+        windows.mainWindow()->save();
         figures.save.push_back(milliseconds(timer));
         if (readBytes(file) != bytes) {
             std::fprintf(stderr, "the saved %d MB file differs from the opened one\n", megabytes);
@@ -267,22 +267,22 @@ int peakMemory(const QString &file)
     ProgramWindows windows(QStringList{QStringLiteral("vellora-dtp")});
     auto dialogs = std::make_unique<ScriptedOpen>();
     dialogs->next = file;
-    Form1->setFileDialogs(std::move(dialogs));
+    windows.mainWindow()->setFileDialogs(std::move(dialogs));
     {
         PaintWatcher watcher;
-        Form1->Memo1->viewport()->installEventFilter(&watcher);
+        windows.mainWindow()->textArea->viewport()->installEventFilter(&watcher);
         windows.showMain();
         waitForPaint(watcher);
-        Form1->Memo1->viewport()->removeEventFilter(&watcher);
+        windows.mainWindow()->textArea->viewport()->removeEventFilter(&watcher);
     }
     const qint64 before = memoryFigure("VmHWM");
     PaintWatcher watcher;
-    Form1->Memo1->viewport()->installEventFilter(&watcher);
-    Form1->Open1Click();
+    windows.mainWindow()->textArea->viewport()->installEventFilter(&watcher);
+    windows.mainWindow()->open();
     waitForPaint(watcher);
-    waitForWholeText();
+    waitForWholeText(windows);
     std::printf("%lld %lld %lld\n", before, memoryFigure("VmHWM"), memoryFigure("VmRSS"));
-    return Form1->CurrentFileName == file ? 0 : 1;
+    return windows.mainWindow()->currentFileName == file ? 0 : 1;
 }
 
 } // namespace

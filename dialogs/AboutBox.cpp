@@ -4,8 +4,6 @@
 #include <QLabel>
 #include <QPixmap>
 
-TOKRightDlg12 *OKRightDlg12 = nullptr;
-
 namespace {
 
 constexpr int PictureSize = 33;
@@ -24,15 +22,15 @@ static void initAboutResources()
     Q_INIT_RESOURCE(about);
 }
 
-TOKRightDlg12::TOKRightDlg12(EditBuffer *memo)
-    : InsertDialog(memo, QStringLiteral("OKRightDlg12"), QStringLiteral("About Vellora DTP ;)"), QSize(377, 129),
+AboutBox::AboutBox(EditBuffer *textArea)
+    : InsertDialog(textArea, QStringLiteral("OKRightDlg12"), QStringLiteral("About Vellora DTP ;)"), QSize(377, 129),
                    InsertDialog::Buttons::OkOnly)
 {
     initAboutResources();
-    const QRect bevel = Bevel1->geometry();
+    const QRect frame = bevel->geometry();
 
     const int columnHeight = 3 * PictureSize + 2 * PictureGap;
-    int pictureTop = bevel.top() + (bevel.height() - columnHeight) / 2;
+    int pictureTop = frame.top() + (frame.height() - columnHeight) / 2;
     const auto picture = [&](const QString &name, const QString &file) {
         auto *image = new QLabel(this);
         image->setObjectName(name);
@@ -42,27 +40,27 @@ TOKRightDlg12::TOKRightDlg12(EditBuffer *memo)
         pictureTop += PictureSize + PictureGap;
         return image;
     };
-    Image2 = picture(QStringLiteral("Image2"), QStringLiteral(":/about/magazine.png"));
-    Image1 = picture(QStringLiteral("Image1"), QStringLiteral(":/about/pencil.png"));
-    Image3 = picture(QStringLiteral("Image3"), QStringLiteral(":/about/bubble.png"));
+    topPicture = picture(QStringLiteral("Image2"), QStringLiteral(":/about/magazine.png"));
+    middlePicture = picture(QStringLiteral("Image1"), QStringLiteral(":/about/pencil.png"));
+    bottomPicture = picture(QStringLiteral("Image3"), QStringLiteral(":/about/bubble.png"));
 
     const int textLeft = PictureLeft + PictureSize + TextGap;
-    const int textWidth = bevel.right() - TextGap + 1 - textLeft;
+    const int textWidth = frame.right() - TextGap + 1 - textLeft;
     const int textHeight = 5 * FrameLabelHeight + 2 * GroupGap;
-    int top = bevel.top() + (bevel.height() - textHeight) / 2;
+    int top = frame.top() + (frame.height() - textHeight) / 2;
     const auto line = [&](const QString &name, const QString &text, int gapAfter) {
         QLabel *label = placeLabel(name, text, QRect(textLeft, top, textWidth, FrameLabelHeight));
         top += FrameLabelHeight + gapAfter;
         return label;
     };
-    Label1 = line(QStringLiteral("Label1"), QStringLiteral("Written by the Vellora DTP developers"), GroupGap);
-    Label2 = line(QStringLiteral("Label2"), QStringLiteral("This program is designed for use with the "), 0);
-    Label3 = line(QStringLiteral("Label3"), QStringLiteral("Vellora magazine viewer, available from"), 0);
-    Label4 = line(QStringLiteral("Label4"), QStringLiteral("https://www.example.com/vellora/"), GroupGap);
-    Label5 = line(QStringLiteral("Label5"), QStringLiteral("Spread the exe, AND the word :)"), 0);
+    creditLine = line(QStringLiteral("Label1"), QStringLiteral("Written by the Vellora DTP developers"), GroupGap);
+    purposeLine = line(QStringLiteral("Label2"), QStringLiteral("This program is designed for use with the "), 0);
+    viewerLine = line(QStringLiteral("Label3"), QStringLiteral("Vellora magazine viewer, available from"), 0);
+    addressLine = line(QStringLiteral("Label4"), QStringLiteral("https://www.example.com/vellora/"), GroupGap);
+    sloganLine = line(QStringLiteral("Label5"), QStringLiteral("Spread the exe, AND the word :)"), 0);
 }
 
-void TOKRightDlg12::OKBtnClick()
+void AboutBox::accept()
 {
     close();
 }

@@ -7,23 +7,21 @@
 
 class QLabel;
 
-class TOKRightDlg12 : public InsertDialog
+class AboutBox : public InsertDialog
 {
     Q_OBJECT
 
 public:
-    explicit TOKRightDlg12(EditBuffer *memo);
+    explicit AboutBox(EditBuffer *textArea);
 
-    QLabel *Image2 = nullptr; // top picture
-    QLabel *Image1 = nullptr; // middle picture
-    QLabel *Image3 = nullptr; // bottom picture
-    QLabel *Label1 = nullptr; // credit line
-    QLabel *Label2 = nullptr;
-    QLabel *Label3 = nullptr;
-    QLabel *Label4 = nullptr; // where the viewer is available
-    QLabel *Label5 = nullptr;
+    QLabel *topPicture = nullptr;
+    QLabel *middlePicture = nullptr;
+    QLabel *bottomPicture = nullptr;
+    QLabel *creditLine = nullptr;
+    QLabel *purposeLine = nullptr;
+    QLabel *viewerLine = nullptr;
+    QLabel *addressLine = nullptr; // where the viewer is available
+    QLabel *sloganLine = nullptr;
 
-    void OKBtnClick() override;
+    void accept() override;
 };
-
-extern TOKRightDlg12 *OKRightDlg12;

@@ -13,14 +13,12 @@
 #include <tuple>
 #include <utility>
 
-TOKRightDlg *OKRightDlg = nullptr;
-
 namespace {
 constexpr int RowGap = 4;
 }
 
-TOKRightDlg::TOKRightDlg(EditBuffer *memo)
-    : InsertDialog(memo, QStringLiteral("OKRightDlg"), QStringLiteral("Insert Article Header"), QSize(384, 177),
+ArticleHeaderDialog::ArticleHeaderDialog(EditBuffer *textArea)
+    : InsertDialog(textArea, QStringLiteral("OKRightDlg"), QStringLiteral("Insert Article Header"), QSize(384, 177),
                    InsertDialog::Buttons::OkAndCancel)
 {
     const QRect area = fieldArea();
@@ -33,43 +31,43 @@ TOKRightDlg::TOKRightDlg(EditBuffer *memo)
         top += FrameFieldHeight + RowGap;
         return std::pair{label, edit};
     };
-    std::tie(Label2, arttitle) =
+    std::tie(titleLabel, titleField) =
         labelledEdit(QStringLiteral("Label2"), QStringLiteral("Article Title"), QStringLiteral("arttitle"));
-    std::tie(Label1, artauth) =
+    std::tie(authorLabel, authorField) =
         labelledEdit(QStringLiteral("Label1"), QStringLiteral("Author"), QStringLiteral("artauth"));
-    std::tie(Label3, artscheme) =
+    std::tie(schemeLabel, schemeField) =
         labelledEdit(QStringLiteral("Label3"), QStringLiteral("Use Scheme"), QStringLiteral("artscheme"));
-    artscheme->setText(QStringLiteral("default"));
+    schemeField->setText(QStringLiteral("default"));
 
     const int boxTop = top + 2;
     const int halfWidth = area.width() / 2;
-    CheckBox1 = new QCheckBox(QStringLiteral("Prevent saving"), this);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setGeometry(area.left(), boxTop, halfWidth, FrameCheckBoxHeight);
-    CheckBox2 = new QCheckBox(QStringLiteral("Prevent searching"), this);
-    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
-    CheckBox2->setGeometry(area.left() + halfWidth, boxTop, area.width() - halfWidth, FrameCheckBoxHeight);
+    preventSavingBox = new QCheckBox(QStringLiteral("Prevent saving"), this);
+    preventSavingBox->setObjectName(QStringLiteral("CheckBox1"));
+    preventSavingBox->setGeometry(area.left(), boxTop, halfWidth, FrameCheckBoxHeight);
+    preventSearchingBox = new QCheckBox(QStringLiteral("Prevent searching"), this);
+    preventSearchingBox->setObjectName(QStringLiteral("CheckBox2"));
+    preventSearchingBox->setGeometry(area.left() + halfWidth, boxTop, area.width() - halfWidth, FrameCheckBoxHeight);
 
-    setTabChain({OKBtn, CancelBtn, arttitle, artauth, artscheme, CheckBox1, CheckBox2});
-    setFirstFocus(arttitle);
-    FormCreate();
+    setTabChain({okButton, cancelButton, titleField, authorField, schemeField, preventSavingBox, preventSearchingBox});
+    setFirstFocus(titleField);
+    clearFlags();
 }
 
-void TOKRightDlg::FormCreate()
+void ArticleHeaderDialog::clearFlags()
 {
-    CheckBox1->setChecked(false);
-    CheckBox2->setChecked(false);
+    preventSavingBox->setChecked(false);
+    preventSearchingBox->setChecked(false);
 }
 
-void TOKRightDlg::OKBtnClick()
+void ArticleHeaderDialog::accept()
 {
     Markup::ArticleHeaderFields fields;
-    fields.title = arttitle->text();
-    fields.author = artauth->text();
-    fields.scheme = artscheme->text();
-    fields.preventSaving = CheckBox1->isChecked();
-    fields.preventSearching = CheckBox2->isChecked();
+    fields.title = titleField->text();
+    fields.author = authorField->text();
+    fields.scheme = schemeField->text();
+    fields.preventSaving = preventSavingBox->isChecked();
+    fields.preventSearching = preventSearchingBox->isChecked();
     // The tag takes the place of the selection, so the selected text is not read.
-    memo()->ReplaceSelection(Markup::composeArticleHeader(fields));
+    textArea()->ReplaceSelection(Markup::composeArticleHeader(fields));
     close();
 }

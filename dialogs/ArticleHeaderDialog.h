@@ -9,26 +9,24 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 
-class TOKRightDlg : public InsertDialog
+class ArticleHeaderDialog : public InsertDialog
 {
     Q_OBJECT
 
 public:
-    explicit TOKRightDlg(EditBuffer *memo);
+    explicit ArticleHeaderDialog(EditBuffer *textArea);
 
-    QLabel *Label2 = nullptr;
-    QLineEdit *arttitle = nullptr;
-    QLabel *Label1 = nullptr;
-    QLineEdit *artauth = nullptr;
-    QLabel *Label3 = nullptr;
-    QLineEdit *artscheme = nullptr;
-    QCheckBox *CheckBox1 = nullptr; // "Prevent saving": the nosave flag
-    QCheckBox *CheckBox2 = nullptr; // "Prevent searching": the noscan flag
+    QLabel *titleLabel = nullptr;
+    QLineEdit *titleField = nullptr;
+    QLabel *authorLabel = nullptr;
+    QLineEdit *authorField = nullptr;
+    QLabel *schemeLabel = nullptr;
+    QLineEdit *schemeField = nullptr;
+    QCheckBox *preventSavingBox = nullptr;    // "Prevent saving": the nosave flag
+    QCheckBox *preventSearchingBox = nullptr; // "Prevent searching": the noscan flag
 
-    void OKBtnClick() override;
+    void accept() override;
 
 private:
-    void FormCreate();
+    void clearFlags();
 };
-
-extern TOKRightDlg *OKRightDlg;

@@ -26,7 +26,7 @@ QLineEdit *makeEdit(QWidget *parent, const QString &objectName, const QString &t
 // and never completed from it, so the text is exactly what was typed or picked.
 QComboBox *makeEditableCombo(QWidget *parent, const QString &objectName, const QStringList &items, const QString &text);
 
-// Lays the dialog's own controls out inside Bevel1: a column with the given margins and little
+// Lays the dialog's own controls out inside bevel: a column with the given margins and little
 // spacing, on the window itself so that the controls lie directly on it.
 QBoxLayout *makeFieldColumn(QWidget *window, const QRect &area);
 

@@ -10,24 +10,22 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 
-class TOKRightDlg1 : public InsertDialog
+class FontStyleDialog : public InsertDialog
 {
     Q_OBJECT
 
 public:
-    explicit TOKRightDlg1(EditBuffer *memo);
+    explicit FontStyleDialog(EditBuffer *textArea);
 
-    QLabel *Label1 = nullptr;
-    QComboBox *fontname = nullptr;
-    QLabel *Label3 = nullptr;
-    DigitMaskEdit *fontsize = nullptr; // three digit positions
-    QLabel *Label4 = nullptr;
-    QLineEdit *fontcol = nullptr;
+    QLabel *fontLabel = nullptr;
+    QComboBox *fontField = nullptr;
+    QLabel *sizeLabel = nullptr;
+    DigitMaskEdit *sizeField = nullptr; // three digit positions
+    QLabel *colourLabel = nullptr;
+    QLineEdit *colourField = nullptr;
 
-    void OKBtnClick() override;
+    void accept() override;
 
 protected:
     bool escapeTakenByControl(QWidget *focused) override;
 };
-
-extern TOKRightDlg1 *OKRightDlg1;

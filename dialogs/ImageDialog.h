@@ -23,29 +23,32 @@ class ImageDialog : public InsertDialog
     Q_OBJECT
 
 public:
-    QLabel *Label1 = nullptr;
-    QLineEdit *imgfile = nullptr;
-    QLabel *Label2 = nullptr;
-    QComboBox *imgline = nullptr;
-    QLabel *Label3 = nullptr;
+    enum class Kind { Image, Imagemap };
+
+    ImageDialog(EditBuffer *textArea, Kind kind);
+
+    QLabel *fileLabel = nullptr;
+    QLineEdit *fileField = nullptr;
+    QLabel *alignmentLabel = nullptr;
+    QComboBox *alignmentField = nullptr;
+    QLabel *spacingLabel = nullptr;
     // Never shown: its caption is the alignment letter that OK writes.
-    QLabel *Label4 = nullptr;
-    QLabel *Label5 = nullptr;
-    QLineEdit *spaceleft = nullptr;
-    QLabel *Label6 = nullptr;
-    QLineEdit *spaceright = nullptr;
-    QLabel *Label7 = nullptr;
-    QLineEdit *spacetop = nullptr;
-    QLabel *Label8 = nullptr;
-    QLineEdit *spaceb = nullptr;
+    QLabel *alignmentLetter = nullptr;
+    QLabel *leftLabel = nullptr;
+    QLineEdit *leftField = nullptr;
+    QLabel *rightLabel = nullptr;
+    QLineEdit *rightField = nullptr;
+    QLabel *aboveLabel = nullptr;
+    QLineEdit *aboveField = nullptr;
+    QLabel *belowLabel = nullptr;
+    QLineEdit *belowField = nullptr;
 
-    void OKBtnClick() override;
+    void accept() override;
     // Runs on every change of the alignment text, typed or picked.
-    void imglineChange();
-
-protected:
-    ImageDialog(EditBuffer *memo, const PictureDialogKind &kind);
+    void updateAlignmentLetter();
 
 private:
+    ImageDialog(EditBuffer *textArea, const PictureDialogKind &kind);
+
     Markup::PictureTag m_tag;
 };

@@ -5,27 +5,23 @@
 
 #include "LinkDialogBase.h"
 
-class TOKRightDlg7 : public LinkDialogBase
+class ImagemapLinkDialog : public LinkDialogBase
 {
     Q_OBJECT
 
 public:
-    explicit TOKRightDlg7(EditBuffer *memo);
+    explicit ImagemapLinkDialog(EditBuffer *textArea);
 
-    QLabel *Label3 = nullptr;
-    QLineEdit *xcoord = nullptr;
-    QLabel *Label10 = nullptr;
-    QLineEdit *ycoord = nullptr;
-    QLabel *Label11 = nullptr;
-    // These two keep their designer names and so hide QWidget::width() and QWidget::height()
-    // inside this class; the window's own size is reached as QWidget::width() or size().
-    QLineEdit *width = nullptr;
-    QLabel *Label12 = nullptr;
-    QLineEdit *height = nullptr;
+    QLabel *xLabel = nullptr;
+    QLineEdit *xField = nullptr;
+    QLabel *yLabel = nullptr;
+    QLineEdit *yField = nullptr;
+    QLabel *widthLabel = nullptr;
+    QLineEdit *widthField = nullptr;
+    QLabel *heightLabel = nullptr;
+    QLineEdit *heightField = nullptr;
 
 protected:
     std::optional<QString> composeLinkText(const Markup::LinkKindFields &kind,
                                            const QString &selectedText) const override;
 };
-
-extern TOKRightDlg7 *OKRightDlg7;

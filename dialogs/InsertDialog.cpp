@@ -52,11 +52,11 @@ QMargins frameMarginsOf(const QWidget *window)
 
 } // namespace
 
-InsertDialog::InsertDialog(EditBuffer *memo, const QString &objectName, const QString &caption, QSize clientSize,
+InsertDialog::InsertDialog(EditBuffer *textArea, const QString &objectName, const QString &caption, QSize clientSize,
                            Buttons buttons)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint),
-      m_memo(memo)
+      m_textArea(textArea)
 {
     activationHistory();
     setObjectName(objectName);
@@ -70,34 +70,34 @@ InsertDialog::InsertDialog(EditBuffer *memo, const QString &objectName, const QS
     setFont(dialogFont);
 
     const int buttonLeft = clientSize.width() - Margin - ButtonSize.width();
-    Bevel1 = new QFrame(this);
-    Bevel1->setObjectName(QStringLiteral("Bevel1"));
-    Bevel1->setFrameShape(QFrame::Box);
-    Bevel1->setFrameShadow(QFrame::Sunken);
-    Bevel1->setGeometry(Margin, Margin, buttonLeft - 2 * Margin, clientSize.height() - 2 * Margin);
+    bevel = new QFrame(this);
+    bevel->setObjectName(QStringLiteral("Bevel1"));
+    bevel->setFrameShape(QFrame::Box);
+    bevel->setFrameShadow(QFrame::Sunken);
+    bevel->setGeometry(Margin, Margin, buttonLeft - 2 * Margin, clientSize.height() - 2 * Margin);
 
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    OKBtn->setGeometry(QRect(QPoint(buttonLeft, Margin), ButtonSize));
-    connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
+    okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("OKBtn"));
+    okButton->setDefault(true);
+    okButton->setGeometry(QRect(QPoint(buttonLeft, Margin), ButtonSize));
+    connect(okButton, &QPushButton::clicked, this, [this] { accept(); });
 
     if (buttons == Buttons::OkAndCancel) {
-        CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-        CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-        CancelBtn->setGeometry(QRect(QPoint(buttonLeft, Margin + ButtonSize.height() + ButtonGap), ButtonSize));
-        connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
-        setTabOrder(OKBtn, CancelBtn);
+        cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+        cancelButton->setObjectName(QStringLiteral("CancelBtn"));
+        cancelButton->setGeometry(QRect(QPoint(buttonLeft, Margin + ButtonSize.height() + ButtonGap), ButtonSize));
+        connect(cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
+        setTabOrder(okButton, cancelButton);
     }
-    setFirstFocus(OKBtn);
+    setFirstFocus(okButton);
 }
 
 QRect InsertDialog::fieldArea() const
 {
-    return Bevel1->geometry().adjusted(Margin, Margin, -Margin, -Margin);
+    return bevel->geometry().adjusted(Margin, Margin, -Margin, -Margin);
 }
 
-void InsertDialog::CancelBtnClick()
+void InsertDialog::cancel()
 {
     close();
 }
@@ -203,7 +203,7 @@ QMargins InsertDialog::expectedFrameMargins() const
 
 void InsertDialog::moveToScreenCentre(const QMargins &frame)
 {
-    QScreen *screen = m_memo ? m_memo->screen() : nullptr;
+    QScreen *screen = m_textArea ? m_textArea->screen() : nullptr;
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
@@ -266,11 +266,11 @@ bool InsertDialog::handleDialogKey(const QKeyEvent *key)
         return focusedButton != nullptr;
     }
     if (enter) {
-        (focusedButton ? focusedButton : OKBtn)->click();
+        (focusedButton ? focusedButton : okButton)->click();
         return true;
     }
-    if (!escapeTakenByControl(focused) && CancelBtn)
-        CancelBtn->click();
+    if (!escapeTakenByControl(focused) && cancelButton)
+        cancelButton->click();
     return true;
 }
 

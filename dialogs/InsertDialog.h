@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The frame that every insert dialog and the About box share: a fixed-size modeless window with
 // OK and Cancel at the top right and a bevel holding the fields, created once and only hidden
-// when closed, centred at its first showing, answering Enter and Esc. A dialog's own unit adds
+// when closed, centred at its first showing, answering Enter and Esc. A dialog's own class adds
 // its fields and its composition.
 #pragma once
 
@@ -27,21 +27,21 @@ class InsertDialog : public QWidget
 public:
     enum class Buttons { OkAndCancel, OkOnly };
 
-    InsertDialog(EditBuffer *memo, const QString &objectName, const QString &caption, QSize clientSize,
+    InsertDialog(EditBuffer *textArea, const QString &objectName, const QString &caption, QSize clientSize,
                  Buttons buttons = Buttons::OkAndCancel);
 
-    QPushButton *OKBtn = nullptr;
-    QPushButton *CancelBtn = nullptr; // null in the About box
-    QFrame *Bevel1 = nullptr;
+    QPushButton *okButton = nullptr;
+    QPushButton *cancelButton = nullptr; // null in the About box
+    QFrame *bevel = nullptr;
 
     // Modeless show: visible, in front, active. Centred on the screen the first time only; later
     // showings leave the window where the user last put it. Fields are never reset.
     void showDialog();
 
-    virtual void OKBtnClick() = 0;
-    virtual void CancelBtnClick();
+    virtual void accept() = 0;
+    virtual void cancel();
 
-    // Where the fields go: the inside of Bevel1, in client coordinates.
+    // Where the fields go: the inside of bevel, in client coordinates.
     QRect fieldArea() const;
 
     // Sizes every dialog lays its controls out with. The client area is fixed, so the dialogs
@@ -58,11 +58,11 @@ public:
 
 protected:
     // The document's text area that OK writes into.
-    EditBuffer *memo() const { return m_memo; }
+    EditBuffer *textArea() const { return m_textArea; }
 
     // Sets the tab order to the given chain of controls.
     static void setTabChain(std::initializer_list<QWidget *> chain);
-    // The control that has the focus at the first activation (OKBtn when not set).
+    // The control that has the focus at the first activation (okButton when not set).
     void setFirstFocus(QWidget *control);
 
     // Lets the focused control take an Esc for itself before it presses Cancel; returns true when
@@ -86,7 +86,7 @@ private:
     void moveToScreenCentre(const QMargins &frame);
     QMargins expectedFrameMargins() const;
 
-    EditBuffer *m_memo;
+    EditBuffer *m_textArea;
     QPointer<QWidget> m_firstFocus;
     bool m_shownBefore = false;
     // Between the first showing and the moment the window manager has framed the window, the

@@ -5,21 +5,19 @@
 
 #include "LinkDialogBase.h"
 
-class TOKRightDlg11 : public LinkDialogBase
+class LinkDialog : public LinkDialogBase
 {
     Q_OBJECT
 
 public:
-    explicit TOKRightDlg11(EditBuffer *memo);
+    explicit LinkDialog(EditBuffer *textArea);
 
-    QLabel *Label13 = nullptr;
-    QLineEdit *lnkcol = nullptr;
-    QLabel *Label3 = nullptr;
-    QLineEdit *viscol = nullptr;
+    QLabel *linkColourLabel = nullptr;
+    QLineEdit *linkColourField = nullptr;
+    QLabel *visitedColourLabel = nullptr;
+    QLineEdit *visitedColourField = nullptr;
 
 protected:
     std::optional<QString> composeLinkText(const Markup::LinkKindFields &kind,
                                            const QString &selectedText) const override;
 };
-
-extern TOKRightDlg11 *OKRightDlg11;

@@ -14,126 +14,128 @@
 
 using namespace DialogFields;
 
-LinkDialogBase::LinkDialogBase(EditBuffer *memo, const LinkDialogKind &kind)
-    : InsertDialog(memo, kind.objectName, kind.caption, kind.clientSize, InsertDialog::Buttons::OkAndCancel)
+LinkDialogBase::LinkDialogBase(EditBuffer *textArea, const LinkDialogKind &kind)
+    : InsertDialog(textArea, kind.objectName, kind.caption, kind.clientSize, InsertDialog::Buttons::OkAndCancel)
 {
     QBoxLayout *column = makeFieldColumn(this, fieldArea());
     column->setSpacing(4);
 
     // The radio buttons lie directly on the window, so they form one group of their own.
-    Label4 = makeLabel(this, QStringLiteral("Label4"), QStringLiteral("Link Type:"));
-    linkcmd = new QRadioButton(QStringLiteral("Command"), this);
-    linkcmd->setObjectName(QStringLiteral("linkcmd"));
-    linkart = new QRadioButton(QStringLiteral("Article"), this);
-    linkart->setObjectName(QStringLiteral("linkart"));
-    linkart->setChecked(true);
+    typeLabel = makeLabel(this, QStringLiteral("Label4"), QStringLiteral("Link Type:"));
+    commandLinkButton = new QRadioButton(QStringLiteral("Command"), this);
+    commandLinkButton->setObjectName(QStringLiteral("linkcmd"));
+    articleLinkButton = new QRadioButton(QStringLiteral("Article"), this);
+    articleLinkButton->setObjectName(QStringLiteral("linkart"));
+    articleLinkButton->setChecked(true);
     auto *typeRow = new QHBoxLayout;
     typeRow->setSpacing(12);
-    typeRow->addWidget(Label4);
-    typeRow->addWidget(linkcmd);
-    typeRow->addWidget(linkart);
+    typeRow->addWidget(typeLabel);
+    typeRow->addWidget(commandLinkButton);
+    typeRow->addWidget(articleLinkButton);
     typeRow->addStretch(1);
     column->addLayout(typeRow);
 
-    GroupBox4 = new QGroupBox(QStringLiteral("General Link Parameters"), this);
-    GroupBox4->setObjectName(QStringLiteral("GroupBox4"));
-    Label1 = makeLabel(GroupBox4, QStringLiteral("Label1"), QStringLiteral("Link URL"));
-    url = makeEdit(GroupBox4, QStringLiteral("url"), QString());
+    generalBox = new QGroupBox(QStringLiteral("General Link Parameters"), this);
+    generalBox->setObjectName(QStringLiteral("GroupBox4"));
+    urlLabel = makeLabel(generalBox, QStringLiteral("Label1"), QStringLiteral("Link URL"));
+    urlField = makeEdit(generalBox, QStringLiteral("url"), QString());
     // Kept as the designer's hint; hints are not switched on in these dialogs, so it never shows.
-    url->setProperty("hint", QStringLiteral("Enter article link here"));
-    Label9 = makeLabel(GroupBox4, QStringLiteral("Label9"), QStringLiteral("Link description"));
-    desc = makeEdit(GroupBox4, QStringLiteral("desc"), QString());
-    Label2 = makeLabel(GroupBox4, QStringLiteral("Label2"), QStringLiteral("Selected link colour"));
-    Edit1 = makeEdit(GroupBox4, QStringLiteral("Edit1"), QStringLiteral("FFFFFF"), 6);
-    m_generalGrid = new QGridLayout(GroupBox4);
+    urlField->setProperty("hint", QStringLiteral("Enter article link here"));
+    descriptionLabel = makeLabel(generalBox, QStringLiteral("Label9"), QStringLiteral("Link description"));
+    descriptionField = makeEdit(generalBox, QStringLiteral("desc"), QString());
+    selectedColourLabel = makeLabel(generalBox, QStringLiteral("Label2"), QStringLiteral("Selected link colour"));
+    selectedColourField = makeEdit(generalBox, QStringLiteral("Edit1"), QStringLiteral("FFFFFF"), 6);
+    m_generalGrid = new QGridLayout(generalBox);
     m_generalGrid->setContentsMargins(6, 4, 6, 6);
     m_generalGrid->setHorizontalSpacing(6);
     m_generalGrid->setVerticalSpacing(4);
-    column->addWidget(GroupBox4);
+    column->addWidget(generalBox);
 
-    GroupBox1 = new QGroupBox(QStringLiteral("Command Link Parameters"), this);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    Label5 = makeLabel(GroupBox1, QStringLiteral("Label5"), QStringLiteral("Command type:"));
-    ComboBox1 = makeEditableCombo(GroupBox1, QStringLiteral("ComboBox1"),
-                                  {Markup::GoBackCommand, Markup::ExternalActionCommand}, Markup::GoBackCommand);
-    Label6 = makeLabel(GroupBox1, QStringLiteral("Label6"),
-                       QStringLiteral("External actions can be links to websites - http://www.example.com will "
-                                      "open a web browser."));
-    Label6->setWordWrap(true);
-    Label7 = makeLabel(GroupBox1, QStringLiteral("Label7"),
-                       QStringLiteral("mailto:editor@example.com will open an email client."));
-    Label8 = makeLabel(GroupBox1, QStringLiteral("Label8"), QStringLiteral("Enter action:"));
-    xternalparam = makeEdit(GroupBox1, QStringLiteral("xternalparam"), QStringLiteral("http://www."));
-    auto *commandGrid = new QGridLayout(GroupBox1);
+    commandBox = new QGroupBox(QStringLiteral("Command Link Parameters"), this);
+    commandBox->setObjectName(QStringLiteral("GroupBox1"));
+    commandLabel = makeLabel(commandBox, QStringLiteral("Label5"), QStringLiteral("Command type:"));
+    commandField = makeEditableCombo(commandBox, QStringLiteral("ComboBox1"),
+                                     {Markup::GoBackCommand, Markup::ExternalActionCommand}, Markup::GoBackCommand);
+    externalActionHint =
+        makeLabel(commandBox, QStringLiteral("Label6"),
+                  QStringLiteral("External actions can be links to websites - http://www.example.com will "
+                                 "open a web browser."));
+    externalActionHint->setWordWrap(true);
+    mailtoHint = makeLabel(commandBox, QStringLiteral("Label7"),
+                           QStringLiteral("mailto:editor@example.com will open an email client."));
+    actionLabel = makeLabel(commandBox, QStringLiteral("Label8"), QStringLiteral("Enter action:"));
+    actionField = makeEdit(commandBox, QStringLiteral("xternalparam"), QStringLiteral("http://www."));
+    auto *commandGrid = new QGridLayout(commandBox);
     commandGrid->setContentsMargins(6, 4, 6, 6);
     commandGrid->setHorizontalSpacing(6);
     commandGrid->setVerticalSpacing(2);
-    commandGrid->addWidget(Label5, 0, 0);
-    commandGrid->addWidget(ComboBox1, 0, 1);
-    commandGrid->addWidget(Label6, 1, 0, 1, 2);
-    commandGrid->addWidget(Label7, 2, 0, 1, 2);
-    commandGrid->addWidget(Label8, 3, 0);
-    commandGrid->addWidget(xternalparam, 3, 1);
+    commandGrid->addWidget(commandLabel, 0, 0);
+    commandGrid->addWidget(commandField, 0, 1);
+    commandGrid->addWidget(externalActionHint, 1, 0, 1, 2);
+    commandGrid->addWidget(mailtoHint, 2, 0, 1, 2);
+    commandGrid->addWidget(actionLabel, 3, 0);
+    commandGrid->addWidget(actionField, 3, 1);
     commandGrid->setColumnStretch(1, 1);
-    column->addWidget(GroupBox1);
+    column->addWidget(commandBox);
     column->addStretch(1);
 
     // The box itself starts enabled, everything in it disabled until a command link is chosen.
-    for (QWidget *control : QList<QWidget *>{Label5, ComboBox1, Label6, Label7, Label8, xternalparam})
+    for (QWidget *control :
+         QList<QWidget *>{commandLabel, commandField, externalActionHint, mailtoHint, actionLabel, actionField})
         control->setEnabled(false);
 
-    connect(linkcmd, &QRadioButton::toggled, this, [this](bool checked) {
+    connect(commandLinkButton, &QRadioButton::toggled, this, [this](bool checked) {
         if (checked)
-            linkcmdClick();
+            commandLinkChosen();
     });
-    connect(linkart, &QRadioButton::toggled, this, [this](bool checked) {
+    connect(articleLinkButton, &QRadioButton::toggled, this, [this](bool checked) {
         if (checked)
-            linkartClick();
+            articleLinkChosen();
     });
-    connect(ComboBox1, &QComboBox::editTextChanged, this, &LinkDialogBase::ComboBox1Change);
+    connect(commandField, &QComboBox::editTextChanged, this, &LinkDialogBase::updateActionRow);
 }
 
-void LinkDialogBase::linkcmdClick()
+void LinkDialogBase::commandLinkChosen()
 {
-    if (!linkcmd->isChecked())
+    if (!commandLinkButton->isChecked())
         return;
-    GroupBox1->setEnabled(true);
-    Label5->setEnabled(true);
-    ComboBox1->setEnabled(true);
-    url->setEnabled(false);
-    url->setText(Markup::CommandUrlPrompt);
-    Label1->setEnabled(false);
+    commandBox->setEnabled(true);
+    commandLabel->setEnabled(true);
+    commandField->setEnabled(true);
+    urlField->setEnabled(false);
+    urlField->setText(Markup::CommandUrlPrompt);
+    urlLabel->setEnabled(false);
 }
 
-void LinkDialogBase::linkartClick()
+void LinkDialogBase::articleLinkChosen()
 {
-    if (!linkart->isChecked())
+    if (!articleLinkButton->isChecked())
         return;
     // The URL keeps whatever it holds, the prompt included, and the action row keeps its state:
     // a disabled box puts it out of reach all the same.
-    Label5->setEnabled(false);
-    ComboBox1->setEnabled(false);
-    GroupBox1->setEnabled(false);
-    url->setEnabled(true);
-    Label1->setEnabled(true);
+    commandLabel->setEnabled(false);
+    commandField->setEnabled(false);
+    commandBox->setEnabled(false);
+    urlField->setEnabled(true);
+    urlLabel->setEnabled(true);
 }
 
-void LinkDialogBase::ComboBox1Change()
+void LinkDialogBase::updateActionRow()
 {
-    const bool externalAction = Markup::isExternalActionCommand(ComboBox1->currentText());
-    for (QWidget *control : QList<QWidget *>{Label6, Label7, Label8, xternalparam})
+    const bool externalAction = Markup::isExternalActionCommand(commandField->currentText());
+    for (QWidget *control : QList<QWidget *>{externalActionHint, mailtoHint, actionLabel, actionField})
         control->setEnabled(externalAction);
 }
 
-void LinkDialogBase::OKBtnClick()
+void LinkDialogBase::accept()
 {
     Markup::LinkKindFields kind;
-    kind.type = linkcmd->isChecked() ? Markup::LinkType::Command : Markup::LinkType::Article;
-    kind.command = ComboBox1->currentText();
-    kind.param = xternalparam->text();
-    kind.url = url->text();
-    kind.desc = desc->text();
-    if (const std::optional<QString> text = composeLinkText(kind, memo()->SelectedText()))
-        memo()->ReplaceSelection(*text);
+    kind.type = commandLinkButton->isChecked() ? Markup::LinkType::Command : Markup::LinkType::Article;
+    kind.command = commandField->currentText();
+    kind.param = actionField->text();
+    kind.url = urlField->text();
+    kind.desc = descriptionField->text();
+    if (const std::optional<QString> text = composeLinkText(kind, textArea()->SelectedText()))
+        textArea()->ReplaceSelection(*text);
     close();
 }

@@ -29,40 +29,40 @@ class LinkDialogBase : public InsertDialog
     Q_OBJECT
 
 public:
-    QLabel *Label4 = nullptr;
-    QRadioButton *linkcmd = nullptr;
-    QRadioButton *linkart = nullptr;
+    QLabel *typeLabel = nullptr;
+    QRadioButton *commandLinkButton = nullptr;
+    QRadioButton *articleLinkButton = nullptr;
 
-    QGroupBox *GroupBox4 = nullptr;
-    QLabel *Label1 = nullptr;
-    QLineEdit *url = nullptr;
-    QLabel *Label9 = nullptr;
-    QLineEdit *desc = nullptr;
-    QLabel *Label2 = nullptr;
-    QLineEdit *Edit1 = nullptr;
+    QGroupBox *generalBox = nullptr;
+    QLabel *urlLabel = nullptr;
+    QLineEdit *urlField = nullptr;
+    QLabel *descriptionLabel = nullptr;
+    QLineEdit *descriptionField = nullptr;
+    QLabel *selectedColourLabel = nullptr;
+    QLineEdit *selectedColourField = nullptr;
 
-    QGroupBox *GroupBox1 = nullptr;
-    QLabel *Label5 = nullptr;
-    QComboBox *ComboBox1 = nullptr;
-    QLabel *Label6 = nullptr;
-    QLabel *Label7 = nullptr;
-    QLabel *Label8 = nullptr;
-    QLineEdit *xternalparam = nullptr;
+    QGroupBox *commandBox = nullptr;
+    QLabel *commandLabel = nullptr;
+    QComboBox *commandField = nullptr;
+    QLabel *externalActionHint = nullptr;
+    QLabel *mailtoHint = nullptr;
+    QLabel *actionLabel = nullptr;
+    QLineEdit *actionField = nullptr;
 
     // Writes at most one link, then closes: nothing is written for a command link whose command
     // text is neither of the two offered.
-    void OKBtnClick() override;
+    void accept() override;
 
     // Run when their radio button becomes checked, never when it is clicked while already checked.
-    void linkcmdClick();
-    void linkartClick();
+    void commandLinkChosen();
+    void articleLinkChosen();
     // Runs on every change of the command text, typed or picked.
-    void ComboBox1Change();
+    void updateActionRow();
 
 protected:
-    explicit LinkDialogBase(EditBuffer *memo, const LinkDialogKind &kind);
+    explicit LinkDialogBase(EditBuffer *textArea, const LinkDialogKind &kind);
 
-    // The grid of GroupBox4, empty, for the twin to place the general fields in its own way.
+    // The grid of generalBox, empty, for the twin to place the general fields in its own way.
     QGridLayout *generalGrid() const { return m_generalGrid; }
 
     // The twin's tag for this kind of link and the selection; no value when nothing is to be

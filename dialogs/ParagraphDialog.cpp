@@ -14,32 +14,31 @@
 #include <tuple>
 #include <utility>
 
-TOKRightDlg2 *OKRightDlg2 = nullptr;
-
-const QString TOKRightDlg2::IndentHint = QStringLiteral("using 0 will give no indentation.") + Markup::CrLf +
-                                         QStringLiteral("positive numbers indent the first line only,") + Markup::CrLf +
-                                         QStringLiteral("and negative numbers indent every line except the first");
+const QString ParagraphDialog::IndentHint = QStringLiteral("using 0 will give no indentation.") + Markup::CrLf +
+                                            QStringLiteral("positive numbers indent the first line only,") +
+                                            Markup::CrLf +
+                                            QStringLiteral("and negative numbers indent every line except the first");
 
 namespace {
 constexpr int RowGap = 3;
 constexpr int NumberMaxLength = 3;
 } // namespace
 
-TOKRightDlg2::TOKRightDlg2(EditBuffer *memo)
-    : InsertDialog(memo, QStringLiteral("OKRightDlg2"), QStringLiteral("New Paragraph"), QSize(252, 151),
+ParagraphDialog::ParagraphDialog(EditBuffer *textArea)
+    : InsertDialog(textArea, QStringLiteral("OKRightDlg2"), QStringLiteral("New Paragraph"), QSize(252, 151),
                    InsertDialog::Buttons::OkAndCancel)
 {
     const QRect area = fieldArea();
     int top = area.top();
 
-    Label3 = placeLabel(QStringLiteral("Label3"), QStringLiteral("Alignment"),
-                        QRect(area.left(), top, area.width(), FrameLabelHeight));
+    alignmentLabel = placeLabel(QStringLiteral("Label3"), QStringLiteral("Alignment"),
+                                QRect(area.left(), top, area.width(), FrameLabelHeight));
     top += FrameLabelHeight;
-    paraline = DialogFields::makeEditableCombo(
+    alignmentField = DialogFields::makeEditableCombo(
         this, QStringLiteral("paraline"),
         {QStringLiteral("Left"), QStringLiteral("Center"), QStringLiteral("Right"), QStringLiteral("Justify")},
         QStringLiteral("Left"));
-    paraline->setGeometry(area.left(), top, area.width(), FrameFieldHeight);
+    alignmentField->setGeometry(area.left(), top, area.width(), FrameFieldHeight);
     top += FrameFieldHeight + RowGap;
 
     const auto numberField = [&](const QString &labelName, const QString &caption, const QString &editName) {
@@ -50,35 +49,35 @@ TOKRightDlg2::TOKRightDlg2(EditBuffer *memo)
         top += FrameFieldHeight + RowGap;
         return std::pair{label, edit};
     };
-    std::tie(Label1, indent) =
+    std::tie(indentLabel, indentField) =
         numberField(QStringLiteral("Label1"), QStringLiteral("Indent paragraph (in pixels)"), QStringLiteral("indent"));
-    std::tie(Label2, paraspacing) = numberField(
+    std::tie(spacingLabel, spacingField) = numberField(
         QStringLiteral("Label2"), QStringLiteral("Additional Spacing (in pixels)"), QStringLiteral("paraspacing"));
 
-    Label4 = new QLabel(QStringLiteral("l"), this);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    Label4->hide();
+    alignmentLetter = new QLabel(QStringLiteral("l"), this);
+    alignmentLetter->setObjectName(QStringLiteral("Label4"));
+    alignmentLetter->hide();
 
-    connect(paraline, &QComboBox::editTextChanged, this, &TOKRightDlg2::paralineChange);
+    connect(alignmentField, &QComboBox::editTextChanged, this, &ParagraphDialog::updateAlignmentLetter);
 
-    setTabChain({OKBtn, CancelBtn, paraspacing, paraline, indent});
-    setFirstFocus(paraline);
-    FormCreate();
+    setTabChain({okButton, cancelButton, spacingField, alignmentField, indentField});
+    setFirstFocus(alignmentField);
+    setIndentHint();
 }
 
-void TOKRightDlg2::FormCreate()
+void ParagraphDialog::setIndentHint()
 {
-    indent->setToolTip(IndentHint);
+    indentField->setToolTip(IndentHint);
 }
 
-void TOKRightDlg2::paralineChange()
+void ParagraphDialog::updateAlignmentLetter()
 {
-    Label4->setText(Markup::alignmentLetter(paraline->currentText(), Label4->text()));
+    alignmentLetter->setText(Markup::alignmentLetter(alignmentField->currentText(), alignmentLetter->text()));
 }
 
-void TOKRightDlg2::OKBtnClick()
+void ParagraphDialog::accept()
 {
-    memo()->ReplaceSelection(
-        Markup::composeParagraph(indent->text(), paraspacing->text(), Label4->text(), memo()->SelectedText()));
+    textArea()->ReplaceSelection(Markup::composeParagraph(indentField->text(), spacingField->text(),
+                                                          alignmentLetter->text(), textArea()->SelectedText()));
     close();
 }

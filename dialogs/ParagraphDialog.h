@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The "New Paragraph" window: indentation, additional spacing and alignment, written as a "<p"
 // tag on a line of its own before the selection. The alignment is chosen by name but written as
-// one letter, held in the hidden label Label4.
+// one letter, held in the hidden label alignmentLetter.
 #pragma once
 
 #include "InsertDialog.h"
@@ -10,29 +10,27 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 
-class TOKRightDlg2 : public InsertDialog
+class ParagraphDialog : public InsertDialog
 {
     Q_OBJECT
 
 public:
-    explicit TOKRightDlg2(EditBuffer *memo);
+    explicit ParagraphDialog(EditBuffer *textArea);
 
-    QLabel *Label3 = nullptr;
-    QComboBox *paraline = nullptr;
-    QLabel *Label1 = nullptr;
-    QLineEdit *indent = nullptr;
-    QLabel *Label2 = nullptr;
-    QLineEdit *paraspacing = nullptr;
-    QLabel *Label4 = nullptr; // never shown: its caption is the alignment letter
+    QLabel *alignmentLabel = nullptr;
+    QComboBox *alignmentField = nullptr;
+    QLabel *indentLabel = nullptr;
+    QLineEdit *indentField = nullptr;
+    QLabel *spacingLabel = nullptr;
+    QLineEdit *spacingField = nullptr;
+    QLabel *alignmentLetter = nullptr; // never shown: its caption is the alignment letter
 
-    void OKBtnClick() override;
-    void paralineChange();
+    void accept() override;
+    void updateAlignmentLetter();
 
-    // The hint that indent shows, its lines separated by CR LF.
+    // The hint that indentField shows, its lines separated by CR LF.
     static const QString IndentHint;
 
 private:
-    void FormCreate();
+    void setIndentHint();
 };
-
-extern TOKRightDlg2 *OKRightDlg2;

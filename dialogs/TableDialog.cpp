@@ -16,37 +16,36 @@
 
 using namespace DialogFields;
 
-TOKRightDlg8 *OKRightDlg8 = nullptr;
-
-TOKRightDlg8::TOKRightDlg8(EditBuffer *memo)
-    : InsertDialog(memo, QStringLiteral("OKRightDlg8"), QStringLiteral("Insert Table"), QSize(249, 193),
+TableDialog::TableDialog(EditBuffer *textArea)
+    : InsertDialog(textArea, QStringLiteral("OKRightDlg8"), QStringLiteral("Insert Table"), QSize(249, 193),
                    InsertDialog::Buttons::OkAndCancel)
 {
     const QString pixels = QStringLiteral("0");
     const QString colour = QStringLiteral("FFFFFF");
-    Label1 = makeLabel(this, QStringLiteral("Label1"), QStringLiteral("Width"));
-    TWidth = makeEdit(this, QStringLiteral("TWidth"), pixels, 3);
-    Label3 = makeLabel(this, QStringLiteral("Label3"), QStringLiteral("Border Col"));
-    TBcol = makeEdit(this, QStringLiteral("TBcol"), colour, 6);
-    Label4 = makeLabel(this, QStringLiteral("Label4"), QStringLiteral("Shadow Col"));
-    TShadow = makeEdit(this, QStringLiteral("TShadow"), colour, 6);
-    Label5 = makeLabel(this, QStringLiteral("Label5"), QStringLiteral("Hspacing"));
-    THspacing = makeEdit(this, QStringLiteral("THspacing"), pixels, 3);
-    Label6 = makeLabel(this, QStringLiteral("Label6"), QStringLiteral("Vspacing"));
-    TVspacing = makeEdit(this, QStringLiteral("TVspacing"), pixels, 3);
-    Label7 = makeLabel(this, QStringLiteral("Label7"), QStringLiteral("Outspacing"));
-    TOutspace = makeEdit(this, QStringLiteral("TOutspace"), pixels, 3);
-    Label8 = makeLabel(this, QStringLiteral("Label8"), QStringLiteral("Space values are  in pixels"));
-    Label8->setWordWrap(true);
+    widthLabel = makeLabel(this, QStringLiteral("Label1"), QStringLiteral("Width"));
+    widthField = makeEdit(this, QStringLiteral("TWidth"), pixels, 3);
+    borderColourLabel = makeLabel(this, QStringLiteral("Label3"), QStringLiteral("Border Col"));
+    borderColourField = makeEdit(this, QStringLiteral("TBcol"), colour, 6);
+    shadowColourLabel = makeLabel(this, QStringLiteral("Label4"), QStringLiteral("Shadow Col"));
+    shadowColourField = makeEdit(this, QStringLiteral("TShadow"), colour, 6);
+    hspacingLabel = makeLabel(this, QStringLiteral("Label5"), QStringLiteral("Hspacing"));
+    hspacingField = makeEdit(this, QStringLiteral("THspacing"), pixels, 3);
+    vspacingLabel = makeLabel(this, QStringLiteral("Label6"), QStringLiteral("Vspacing"));
+    vspacingField = makeEdit(this, QStringLiteral("TVspacing"), pixels, 3);
+    outspacingLabel = makeLabel(this, QStringLiteral("Label7"), QStringLiteral("Outspacing"));
+    outspacingField = makeEdit(this, QStringLiteral("TOutspace"), pixels, 3);
+    unitsNote = makeLabel(this, QStringLiteral("Label8"), QStringLiteral("Space values are  in pixels"));
+    unitsNote->setWordWrap(true);
 
     // The frame is narrow here: the fields keep only a thin margin inside it so that every label
     // fits its column.
-    QBoxLayout *column = makeFieldColumn(this, Bevel1->geometry().adjusted(5, 5, -5, -5));
+    QBoxLayout *column = makeFieldColumn(this, bevel->geometry().adjusted(5, 5, -5, -5));
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(2);
-    const std::pair<QLabel *, QLineEdit *> cells[] = {{Label1, TWidth},    {Label3, TBcol},     {Label4, TShadow},
-                                                      {Label5, THspacing}, {Label6, TVspacing}, {Label7, TOutspace}};
+    const std::pair<QLabel *, QLineEdit *> cells[] = {
+        {widthLabel, widthField},       {borderColourLabel, borderColourField}, {shadowColourLabel, shadowColourField},
+        {hspacingLabel, hspacingField}, {vspacingLabel, vspacingField},         {outspacingLabel, outspacingField}};
     int index = 0;
     for (const auto &[label, field] : cells) {
         // Each grid row is a label row over a field row, with a small gap before the next pair.
@@ -59,18 +58,19 @@ TOKRightDlg8::TOKRightDlg8(EditBuffer *memo)
     }
     column->addLayout(grid);
     column->addSpacing(4);
-    column->addWidget(Label8);
+    column->addWidget(unitsNote);
     column->addStretch(1);
 
     // Cancel comes last here, after the fields.
-    setTabChain({OKBtn, TWidth, TBcol, TShadow, THspacing, TVspacing, TOutspace, CancelBtn});
-    setFirstFocus(OKBtn);
+    setTabChain({okButton, widthField, borderColourField, shadowColourField, hspacingField, vspacingField,
+                 outspacingField, cancelButton});
+    setFirstFocus(okButton);
 }
 
-void TOKRightDlg8::OKBtnClick()
+void TableDialog::accept()
 {
-    const Markup::TableFields fields{TWidth->text(),    TBcol->text(),     TShadow->text(),
-                                     THspacing->text(), TVspacing->text(), TOutspace->text()};
-    memo()->ReplaceSelection(Markup::composeTable(fields, memo()->SelectedText()));
+    const Markup::TableFields fields{widthField->text(),    borderColourField->text(), shadowColourField->text(),
+                                     hspacingField->text(), vspacingField->text(),     outspacingField->text()};
+    textArea()->ReplaceSelection(Markup::composeTable(fields, textArea()->SelectedText()));
     close();
 }

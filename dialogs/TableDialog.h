@@ -8,28 +8,26 @@
 class QLabel;
 class QLineEdit;
 
-class TOKRightDlg8 : public InsertDialog
+class TableDialog : public InsertDialog
 {
     Q_OBJECT
 
 public:
-    explicit TOKRightDlg8(EditBuffer *memo);
+    explicit TableDialog(EditBuffer *textArea);
 
-    QLabel *Label1 = nullptr;
-    QLineEdit *TWidth = nullptr;
-    QLabel *Label3 = nullptr;
-    QLineEdit *TBcol = nullptr;
-    QLabel *Label4 = nullptr;
-    QLineEdit *TShadow = nullptr;
-    QLabel *Label5 = nullptr;
-    QLineEdit *THspacing = nullptr;
-    QLabel *Label6 = nullptr;
-    QLineEdit *TVspacing = nullptr;
-    QLabel *Label7 = nullptr;
-    QLineEdit *TOutspace = nullptr;
-    QLabel *Label8 = nullptr;
+    QLabel *widthLabel = nullptr;
+    QLineEdit *widthField = nullptr;
+    QLabel *borderColourLabel = nullptr;
+    QLineEdit *borderColourField = nullptr;
+    QLabel *shadowColourLabel = nullptr;
+    QLineEdit *shadowColourField = nullptr;
+    QLabel *hspacingLabel = nullptr;
+    QLineEdit *hspacingField = nullptr;
+    QLabel *vspacingLabel = nullptr;
+    QLineEdit *vspacingField = nullptr;
+    QLabel *outspacingLabel = nullptr;
+    QLineEdit *outspacingField = nullptr;
+    QLabel *unitsNote = nullptr;
 
-    void OKBtnClick() override;
+    void accept() override;
 };
-
-extern TOKRightDlg8 *OKRightDlg8;

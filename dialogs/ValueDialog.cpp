@@ -12,7 +12,7 @@
 namespace {
 
 enum class LabelPlace { Above, Left };
-enum class FirstFocus { Field, OKBtn };
+enum class FirstFocus { Field, OkButton };
 
 struct Differences {
     const char *objectName;
@@ -36,9 +36,9 @@ const Differences &differencesOf(ValueDialog::Kind kind)
         {"OKRightDlg4", "Insert Horizontal Rule", QSize(215, 70), "hrcol", "HTML-style colour", LabelPlace::Above,
          "FFFFFF", 6, FirstFocus::Field, Tag::HorizontalRule},
         {"OKRightDlg9", "Insert Row", QSize(242, 73), "Edit1", "Row height", LabelPlace::Left, "0", 3,
-         FirstFocus::OKBtn, Tag::Row},
+         FirstFocus::OkButton, Tag::Row},
         {"OKRightDlg10", "Insert Cell", QSize(234, 73), "Edit1", "Cell width", LabelPlace::Left, "0", 3,
-         FirstFocus::OKBtn, Tag::Cell},
+         FirstFocus::OkButton, Tag::Cell},
     };
     return table[static_cast<int>(kind)];
 }
@@ -47,8 +47,8 @@ constexpr int LabelGap = 6;
 
 } // namespace
 
-ValueDialog::ValueDialog(EditBuffer *memo, Kind kind)
-    : InsertDialog(memo, QString::fromLatin1(differencesOf(kind).objectName),
+ValueDialog::ValueDialog(EditBuffer *textArea, Kind kind)
+    : InsertDialog(textArea, QString::fromLatin1(differencesOf(kind).objectName),
                    QString::fromLatin1(differencesOf(kind).caption), differencesOf(kind).clientSize,
                    InsertDialog::Buttons::OkAndCancel),
       m_tag(differencesOf(kind).tag)
@@ -62,24 +62,24 @@ ValueDialog::ValueDialog(EditBuffer *memo, Kind kind)
 
     if (row.labelPlace == LabelPlace::Above) {
         const int top = area.top() + (area.height() - FrameLabelHeight - FrameFieldHeight) / 2;
-        Label1 =
+        label =
             placeLabel(QStringLiteral("Label1"), labelCaption, QRect(area.left(), top, area.width(), FrameLabelHeight));
         m_field->setGeometry(area.left(), top + FrameLabelHeight, area.width(), FrameFieldHeight);
     } else {
         const int top = area.top() + (area.height() - FrameFieldHeight) / 2;
         const int labelWidth = qMin(QFontMetrics(font()).horizontalAdvance(labelCaption) + 2, area.width() / 2);
-        Label1 =
+        label =
             placeLabel(QStringLiteral("Label1"), labelCaption, QRect(area.left(), top, labelWidth, FrameFieldHeight));
         const int fieldLeft = area.left() + labelWidth + LabelGap;
         m_field->setGeometry(fieldLeft, top, area.right() + 1 - fieldLeft, FrameFieldHeight);
     }
 
-    setTabChain({OKBtn, CancelBtn, m_field});
-    setFirstFocus(row.firstFocus == FirstFocus::Field ? static_cast<QWidget *>(m_field) : OKBtn);
+    setTabChain({okButton, cancelButton, m_field});
+    setFirstFocus(row.firstFocus == FirstFocus::Field ? static_cast<QWidget *>(m_field) : okButton);
 }
 
-void ValueDialog::OKBtnClick()
+void ValueDialog::accept()
 {
-    memo()->ReplaceSelection(Markup::composeValueTag(m_tag, m_field->text(), memo()->SelectedText()));
+    textArea()->ReplaceSelection(Markup::composeValueTag(m_tag, m_field->text(), textArea()->SelectedText()));
     close();
 }

@@ -16,13 +16,12 @@ class ValueDialog : public InsertDialog
 public:
     enum class Kind { Spacing, HorizontalRule, Row, Cell };
 
-    ValueDialog(EditBuffer *memo, Kind kind);
+    ValueDialog(EditBuffer *textArea, Kind kind);
 
-    QLabel *Label1 = nullptr;
+    QLabel *label = nullptr;
 
-    void OKBtnClick() override;
+    void accept() override;
 
-protected:
     // The one field, under the designer name that its dialog gives it.
     QLineEdit *valueField() const { return m_field; }
 

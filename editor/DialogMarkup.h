@@ -9,11 +9,11 @@
 namespace Markup {
 
 struct ArticleHeaderFields {
-    QString title;                 // arttitle
-    QString author;                // artauth
-    QString scheme;                // artscheme
-    bool preventSaving = false;    // CheckBox1: the nosave flag
-    bool preventSearching = false; // CheckBox2: the noscan flag
+    QString title;
+    QString author;
+    QString scheme;
+    bool preventSaving = false;    // the nosave flag
+    bool preventSearching = false; // the noscan flag
 };
 
 // The "<article" tag, which takes the place of the selection (the selected text is dropped).

@@ -58,7 +58,7 @@ EditBuffer::EditBuffer(QWidget *parent)
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Tab moves the focus; Memo1 is the only control of its window, so the focus stays here.
+    // Tab moves the focus; the text area is the only control of its window, so the focus stays here.
     setTabChangesFocus(true);
     setSelectionDrawn(false);
     connect(document(), &QTextDocument::contentsChange, this, [this] { forgetSelectedText(); });

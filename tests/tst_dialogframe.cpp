@@ -2,18 +2,15 @@
 // The insert dialogs as the user meets them, through real key events: showing, focus, Enter and
 // Esc, chords that act on the text while a dialog field has the focus, values kept between
 // showings, and the font size field's digit positions.
+#include "AboutBox.h"
+#include "ArticleHeaderDialog.h"
 #include "DigitMaskEdit.h"
 #include "EditBuffer.h"
-#include "MainWindow.h"
-#include "ProgramWindows.h"
-#include "ArticleHeaderDialog.h"
-#include "Unit10.h"
-#include "Unit11.h"
-#include "AboutBox.h"
 #include "FontStyleDialog.h"
+#include "MainWindow.h"
 #include "ParagraphDialog.h"
-#include "Unit4.h"
-#include "Unit5.h"
+#include "ProgramWindows.h"
+#include "ValueDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -89,14 +86,14 @@ private Q_SLOTS:
 private:
     void showAndWait(InsertDialog *dialog);
     std::unique_ptr<ProgramWindows> m_windows;
-    EditBuffer *memo() const { return Form1->Memo1; }
+    EditBuffer *textArea() const { return m_windows->mainWindow()->textArea; }
 };
 
 void tst_DialogFrame::init()
 {
     m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")});
     m_windows->showMain();
-    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    QVERIFY(QTest::qWaitForWindowActive(m_windows->mainWindow()));
 }
 
 void tst_DialogFrame::cleanup()
@@ -156,22 +153,22 @@ void tst_DialogFrame::frame()
     const Qt::WindowFlags flags = dialog->windowFlags();
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-    QCOMPARE(dialog->OKBtn->text(), QStringLiteral("OK"));
-    QCOMPARE(dialog->OKBtn->size(), QSize(75, 25));
-    QCOMPARE(dialog->CancelBtn != nullptr, cancel);
+    QCOMPARE(dialog->okButton->text(), QStringLiteral("OK"));
+    QCOMPARE(dialog->okButton->size(), QSize(75, 25));
+    QCOMPARE(dialog->cancelButton != nullptr, cancel);
     if (cancel) {
-        QCOMPARE(dialog->CancelBtn->text(), QStringLiteral("Cancel"));
-        QCOMPARE(dialog->CancelBtn->pos(), dialog->OKBtn->pos() + QPoint(0, 31));
+        QCOMPARE(dialog->cancelButton->text(), QStringLiteral("Cancel"));
+        QCOMPARE(dialog->cancelButton->pos(), dialog->okButton->pos() + QPoint(0, 31));
     }
     // The bevel on the left holds every field, the buttons stand outside it at the top right.
-    QVERIFY(dialog->rect().contains(dialog->Bevel1->geometry()));
-    QVERIFY(dialog->rect().contains(dialog->OKBtn->geometry()));
-    QVERIFY(dialog->OKBtn->x() > dialog->Bevel1->geometry().right());
+    QVERIFY(dialog->rect().contains(dialog->bevel->geometry()));
+    QVERIFY(dialog->rect().contains(dialog->okButton->geometry()));
+    QVERIFY(dialog->okButton->x() > dialog->bevel->geometry().right());
     for (QWidget *control : dialog->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (control == dialog->Bevel1 || control == dialog->OKBtn || control == dialog->CancelBtn ||
+        if (control == dialog->bevel || control == dialog->okButton || control == dialog->cancelButton ||
             !control->isVisibleTo(dialog))
             continue;
-        QVERIFY2(dialog->Bevel1->geometry().contains(control->geometry()), qPrintable(control->objectName()));
+        QVERIFY2(dialog->bevel->geometry().contains(control->geometry()), qPrintable(control->objectName()));
     }
 }
 
@@ -249,14 +246,14 @@ void tst_DialogFrame::enterAndEscape()
     QFETCH(int, modifiers);
     QFETCH(QString, written);
     QFETCH(bool, shown);
-    memo()->setDocumentText(QStringLiteral("<sel>"));
-    memo()->selectAll();
+    textArea()->setDocumentText(QStringLiteral("<sel>"));
+    textArea()->selectAll();
     InsertDialog *dialog = dialogNamed(name);
     showAndWait(dialog);
     for (int i = 0; i < tabs; ++i)
         press(Qt::Key_Tab);
     press(key, Qt::KeyboardModifiers(modifiers));
-    QCOMPARE(memo()->documentText(), written);
+    QCOMPARE(textArea()->documentText(), written);
     QCOMPARE(dialog->isVisible(), shown);
 }
 
@@ -284,11 +281,11 @@ void tst_DialogFrame::chordInADialogFieldActsOnTheText()
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(QString, written);
-    memo()->setDocumentText(QStringLiteral("awordb"));
-    QTextCursor cursor = memo()->textCursor();
+    textArea()->setDocumentText(QStringLiteral("awordb"));
+    QTextCursor cursor = textArea()->textCursor();
     cursor.setPosition(1);
     cursor.setPosition(5, QTextCursor::KeepAnchor);
-    memo()->setTextCursor(cursor);
+    textArea()->setTextCursor(cursor);
 
     InsertDialog *dialog = dialogNamed(name);
     showAndWait(dialog);
@@ -299,7 +296,7 @@ void tst_DialogFrame::chordInADialogFieldActsOnTheText()
                                                                        : field->property("text").toString();
     press(key, Qt::KeyboardModifiers(modifiers));
 
-    QCOMPARE(memo()->documentText(), written);
+    QCOMPARE(textArea()->documentText(), written);
     QVERIFY(dialog->isVisible());
     QCOMPARE(QApplication::focusWidget(), field);
     const QString after = field->property("currentText").isValid() ? field->property("currentText").toString()
@@ -310,55 +307,55 @@ void tst_DialogFrame::chordInADialogFieldActsOnTheText()
 void tst_DialogFrame::focusOnFirstAndLaterShowings()
 {
     // First showing: the control that the dialog names; later: the control that had the focus last.
-    showAndWait(OKRightDlg2);
+    showAndWait(m_windows->paragraphDialog());
     QCOMPARE(focusName(), QStringLiteral("paraline"));
     press(Qt::Key_Tab); // to indent
     QCOMPARE(focusName(), QStringLiteral("indent"));
     press(Qt::Key_Escape);
-    QTRY_VERIFY(Form1->isActiveWindow());
-    showAndWait(OKRightDlg2);
+    QTRY_VERIFY(m_windows->mainWindow()->isActiveWindow());
+    showAndWait(m_windows->paragraphDialog());
     QCOMPARE(focusName(), QStringLiteral("indent"));
 
     // The remembered focus also survives switching to another window while the dialog stays shown.
-    Form1->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Form1));
-    OKRightDlg2->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(OKRightDlg2));
+    m_windows->mainWindow()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_windows->mainWindow()));
+    m_windows->paragraphDialog()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_windows->paragraphDialog()));
     QCOMPARE(focusName(), QStringLiteral("indent"));
 
     // A dialog that starts on OK.
-    showAndWait(OKRightDlg10);
+    showAndWait(m_windows->cellDialog());
     QCOMPARE(focusName(), QStringLiteral("OKBtn"));
 }
 
 void tst_DialogFrame::valuesKeptAfterCancelAndCloseBox()
 {
-    memo()->setDocumentText(QStringLiteral("text"));
-    memo()->moveCursor(QTextCursor::End);
-    showAndWait(OKRightDlg);
+    textArea()->setDocumentText(QStringLiteral("text"));
+    textArea()->moveCursor(QTextCursor::End);
+    showAndWait(m_windows->articleHeaderDialog());
     type(QStringLiteral("Spring"));
     press(Qt::Key_Tab);
     type(QStringLiteral("Me"));
-    OKRightDlg->CheckBox1->setChecked(true);
+    m_windows->articleHeaderDialog()->preventSavingBox->setChecked(true);
     press(Qt::Key_Escape);
-    QVERIFY(!OKRightDlg->isVisible());
+    QVERIFY(!m_windows->articleHeaderDialog()->isVisible());
 
-    QCOMPARE(memo()->documentText(), QStringLiteral("text"));
-    showAndWait(OKRightDlg);
-    QCOMPARE(OKRightDlg->arttitle->text(), QStringLiteral("Spring"));
-    QCOMPARE(OKRightDlg->artauth->text(), QStringLiteral("Me"));
-    QVERIFY(OKRightDlg->CheckBox1->isChecked());
+    QCOMPARE(textArea()->documentText(), QStringLiteral("text"));
+    showAndWait(m_windows->articleHeaderDialog());
+    QCOMPARE(m_windows->articleHeaderDialog()->titleField->text(), QStringLiteral("Spring"));
+    QCOMPARE(m_windows->articleHeaderDialog()->authorField->text(), QStringLiteral("Me"));
+    QVERIFY(m_windows->articleHeaderDialog()->preventSavingBox->isChecked());
 
     // The close box hides the window like Cancel; it is not destroyed.
-    const QPointer<InsertDialog> before(OKRightDlg);
-    QVERIFY(OKRightDlg->close());
+    const QPointer<InsertDialog> before(m_windows->articleHeaderDialog());
+    QVERIFY(m_windows->articleHeaderDialog()->close());
     QVERIFY(before);
-    QVERIFY(!OKRightDlg->isVisible());
-    QCOMPARE(memo()->documentText(), QStringLiteral("text"));
-    showAndWait(OKRightDlg);
-    QCOMPARE(OKRightDlg->arttitle->text(), QStringLiteral("Spring"));
+    QVERIFY(!m_windows->articleHeaderDialog()->isVisible());
+    QCOMPARE(textArea()->documentText(), QStringLiteral("text"));
+    showAndWait(m_windows->articleHeaderDialog());
+    QCOMPARE(m_windows->articleHeaderDialog()->titleField->text(), QStringLiteral("Spring"));
     press(Qt::Key_Return);
-    QCOMPARE(memo()->documentText(),
+    QCOMPARE(textArea()->documentText(),
              QStringLiteral("text<article scheme=default title=\"Spring\" author=\"Me\" nosave>"));
 }
 
@@ -371,135 +368,136 @@ void tst_DialogFrame::oneInstanceCentredOnce()
         return count;
     };
     // Ctrl+H, from the text area, three times.
-    memo()->setFocus();
+    textArea()->setFocus();
     press(Qt::Key_H, Qt::ControlModifier);
-    QVERIFY(QTest::qWaitForWindowActive(OKRightDlg4));
-    const QRect screen = OKRightDlg4->screen()->geometry();
-    const QRect outer = OKRightDlg4->frameGeometry();
+    QVERIFY(QTest::qWaitForWindowActive(m_windows->ruleDialog()));
+    const QRect screen = m_windows->ruleDialog()->screen()->geometry();
+    const QRect outer = m_windows->ruleDialog()->frameGeometry();
     QCOMPARE(outer.topLeft(),
              QPoint(qMax(0, (screen.width() - outer.width()) / 2), qMax(0, (screen.height() - outer.height()) / 2)));
-    OKRightDlg4->hrcol->setText(QStringLiteral("00FF00"));
+    m_windows->ruleDialog()->valueField()->setText(QStringLiteral("00FF00"));
     press(Qt::Key_H, Qt::ControlModifier); // while shown: only brought to the front
     QCOMPARE(countOf(QStringLiteral("OKRightDlg4")), 1);
-    QVERIFY(OKRightDlg4->isVisible());
+    QVERIFY(m_windows->ruleDialog()->isVisible());
 
-    OKRightDlg4->move(outer.topLeft() + QPoint(40, 25));
-    const QPoint moved = OKRightDlg4->pos();
+    m_windows->ruleDialog()->move(outer.topLeft() + QPoint(40, 25));
+    const QPoint moved = m_windows->ruleDialog()->pos();
     press(Qt::Key_Escape);
-    QVERIFY(!OKRightDlg4->isVisible());
-    Form1->HorizontalRule1Click();
-    QVERIFY(QTest::qWaitForWindowActive(OKRightDlg4));
+    QVERIFY(!m_windows->ruleDialog()->isVisible());
+    m_windows->mainWindow()->runCommand(MenuTable::Command::HorizontalRule);
+    QVERIFY(QTest::qWaitForWindowActive(m_windows->ruleDialog()));
     QCOMPARE(countOf(QStringLiteral("OKRightDlg4")), 1);
-    QCOMPARE(OKRightDlg4->pos(), moved);
-    QCOMPARE(OKRightDlg4->hrcol->text(), QStringLiteral("00FF00"));
+    QCOMPARE(m_windows->ruleDialog()->pos(), moved);
+    QCOMPARE(m_windows->ruleDialog()->valueField()->text(), QStringLiteral("00FF00"));
 }
 
 void tst_DialogFrame::selectionChangedWhileOpen()
 {
-    memo()->setDocumentText(QStringLiteral("one two three"));
-    QTextCursor cursor = memo()->textCursor();
+    textArea()->setDocumentText(QStringLiteral("one two three"));
+    QTextCursor cursor = textArea()->textCursor();
     cursor.setPosition(0);
     cursor.setPosition(3, QTextCursor::KeepAnchor);
-    memo()->setTextCursor(cursor);
-    showAndWait(OKRightDlg1);
+    textArea()->setTextCursor(cursor);
+    showAndWait(m_windows->fontStyleDialog());
 
     // The user goes back to the text, selects another word and returns to the dialog.
-    Form1->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    m_windows->mainWindow()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_windows->mainWindow()));
     cursor.setPosition(8);
     cursor.setPosition(13, QTextCursor::KeepAnchor);
-    memo()->setTextCursor(cursor);
-    Form1->Advanced1Click();
-    QVERIFY(QTest::qWaitForWindowActive(OKRightDlg1));
+    textArea()->setTextCursor(cursor);
+    m_windows->mainWindow()->runCommand(MenuTable::Command::Advanced);
+    QVERIFY(QTest::qWaitForWindowActive(m_windows->fontStyleDialog()));
     press(Qt::Key_Return);
 
-    QCOMPARE(memo()->documentText(), QStringLiteral("one two <font style=Default height=14 col=FFFFFF>three</font>"));
-    QCOMPARE(memo()->textCursor().position(), memo()->documentText().size());
-    QVERIFY(!memo()->textCursor().hasSelection());
+    QCOMPARE(textArea()->documentText(),
+             QStringLiteral("one two <font style=Default height=14 col=FFFFFF>three</font>"));
+    QCOMPARE(textArea()->textCursor().position(), textArea()->documentText().size());
+    QVERIFY(!textArea()->textCursor().hasSelection());
 }
 
 void tst_DialogFrame::activationReturnsToTheMainWindow()
 {
-    showAndWait(OKRightDlg3);
-    showAndWait(OKRightDlg9);
+    showAndWait(m_windows->spacingDialog());
+    showAndWait(m_windows->rowDialog());
     // Hiding the active dialog activates the one that was active before it, then the main window.
     press(Qt::Key_Escape);
-    QTRY_VERIFY(OKRightDlg3->isActiveWindow());
+    QTRY_VERIFY(m_windows->spacingDialog()->isActiveWindow());
     press(Qt::Key_Return);
-    QTRY_VERIFY(Form1->isActiveWindow());
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(memo()));
-    QCOMPARE(memo()->documentText(), QStringLiteral("<space width=0>"));
+    QTRY_VERIFY(m_windows->mainWindow()->isActiveWindow());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(textArea()));
+    QCOMPARE(textArea()->documentText(), QStringLiteral("<space width=0>"));
 }
 
 void tst_DialogFrame::fontSizeDigitPositions()
 {
-    memo()->setDocumentText(QStringLiteral("x"));
-    memo()->selectAll();
-    showAndWait(OKRightDlg1);
+    textArea()->setDocumentText(QStringLiteral("x"));
+    textArea()->selectAll();
+    showAndWait(m_windows->fontStyleDialog());
     press(Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(OKRightDlg1->fontsize));
-    QCOMPARE(OKRightDlg1->fontsize->fieldText(), QStringLiteral("14"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(m_windows->fontStyleDialog()->sizeField));
+    QCOMPARE(m_windows->fontStyleDialog()->sizeField->fieldText(), QStringLiteral("14"));
 
     // A letter or a blank is refused with a beep and changes nothing.
-    QSignalSpy refused(OKRightDlg1->fontsize, &DigitMaskEdit::refused);
-    OKRightDlg1->fontsize->setCursorPosition(0);
+    QSignalSpy refused(m_windows->fontStyleDialog()->sizeField, &DigitMaskEdit::refused);
+    m_windows->fontStyleDialog()->sizeField->setCursorPosition(0);
     type(QStringLiteral("a -"));
     QCOMPARE(refused.size(), 3);
-    QCOMPARE(OKRightDlg1->fontsize->fieldText(), QStringLiteral("14"));
-    QVERIFY(!OKRightDlg1->fontsize->isModified());
+    QCOMPARE(m_windows->fontStyleDialog()->sizeField->fieldText(), QStringLiteral("14"));
+    QVERIFY(!m_windows->fontStyleDialog()->sizeField->isModified());
 
     // Deleting the "1" leaves a blank in its place, which the field reads as a space.
-    OKRightDlg1->fontsize->setCursorPosition(0);
+    m_windows->fontStyleDialog()->sizeField->setCursorPosition(0);
     press(Qt::Key_Delete);
-    QCOMPARE(OKRightDlg1->fontsize->fieldText(), QStringLiteral(" 4"));
+    QCOMPARE(m_windows->fontStyleDialog()->sizeField->fieldText(), QStringLiteral(" 4"));
     press(Qt::Key_Return);
-    QCOMPARE(memo()->documentText(), QStringLiteral("<font style=Default height= 4 col=FFFFFF>x</font>"));
+    QCOMPARE(textArea()->documentText(), QStringLiteral("<font style=Default height= 4 col=FFFFFF>x</font>"));
 
     // All three positions cleared: no height at all.
-    showAndWait(OKRightDlg1);
-    OKRightDlg1->fontsize->selectAll();
+    showAndWait(m_windows->fontStyleDialog());
+    m_windows->fontStyleDialog()->sizeField->selectAll();
     press(Qt::Key_Delete);
-    QCOMPARE(OKRightDlg1->fontsize->fieldText(), QString());
+    QCOMPARE(m_windows->fontStyleDialog()->sizeField->fieldText(), QString());
     press(Qt::Key_Return);
-    QVERIFY(memo()->documentText().endsWith(QStringLiteral("<font style=Default col=FFFFFF></font>")));
+    QVERIFY(textArea()->documentText().endsWith(QStringLiteral("<font style=Default col=FFFFFF></font>")));
 }
 
 void tst_DialogFrame::fontSizeFirstEscape()
 {
-    showAndWait(OKRightDlg1);
+    showAndWait(m_windows->fontStyleDialog());
     press(Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(OKRightDlg1->fontsize));
-    OKRightDlg1->fontsize->setCursorPosition(0);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(m_windows->fontStyleDialog()->sizeField));
+    m_windows->fontStyleDialog()->sizeField->setCursorPosition(0);
     type(QStringLiteral("20"));
-    QCOMPARE(OKRightDlg1->fontsize->fieldText(), QStringLiteral("20"));
+    QCOMPARE(m_windows->fontStyleDialog()->sizeField->fieldText(), QStringLiteral("20"));
 
     // The first Esc puts back the text of when the field got the focus; the second one cancels.
     press(Qt::Key_Escape);
-    QCOMPARE(OKRightDlg1->fontsize->fieldText(), QStringLiteral("14"));
-    QVERIFY(OKRightDlg1->isVisible());
+    QCOMPARE(m_windows->fontStyleDialog()->sizeField->fieldText(), QStringLiteral("14"));
+    QVERIFY(m_windows->fontStyleDialog()->isVisible());
     press(Qt::Key_Escape);
-    QVERIFY(!OKRightDlg1->isVisible());
+    QVERIFY(!m_windows->fontStyleDialog()->isVisible());
 
     // Unchanged: Esc cancels at once. Changed elsewhere in the dialog: the field takes no Esc.
-    showAndWait(OKRightDlg1);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(OKRightDlg1->fontsize));
+    showAndWait(m_windows->fontStyleDialog());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(m_windows->fontStyleDialog()->sizeField));
     press(Qt::Key_Escape);
-    QVERIFY(!OKRightDlg1->isVisible());
+    QVERIFY(!m_windows->fontStyleDialog()->isVisible());
 
-    showAndWait(OKRightDlg1);
-    OKRightDlg1->fontsize->setCursorPosition(0);
+    showAndWait(m_windows->fontStyleDialog());
+    m_windows->fontStyleDialog()->sizeField->setCursorPosition(0);
     type(QStringLiteral("3"));
-    press(Qt::Key_Tab); // to fontcol: the changed field has not got the focus any more
+    press(Qt::Key_Tab); // to the colour field: the changed field has not got the focus any more
     press(Qt::Key_Escape);
-    QVERIFY(!OKRightDlg1->isVisible());
-    QCOMPARE(OKRightDlg1->fontsize->fieldText(), QStringLiteral("34"));
+    QVERIFY(!m_windows->fontStyleDialog()->isVisible());
+    QCOMPARE(m_windows->fontStyleDialog()->sizeField->fieldText(), QStringLiteral("34"));
 }
 
 void tst_DialogFrame::comboBoxesKeepTheirLists()
 {
-    memo()->setDocumentText(QString());
-    showAndWait(OKRightDlg1);
-    QComboBox *fontname = OKRightDlg1->fontname;
+    textArea()->setDocumentText(QString());
+    showAndWait(m_windows->fontStyleDialog());
+    QComboBox *fontname = m_windows->fontStyleDialog()->fontField;
     QCOMPARE(fontname->count(), 8);
     QCOMPARE(fontname->itemText(5), QStringLiteral("\"normal text\""));
     fontname->lineEdit()->selectAll();
@@ -508,87 +506,88 @@ void tst_DialogFrame::comboBoxesKeepTheirLists()
     QCOMPARE(fontname->currentText(), QStringLiteral("s"));
     press(Qt::Key_Return);
     QCOMPARE(fontname->count(), 8);
-    QCOMPARE(memo()->documentText(), QStringLiteral("<font style=s height=14 col=FFFFFF></font>"));
-    QVERIFY(!OKRightDlg1->isVisible());
+    QCOMPARE(textArea()->documentText(), QStringLiteral("<font style=s height=14 col=FFFFFF></font>"));
+    QVERIFY(!m_windows->fontStyleDialog()->isVisible());
 
     // While the list is open, Enter and Esc only close it.
-    showAndWait(OKRightDlg1);
+    showAndWait(m_windows->fontStyleDialog());
     fontname->showPopup();
     QTRY_VERIFY(QApplication::activePopupWidget());
     press(Qt::Key_Escape);
     QTRY_VERIFY(!QApplication::activePopupWidget());
-    QVERIFY(OKRightDlg1->isVisible());
+    QVERIFY(m_windows->fontStyleDialog()->isVisible());
     fontname->showPopup();
     QTRY_VERIFY(QApplication::activePopupWidget());
     press(Qt::Key_Down);
     press(Qt::Key_Return);
     QTRY_VERIFY(!QApplication::activePopupWidget());
-    QVERIFY(OKRightDlg1->isVisible());
+    QVERIFY(m_windows->fontStyleDialog()->isVisible());
     QCOMPARE(fontname->count(), 8);
-    QCOMPARE(memo()->documentText(), QStringLiteral("<font style=s height=14 col=FFFFFF></font>"));
+    QCOMPARE(textArea()->documentText(), QStringLiteral("<font style=s height=14 col=FFFFFF></font>"));
 }
 
 void tst_DialogFrame::alignmentLetterFollowsTheField()
 {
-    showAndWait(OKRightDlg2);
-    QCOMPARE(OKRightDlg2->Label4->text(), QStringLiteral("l"));
-    QVERIFY(!OKRightDlg2->Label4->isVisible());
-    QCOMPARE(OKRightDlg2->indent->toolTip(),
+    showAndWait(m_windows->paragraphDialog());
+    QCOMPARE(m_windows->paragraphDialog()->alignmentLetter->text(), QStringLiteral("l"));
+    QVERIFY(!m_windows->paragraphDialog()->alignmentLetter->isVisible());
+    QCOMPARE(m_windows->paragraphDialog()->indentField->toolTip(),
              QStringLiteral("using 0 will give no indentation.\r\npositive numbers indent the first line only,\r\n"
                             "and negative numbers indent every line except the first"));
-    QVERIFY(OKRightDlg2->paraspacing->toolTip().isEmpty());
+    QVERIFY(m_windows->paragraphDialog()->spacingField->toolTip().isEmpty());
 
     // Chosen from the list, then edited to a text that matches no name: the letter stays.
-    OKRightDlg2->paraline->setCurrentIndex(3);
-    QCOMPARE(OKRightDlg2->Label4->text(), QStringLiteral("j"));
-    OKRightDlg2->paraline->lineEdit()->end(false);
+    m_windows->paragraphDialog()->alignmentField->setCurrentIndex(3);
+    QCOMPARE(m_windows->paragraphDialog()->alignmentLetter->text(), QStringLiteral("j"));
+    m_windows->paragraphDialog()->alignmentField->lineEdit()->end(false);
     type(QStringLiteral("ed"));
-    QCOMPARE(OKRightDlg2->paraline->currentText(), QStringLiteral("Justifyed"));
-    QCOMPARE(OKRightDlg2->Label4->text(), QStringLiteral("j"));
+    QCOMPARE(m_windows->paragraphDialog()->alignmentField->currentText(), QStringLiteral("Justifyed"));
+    QCOMPARE(m_windows->paragraphDialog()->alignmentLetter->text(), QStringLiteral("j"));
     // Cancel keeps the letter as the last change left it.
     press(Qt::Key_Escape);
-    showAndWait(OKRightDlg2);
-    QCOMPARE(OKRightDlg2->Label4->text(), QStringLiteral("j"));
-    OKRightDlg2->paraline->lineEdit()->selectAll();
+    showAndWait(m_windows->paragraphDialog());
+    QCOMPARE(m_windows->paragraphDialog()->alignmentLetter->text(), QStringLiteral("j"));
+    m_windows->paragraphDialog()->alignmentField->lineEdit()->selectAll();
     type(QStringLiteral("right"));
-    QCOMPARE(OKRightDlg2->Label4->text(), QStringLiteral("j"));
+    QCOMPARE(m_windows->paragraphDialog()->alignmentLetter->text(), QStringLiteral("j"));
     // Leaving the field does not turn the text into the list's "Right" either.
     press(Qt::Key_Tab);
-    QCOMPARE(OKRightDlg2->paraline->currentText(), QStringLiteral("right"));
-    QCOMPARE(OKRightDlg2->Label4->text(), QStringLiteral("j"));
-    OKRightDlg2->paraline->setFocus();
-    OKRightDlg2->paraline->lineEdit()->selectAll();
+    QCOMPARE(m_windows->paragraphDialog()->alignmentField->currentText(), QStringLiteral("right"));
+    QCOMPARE(m_windows->paragraphDialog()->alignmentLetter->text(), QStringLiteral("j"));
+    m_windows->paragraphDialog()->alignmentField->setFocus();
+    m_windows->paragraphDialog()->alignmentField->lineEdit()->selectAll();
     press(Qt::Key_Delete);
-    QCOMPARE(OKRightDlg2->Label4->text(), QString());
+    QCOMPARE(m_windows->paragraphDialog()->alignmentLetter->text(), QString());
     type(QStringLiteral("Center"));
-    QCOMPARE(OKRightDlg2->Label4->text(), QStringLiteral("c"));
-    QCOMPARE(OKRightDlg2->paraline->count(), 4);
+    QCOMPARE(m_windows->paragraphDialog()->alignmentLetter->text(), QStringLiteral("c"));
+    QCOMPARE(m_windows->paragraphDialog()->alignmentField->count(), 4);
 }
 
 void tst_DialogFrame::aboutBox()
 {
-    memo()->setDocumentText(QStringLiteral("keep"));
-    showAndWait(OKRightDlg12);
-    for (QLabel *image : {OKRightDlg12->Image1, OKRightDlg12->Image2, OKRightDlg12->Image3}) {
+    textArea()->setDocumentText(QStringLiteral("keep"));
+    showAndWait(m_windows->aboutBox());
+    for (QLabel *image : {m_windows->aboutBox()->middlePicture, m_windows->aboutBox()->topPicture,
+                          m_windows->aboutBox()->bottomPicture}) {
         QCOMPARE(image->size(), QSize(33, 33));
         QCOMPARE(image->pixmap().size(), QSize(32, 32));
         QVERIFY(image->pixmap().hasAlpha());
     }
-    QVERIFY(OKRightDlg12->Image2->y() < OKRightDlg12->Image1->y());
-    QVERIFY(OKRightDlg12->Image1->y() < OKRightDlg12->Image3->y());
-    QCOMPARE(OKRightDlg12->Label2->text(), QStringLiteral("This program is designed for use with the "));
-    QCOMPARE(OKRightDlg12->Label3->text(), QStringLiteral("Vellora magazine viewer, available from"));
-    QCOMPARE(OKRightDlg12->Label5->text(), QStringLiteral("Spread the exe, AND the word :)"));
+    QVERIFY(m_windows->aboutBox()->topPicture->y() < m_windows->aboutBox()->middlePicture->y());
+    QVERIFY(m_windows->aboutBox()->middlePicture->y() < m_windows->aboutBox()->bottomPicture->y());
+    QCOMPARE(m_windows->aboutBox()->purposeLine->text(), QStringLiteral("This program is designed for use with the "));
+    QCOMPARE(m_windows->aboutBox()->viewerLine->text(), QStringLiteral("Vellora magazine viewer, available from"));
+    QCOMPARE(m_windows->aboutBox()->sloganLine->text(), QStringLiteral("Spread the exe, AND the word :)"));
 
     // Esc does nothing; Enter closes it; the close box too. The text stays as it was.
     press(Qt::Key_Escape);
-    QVERIFY(OKRightDlg12->isVisible());
+    QVERIFY(m_windows->aboutBox()->isVisible());
     press(Qt::Key_Return);
-    QVERIFY(!OKRightDlg12->isVisible());
-    showAndWait(OKRightDlg12);
-    QVERIFY(OKRightDlg12->close());
-    QVERIFY(!OKRightDlg12->isVisible());
-    QCOMPARE(memo()->documentText(), QStringLiteral("keep"));
+    QVERIFY(!m_windows->aboutBox()->isVisible());
+    showAndWait(m_windows->aboutBox());
+    QVERIFY(m_windows->aboutBox()->close());
+    QVERIFY(!m_windows->aboutBox()->isVisible());
+    QCOMPARE(textArea()->documentText(), QStringLiteral("keep"));
 }
 
 QTEST_MAIN(tst_DialogFrame)

@@ -98,12 +98,13 @@ QByteArray largeArticle()
 class KeyProbe : public QObject
 {
 public:
+    const EditBuffer *textArea = nullptr;
     qsizetype expectedSize = 0;
     QList<bool> wholeTextAtKey;
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyPress && Form1)
-            wholeTextAtKey.append(Form1->Memo1->documentText().size() >= expectedSize);
+        if (event->type() == QEvent::KeyPress && textArea)
+            wholeTextAtKey.append(textArea->documentText().size() >= expectedSize);
         return false;
     }
 };
@@ -152,11 +153,11 @@ private slots:
 private:
     void start(const QStringList &arguments = {QStringLiteral("vellora-dtp")});
     QString path(const QString &name) const { return m_dir->filePath(name); }
-    QString text() const { return Form1->Memo1->documentText(); }
+    QString text() const { return m_windows->mainWindow()->textArea->documentText(); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ProgramWindows> m_windows;
-    ScriptedDialogs *m_dialogs = nullptr; // owned by Form1
+    ScriptedDialogs *m_dialogs = nullptr; // owned by m_windows->mainWindow()
     QList<ErrorBox> m_errors;
     QString m_previousFolder;
 };
@@ -189,15 +190,15 @@ void tst_DocumentCommands::start(const QStringList &arguments)
     m_windows = std::make_unique<ProgramWindows>(arguments);
     auto dialogs = std::make_unique<ScriptedDialogs>();
     m_dialogs = dialogs.get();
-    Form1->setFileDialogs(std::move(dialogs));
+    m_windows->mainWindow()->setFileDialogs(std::move(dialogs));
 }
 
 void tst_DocumentCommands::startsUntitledWithoutArgument()
 {
     start();
-    QCOMPARE(Form1->windowTitle(), Untitled);
+    QCOMPARE(m_windows->mainWindow()->windowTitle(), Untitled);
     QCOMPARE(Application::title(), QStringLiteral("Vellora DTP ;)"));
-    QVERIFY(Form1->CurrentFileName.isEmpty());
+    QVERIFY(m_windows->mainWindow()->currentFileName.isEmpty());
     QVERIFY(text().isEmpty());
     QVERIFY(m_errors.isEmpty());
 }
@@ -222,18 +223,18 @@ void tst_DocumentCommands::startupFile()
     start({QStringLiteral("vellora-dtp"), argument, QStringLiteral("second.txt"), QStringLiteral("third.txt")});
     QVERIFY(m_errors.isEmpty());
     QCOMPARE(text(), QStringLiteral("<b>caf\u00e9</b>\r\nline two"));
-    QCOMPARE(Form1->windowTitle(), captionFor(argument));
-    QCOMPARE(Form1->CurrentFileName, argument);
+    QCOMPARE(m_windows->mainWindow()->windowTitle(), captionFor(argument));
+    QCOMPARE(m_windows->mainWindow()->currentFileName, argument);
     QCOMPARE(Application::title(), bareName);
 
     // Save writes back to the same file, relative to the same working folder.
-    Form1->Memo1->moveCursor(QTextCursor::End);
-    Form1->Memo1->ReplaceSelection(QStringLiteral("!"));
-    Form1->Save2Click();
+    m_windows->mainWindow()->textArea->moveCursor(QTextCursor::End);
+    m_windows->mainWindow()->textArea->ReplaceSelection(QStringLiteral("!"));
+    m_windows->mainWindow()->save();
     QVERIFY(m_errors.isEmpty());
     QVERIFY(m_dialogs->shown.isEmpty());
     QCOMPARE(readBytes(path(argument)), QByteArray("<b>caf\xe9</b>\r\nline two!"));
-    QCOMPARE(Form1->windowTitle(), captionFor(argument));
+    QCOMPARE(m_windows->mainWindow()->windowTitle(), captionFor(argument));
 }
 
 void tst_DocumentCommands::missingStartupFileIsReportedBeforeTheWindow()
@@ -248,9 +249,9 @@ void tst_DocumentCommands::missingStartupFileIsReportedBeforeTheWindow()
 
     // The program then runs untitled, with the title left at the file's name.
     m_windows->showMain();
-    QVERIFY(Form1->isVisible());
-    QCOMPARE(Form1->windowTitle(), Untitled);
-    QVERIFY(Form1->CurrentFileName.isEmpty());
+    QVERIFY(m_windows->mainWindow()->isVisible());
+    QCOMPARE(m_windows->mainWindow()->windowTitle(), Untitled);
+    QVERIFY(m_windows->mainWindow()->currentFileName.isEmpty());
     QVERIFY(text().isEmpty());
     QCOMPARE(Application::title(), QStringLiteral("missing.txt"));
 }
@@ -261,10 +262,10 @@ void tst_DocumentCommands::openLoadsTheFile()
     QVERIFY(writeBytes(file, "one\rtwo\r\n\x93quoted\x94"));
     start();
     m_windows->showMain();
-    Form1->Memo1->setPlainText(QStringLiteral("unsaved text, discarded without a question"));
+    m_windows->mainWindow()->textArea->setPlainText(QStringLiteral("unsaved text, discarded without a question"));
     m_dialogs->choices = {file};
 
-    Form1->Open1Click();
+    m_windows->mainWindow()->open();
     QVERIFY(m_errors.isEmpty());
     QCOMPARE(m_dialogs->shown.size(), 1);
     QCOMPARE(m_dialogs->shown.at(0).kind, FileDialog::Kind::Open);
@@ -272,10 +273,10 @@ void tst_DocumentCommands::openLoadsTheFile()
     QVERIFY(m_dialogs->shown.at(0).defaultExt.isEmpty());
     QVERIFY(m_dialogs->questions.isEmpty());
     QCOMPARE(text(), QStringLiteral("one\r\ntwo\r\n\u201cquoted\u201d"));
-    QCOMPARE(Form1->windowTitle(), captionFor(file));
-    QCOMPARE(Form1->CurrentFileName, file);
+    QCOMPARE(m_windows->mainWindow()->windowTitle(), captionFor(file));
+    QCOMPARE(m_windows->mainWindow()->currentFileName, file);
     QCOMPARE(Application::title(), QStringLiteral("issue 12.txt"));
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Form1->Memo1));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(m_windows->mainWindow()->textArea));
 }
 
 void tst_DocumentCommands::openFailureKeepsTheDocument_data()
@@ -293,18 +294,18 @@ void tst_DocumentCommands::openFailureKeepsTheDocument()
     QVERIFY(writeBytes(first, "first"));
     start();
     m_dialogs->choices = {first, path(name)};
-    Form1->Open1Click();
-    Form1->Memo1->ReplaceSelection(QStringLiteral("edited "));
+    m_windows->mainWindow()->open();
+    m_windows->mainWindow()->textArea->ReplaceSelection(QStringLiteral("edited "));
 
-    Form1->Open1Click();
+    m_windows->mainWindow()->open();
     QCOMPARE(m_errors.size(), 1);
     // The title already names the file that could not be opened, and captions the error box.
     QCOMPARE(m_errors.at(0).caption, name);
     QCOMPARE(m_errors.at(0).text, QStringLiteral("Cannot open file %1.").arg(path(name)));
     QCOMPARE(Application::title(), name);
     QCOMPARE(text(), QStringLiteral("edited first"));
-    QCOMPARE(Form1->windowTitle(), captionFor(first));
-    QCOMPARE(Form1->CurrentFileName, first);
+    QCOMPARE(m_windows->mainWindow()->windowTitle(), captionFor(first));
+    QCOMPARE(m_windows->mainWindow()->currentFileName, first);
 }
 
 void tst_DocumentCommands::cancelledDialogsChangeNothing()
@@ -313,19 +314,19 @@ void tst_DocumentCommands::cancelledDialogsChangeNothing()
     QVERIFY(writeBytes(file, "kept"));
     start();
     m_dialogs->choices = {file};
-    Form1->Open1Click();
+    m_windows->mainWindow()->open();
     m_dialogs->shown.clear();
 
-    Form1->Open1Click(); // cancelled: no choices left
-    Form1->Save1Click();
+    m_windows->mainWindow()->open(); // cancelled: no choices left
+    m_windows->mainWindow()->saveAs();
     QCOMPARE(m_dialogs->shown.size(), 2);
     QVERIFY(m_errors.isEmpty());
     QCOMPARE(text(), QStringLiteral("kept"));
-    QCOMPARE(Form1->windowTitle(), captionFor(file));
-    QCOMPARE(Form1->CurrentFileName, file);
+    QCOMPARE(m_windows->mainWindow()->windowTitle(), captionFor(file));
+    QCOMPARE(m_windows->mainWindow()->currentFileName, file);
     QCOMPARE(Application::title(), QStringLiteral("a.txt"));
-    QCOMPARE(Form1->OpenDialog1.FileName, file);
-    QVERIFY(Form1->SaveDialog1.FileName.isEmpty());
+    QCOMPARE(m_windows->mainWindow()->openDialog.FileName, file);
+    QVERIFY(m_windows->mainWindow()->saveDialog.FileName.isEmpty());
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("a.txt")});
 }
 
@@ -335,12 +336,12 @@ void tst_DocumentCommands::newAfterOpen()
     QVERIFY(writeBytes(file, "text"));
     start();
     m_dialogs->choices = {file};
-    Form1->Open1Click();
+    m_windows->mainWindow()->open();
 
-    Form1->N2Click();
+    m_windows->mainWindow()->newDocument();
     QVERIFY(text().isEmpty());
-    QCOMPARE(Form1->windowTitle(), Untitled);
-    QVERIFY(Form1->CurrentFileName.isEmpty());
+    QCOMPARE(m_windows->mainWindow()->windowTitle(), Untitled);
+    QVERIFY(m_windows->mainWindow()->currentFileName.isEmpty());
     QCOMPARE(Application::title(), QStringLiteral("a.txt"));
     QCOMPARE(readBytes(file), QByteArray("text"));
 }
@@ -351,32 +352,32 @@ void tst_DocumentCommands::saveAfterOpenWritesWithoutAsking()
     QVERIFY(writeBytes(file, "text"));
     start();
     m_dialogs->choices = {file};
-    Form1->Open1Click();
+    m_windows->mainWindow()->open();
     m_dialogs->shown.clear();
-    Form1->Memo1->ReplaceSelection(QStringLiteral("new\n"));
+    m_windows->mainWindow()->textArea->ReplaceSelection(QStringLiteral("new\n"));
 
-    Form1->Save2Click();
+    m_windows->mainWindow()->save();
     QVERIFY(m_errors.isEmpty());
     QVERIFY(m_dialogs->shown.isEmpty());
     QVERIFY(m_dialogs->questions.isEmpty());
     QCOMPARE(readBytes(file), QByteArray("new\r\ntext"));
-    QCOMPARE(Form1->windowTitle(), captionFor(file));
+    QCOMPARE(m_windows->mainWindow()->windowTitle(), captionFor(file));
 }
 
 void tst_DocumentCommands::untitledSaveRunsSaveAs()
 {
     start();
-    Form1->Memo1->ReplaceSelection(QStringLiteral("draft"));
+    m_windows->mainWindow()->textArea->ReplaceSelection(QStringLiteral("draft"));
 
-    Form1->Save2Click(); // the save dialog is cancelled: nothing is written anywhere
+    m_windows->mainWindow()->save(); // the save dialog is cancelled: nothing is written anywhere
     QCOMPARE(m_dialogs->shown.size(), 1);
     QCOMPARE(m_dialogs->shown.at(0).kind, FileDialog::Kind::Save);
-    QCOMPARE(Form1->windowTitle(), Untitled);
+    QCOMPARE(m_windows->mainWindow()->windowTitle(), Untitled);
     QVERIFY(QDir(m_dir->path()).isEmpty());
 
     const QString file = path(QStringLiteral("draft.txt"));
     m_dialogs->choices = {file};
-    Form1->Save2Click();
+    m_windows->mainWindow()->save();
     QVERIFY(m_errors.isEmpty());
     QCOMPARE(m_dialogs->shown.size(), 2);
     QCOMPARE(m_dialogs->shown.at(1).title, QStringLiteral("Save to File: "));
@@ -384,8 +385,8 @@ void tst_DocumentCommands::untitledSaveRunsSaveAs()
     QCOMPARE(m_dialogs->shown.at(1).defaultExt, QStringLiteral(".txt"));
     QVERIFY(m_dialogs->questions.isEmpty()); // a new file needs no question
     QCOMPARE(readBytes(file), QByteArray("draft"));
-    QCOMPARE(Form1->windowTitle(), captionFor(file));
-    QCOMPARE(Form1->CurrentFileName, file);
+    QCOMPARE(m_windows->mainWindow()->windowTitle(), captionFor(file));
+    QCOMPARE(m_windows->mainWindow()->currentFileName, file);
     QCOMPARE(Application::title(), QStringLiteral("Vellora DTP ;)"));
 }
 
@@ -408,15 +409,15 @@ void tst_DocumentCommands::saveAsOntoExistingFile()
     QVERIFY(writeBytes(target, "target\r\n"));
     start();
     m_dialogs->choices = {opened, target};
-    Form1->Open1Click();
+    m_windows->mainWindow()->open();
     m_dialogs->answers = {answer};
 
-    Form1->Save1Click();
+    m_windows->mainWindow()->saveAs();
     QCOMPARE(m_dialogs->questions, QStringList{target});
     QVERIFY(m_errors.isEmpty());
     QCOMPARE(readBytes(target), replaced ? QByteArray("opened") : QByteArray("target\r\n"));
-    QCOMPARE(Form1->windowTitle(), captionFor(replaced ? target : opened));
-    QCOMPARE(Form1->CurrentFileName, replaced ? target : opened);
+    QCOMPARE(m_windows->mainWindow()->windowTitle(), captionFor(replaced ? target : opened));
+    QCOMPARE(m_windows->mainWindow()->currentFileName, replaced ? target : opened);
     QCOMPARE(Application::title(), QStringLiteral("opened.txt"));
     QCOMPARE(readBytes(opened), QByteArray("opened"));
 }
@@ -429,11 +430,11 @@ void tst_DocumentCommands::dialogsRememberTheirOwnChoice()
     start();
     m_dialogs->chosenFilterIndex = 2;
     m_dialogs->choices = {a, b};
-    Form1->Open1Click();
+    m_windows->mainWindow()->open();
     m_dialogs->chosenFilterIndex = 0;
-    Form1->Save1Click();
-    Form1->Open1Click(); // cancelled
-    Form1->Save1Click(); // cancelled
+    m_windows->mainWindow()->saveAs();
+    m_windows->mainWindow()->open();   // cancelled
+    m_windows->mainWindow()->saveAs(); // cancelled
 
     QCOMPARE(m_dialogs->shown.size(), 4);
     // The first showing of each starts empty with "Text Files".
@@ -456,10 +457,10 @@ void tst_DocumentCommands::everyByteSurvivesOpenAndSave()
     QVERIFY(writeBytes(file, bytes + bytes));
     start();
     m_dialogs->choices = {file};
-    Form1->Open1Click();
+    m_windows->mainWindow()->open();
     QVERIFY(m_errors.isEmpty());
 
-    Form1->Save2Click();
+    m_windows->mainWindow()->save();
     QVERIFY(m_errors.isEmpty());
     QByteArray expected = bytes;
     expected.replace(0x0D, 1, "\r\n");
@@ -493,14 +494,14 @@ void tst_DocumentCommands::failedSaveChangesNothing()
     QVERIFY(writeBytes(file, old));
     start();
     m_dialogs->choices = {file};
-    Form1->Open1Click();
-    Form1->Memo1->ReplaceSelection(typed);
+    m_windows->mainWindow()->open();
+    m_windows->mainWindow()->textArea->ReplaceSelection(typed);
 
     if (saveAsName.isEmpty()) {
-        Form1->Save2Click();
+        m_windows->mainWindow()->save();
     } else {
         m_dialogs->choices = {path(saveAsName)};
-        Form1->Save1Click();
+        m_windows->mainWindow()->saveAs();
     }
     QCOMPARE(m_errors.size(), 1);
     QCOMPARE(m_errors.at(0).caption, QStringLiteral("a.txt"));
@@ -509,8 +510,8 @@ void tst_DocumentCommands::failedSaveChangesNothing()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              (QStringList{QStringLiteral("a.txt"), QStringLiteral("folder")}));
     QVERIFY(QDir(path(QStringLiteral("folder"))).isEmpty());
-    QCOMPARE(Form1->windowTitle(), captionFor(file));
-    QCOMPARE(Form1->CurrentFileName, file);
+    QCOMPARE(m_windows->mainWindow()->windowTitle(), captionFor(file));
+    QCOMPARE(m_windows->mainWindow()->currentFileName, file);
     QVERIFY(text().startsWith(typed.replace(QLatin1Char('\n'), QStringLiteral("\r\n"))));
 }
 
@@ -562,7 +563,7 @@ void tst_DocumentCommands::overwriteQuestionBox()
     });
     const QString file = path(QStringLiteral("a <b>.txt"));
     DesktopFileDialogs desktop;
-    QCOMPARE(desktop.confirmOverwrite(file, Form1), answer);
+    QCOMPARE(desktop.confirmOverwrite(file, m_windows->mainWindow()), answer);
     QCOMPARE(caption, QStringLiteral("Confirm"));
     QCOMPARE(shownText, QStringLiteral("OK to overwrite ") + file);
     QCOMPARE(icon, QMessageBox::Question);
@@ -630,7 +631,7 @@ void tst_DocumentCommands::desktopFileDialog()
         }
     });
     answer.start(20);
-    const bool accepted = DesktopFileDialogs().execute(dialog, Form1);
+    const bool accepted = DesktopFileDialogs().execute(dialog, m_windows->mainWindow());
     answer.stop();
 
     QCOMPARE(shownFilters, (QStringList{QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*)")}));
@@ -652,20 +653,20 @@ void tst_DocumentCommands::largeFileIsShownBeforeItIsAllIn()
     m_windows->showMain();
     m_dialogs->choices = {file};
 
-    Form1->Open1Click();
+    m_windows->mainWindow()->open();
     QVERIFY(m_errors.isEmpty());
-    QCOMPARE(Form1->windowTitle(), captionFor(file));
-    QVERIFY(Form1->isLoadingDocument());
+    QCOMPARE(m_windows->mainWindow()->windowTitle(), captionFor(file));
+    QVERIFY(m_windows->mainWindow()->isLoadingDocument());
     QVERIFY(text().size() < bytes.size());
     QVERIFY(bytes.startsWith(ArticleFile::encodeArticleText(text()).bytes));
 
-    QTRY_VERIFY(!Form1->isLoadingDocument());
+    QTRY_VERIFY(!m_windows->mainWindow()->isLoadingDocument());
     QCOMPARE(text().size(), bytes.size());
-    QCOMPARE(Form1->Memo1->textCursor().position(), 0);
+    QCOMPARE(m_windows->mainWindow()->textArea->textCursor().position(), 0);
     // Loading is no edit: there is nothing to undo, and undo works again for the user's typing.
-    QVERIFY(!Form1->Memo1->document()->isUndoAvailable());
-    QVERIFY(Form1->Memo1->document()->isUndoRedoEnabled());
-    Form1->Save2Click();
+    QVERIFY(!m_windows->mainWindow()->textArea->document()->isUndoAvailable());
+    QVERIFY(m_windows->mainWindow()->textArea->document()->isUndoRedoEnabled());
+    m_windows->mainWindow()->save();
     QCOMPARE(readBytes(file), bytes);
 }
 
@@ -690,6 +691,7 @@ void tst_DocumentCommands::actionDuringLoadingSeesTheWholeText()
 
     if (action == QLatin1String("startup")) {
         start({QStringLiteral("vellora-dtp"), file});
+        probe.textArea = m_windows->mainWindow()->textArea;
         qApp->installEventFilter(&probe); // after loading began, like the chord dispatch
         m_windows->showMain();
         QCoreApplication::processEvents();
@@ -697,23 +699,23 @@ void tst_DocumentCommands::actionDuringLoadingSeesTheWholeText()
         start();
         m_windows->showMain();
         m_dialogs->choices = {file};
-        Form1->Open1Click();
+        m_windows->mainWindow()->open();
     }
-    QVERIFY(Form1->isLoadingDocument());
+    QVERIFY(m_windows->mainWindow()->isLoadingDocument());
 
     if (action == QLatin1String("type") || action == QLatin1String("startup")) {
-        QTest::keyClick(Form1->Memo1, Qt::Key_X);
+        QTest::keyClick(m_windows->mainWindow()->textArea, Qt::Key_X);
         bytes.prepend('x');
     } else if (action == QLatin1String("save")) {
-        Form1->Save2Click();
+        m_windows->mainWindow()->save();
         QCOMPARE(readBytes(file), bytes);
     } else if (action == QLatin1String("open")) {
-        Form1->Open1Click(); // the dialog is cancelled
+        m_windows->mainWindow()->open(); // the dialog is cancelled
     } else if (action == QLatin1String("new")) {
-        Form1->N2Click();
+        m_windows->mainWindow()->newDocument();
         bytes.clear();
     }
-    QVERIFY(!Form1->isLoadingDocument());
+    QVERIFY(!m_windows->mainWindow()->isLoadingDocument());
     QTest::qWait(50); // nothing more arrives later
     qApp->removeEventFilter(&probe);
     QCOMPARE(ArticleFile::encodeArticleText(text()).bytes, bytes);

@@ -3,13 +3,12 @@
 // orders and first focus, the alignment letter, the enabling rules of the link dialogs, and what
 // OK writes into the main window's text area.
 #include "EditBuffer.h"
-#include "MainWindow.h"
-#include "InsertDialog.h"
-#include "ProgramWindows.h"
-#include "LinkDialog.h"
-#include "Unit6.h"
-#include "Unit7.h"
+#include "ImageDialog.h"
 #include "ImagemapLinkDialog.h"
+#include "InsertDialog.h"
+#include "LinkDialog.h"
+#include "MainWindow.h"
+#include "ProgramWindows.h"
 #include "TableDialog.h"
 
 #include <QAction>
@@ -44,10 +43,10 @@ LinkDialogBase *linkDialogNamed(const QString &objectName)
     return qobject_cast<LinkDialogBase *>(dialogNamed(objectName));
 }
 
-// Puts the text into Memo1 and selects from `from` to `to` (the caret alone when they are equal).
-void setMemo(const QString &text, int from, int to)
+// Puts the text into the text area and selects from `from` to `to` (the caret alone when they
+// are equal).
+void setTextAndSelection(EditBuffer *memo, const QString &text, int from, int to)
 {
-    EditBuffer *memo = Form1->Memo1;
     memo->setDocumentText(text);
     QTextCursor cursor = memo->textCursor();
     cursor.setPosition(from);
@@ -194,7 +193,7 @@ void TestLinkImageDialogs::firstFocus()
     QFETCH(QString, menuItem);
     QFETCH(QString, dialog);
     QFETCH(QString, focused);
-    QAction *item = Form1->menuItem(menuItem);
+    QAction *item = m_windows->mainWindow()->menuItem(menuItem);
     QVERIFY(item);
     item->trigger();
     InsertDialog *window = dialogNamed(dialog);
@@ -215,7 +214,7 @@ void TestLinkImageDialogs::pictureWrittenAfterSelection_data()
     const QString attrs = QStringLiteral(" file=example.jpg align=b left=0 top=0 right=0 bottom=0>");
     const QString image = QStringLiteral("<image") + attrs;
     const QString imagemap = QStringLiteral("<imagemap") + attrs + QStringLiteral("\r\n\r\n</imagemap>");
-    // Memo1 holds "A Photo here"; the selection is "Photo".
+    // The text area holds "A Photo here"; the selection is "Photo".
     QTest::newRow("image after the selection")
         << QStringLiteral("OKRightDlg5") << 2 << 7 << QStringLiteral("A Photo") + image + QStringLiteral(" here")
         << 7 + int(image.size());
@@ -237,12 +236,12 @@ void TestLinkImageDialogs::pictureWrittenAfterSelection()
     QFETCH(int, caret);
     InsertDialog *window = dialogNamed(dialog);
     QVERIFY(window);
-    setMemo(QStringLiteral("A Photo here"), from, to);
+    setTextAndSelection(m_windows->mainWindow()->textArea, QStringLiteral("A Photo here"), from, to);
     window->showDialog();
-    window->OKBtn->click();
-    QCOMPARE(Form1->Memo1->documentText(), expected);
-    QVERIFY(!Form1->Memo1->textCursor().hasSelection());
-    QCOMPARE(Form1->Memo1->textCursor().position(), caret);
+    window->okButton->click();
+    QCOMPARE(m_windows->mainWindow()->textArea->documentText(), expected);
+    QVERIFY(!m_windows->mainWindow()->textArea->textCursor().hasSelection());
+    QCOMPARE(m_windows->mainWindow()->textArea->textCursor().position(), caret);
     QVERIFY(!window->isVisible());
 }
 
@@ -283,36 +282,36 @@ void TestLinkImageDialogs::alignmentLetterKeepsLastMatch()
     const QString typed = QStringLiteral("type:");
     for (const QString &text : texts) {
         if (text.startsWith(typed)) {
-            window->imgline->lineEdit()->selectAll();
-            QTest::keyClicks(window->imgline->lineEdit(), text.mid(typed.size()));
+            window->alignmentField->lineEdit()->selectAll();
+            QTest::keyClicks(window->alignmentField->lineEdit(), text.mid(typed.size()));
         } else {
-            enterComboText(window->imgline, text);
+            enterComboText(window->alignmentField, text);
         }
     }
-    QCOMPARE(window->Label4->text(), letter);
-    QVERIFY(!window->Label4->isVisible());
+    QCOMPARE(window->alignmentLetter->text(), letter);
+    QVERIFY(!window->alignmentLetter->isVisible());
 
     // Enter in the combo box presses OK; typed texts are never added to the list.
-    QTest::keyClick(window->imgline->lineEdit(), Qt::Key_Return);
+    QTest::keyClick(window->alignmentField->lineEdit(), Qt::Key_Return);
     const QString tag = dialog == QLatin1String("OKRightDlg5") ? QStringLiteral("<image") : QStringLiteral("<imagemap");
     const QString align = letter.isEmpty() ? QString() : QStringLiteral(" align=") + letter;
-    QVERIFY2(Form1->Memo1->documentText().startsWith(tag + QStringLiteral(" file=example.jpg") + align +
-                                                     QStringLiteral(" left=0 ")),
-             qPrintable(Form1->Memo1->documentText()));
-    QCOMPARE(window->imgline->count(), 4);
+    QVERIFY2(m_windows->mainWindow()->textArea->documentText().startsWith(tag + QStringLiteral(" file=example.jpg") +
+                                                                          align + QStringLiteral(" left=0 ")),
+             qPrintable(m_windows->mainWindow()->textArea->documentText()));
+    QCOMPARE(window->alignmentField->count(), 4);
     QVERIFY(!window->isVisible());
 }
 
 void TestLinkImageDialogs::tableWrittenByFirstEnter()
 {
-    setMemo(QStringLiteral("Results"), 0, 7);
-    Form1->menuItem(QStringLiteral("Table1"))->trigger();
-    QVERIFY(QTest::qWaitForWindowActive(OKRightDlg8));
+    setTextAndSelection(m_windows->mainWindow()->textArea, QStringLiteral("Results"), 0, 7);
+    m_windows->mainWindow()->menuItem(QStringLiteral("Table1"))->trigger();
+    QVERIFY(QTest::qWaitForWindowActive(m_windows->tableDialog()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QCOMPARE(Form1->Memo1->documentText(),
+    QCOMPARE(m_windows->mainWindow()->textArea->documentText(),
              QStringLiteral("Results<table width=0 border=FFFFFF shadow=FFFFFF hspacing=0 vspacing=0 "
                             "outspacing=0>\r\n\r\n</table>"));
-    QVERIFY(!OKRightDlg8->isVisible());
+    QVERIFY(!m_windows->tableDialog()->isVisible());
 }
 
 void TestLinkImageDialogs::linkEnablingRules_data()
@@ -328,58 +327,58 @@ void TestLinkImageDialogs::linkEnablingRules()
     LinkDialogBase *d = linkDialogNamed(dialog);
     QVERIFY(d);
     d->showDialog();
-    const QList<QWidget *> actionRow{d->Label6, d->Label7, d->Label8, d->xternalparam};
+    const QList<QWidget *> actionRow{d->externalActionHint, d->mailtoHint, d->actionLabel, d->actionField};
 
     // At creation: an article link; the command box enabled but everything in it disabled.
-    QVERIFY(d->linkart->isChecked());
-    QVERIFY(!d->linkcmd->isChecked());
-    QVERIFY(d->GroupBox1->isEnabled());
-    QVERIFY(d->GroupBox4->isEnabled());
-    QVERIFY(!ownEnabled(d->Label5));
-    QVERIFY(!ownEnabled(d->ComboBox1));
+    QVERIFY(d->articleLinkButton->isChecked());
+    QVERIFY(!d->commandLinkButton->isChecked());
+    QVERIFY(d->commandBox->isEnabled());
+    QVERIFY(d->generalBox->isEnabled());
+    QVERIFY(!ownEnabled(d->commandLabel));
+    QVERIFY(!ownEnabled(d->commandField));
     for (QWidget *control : actionRow)
         QVERIFY(!ownEnabled(control));
-    QVERIFY(d->url->isEnabled());
-    QVERIFY(d->Label1->isEnabled());
-    QCOMPARE(d->url->text(), QString());
-    QCOMPARE(d->ComboBox1->currentText(), QStringLiteral("Go back"));
-    QCOMPARE(d->xternalparam->text(), QStringLiteral("http://www."));
+    QVERIFY(d->urlField->isEnabled());
+    QVERIFY(d->urlLabel->isEnabled());
+    QCOMPARE(d->urlField->text(), QString());
+    QCOMPARE(d->commandField->currentText(), QStringLiteral("Go back"));
+    QCOMPARE(d->actionField->text(), QStringLiteral("http://www."));
 
     // Command: the command type becomes choosable and the URL is set aside with a prompt; the
     // action row waits for its command.
-    d->url->setText(QStringLiteral("news2"));
-    d->linkcmd->click();
-    QVERIFY(d->GroupBox1->isEnabled());
-    QVERIFY(d->Label5->isEnabled());
-    QVERIFY(d->ComboBox1->isEnabled());
-    QVERIFY(!d->url->isEnabled());
-    QVERIFY(!d->Label1->isEnabled());
-    QCOMPARE(d->url->text(), Prompt);
+    d->urlField->setText(QStringLiteral("news2"));
+    d->commandLinkButton->click();
+    QVERIFY(d->commandBox->isEnabled());
+    QVERIFY(d->commandLabel->isEnabled());
+    QVERIFY(d->commandField->isEnabled());
+    QVERIFY(!d->urlField->isEnabled());
+    QVERIFY(!d->urlLabel->isEnabled());
+    QCOMPARE(d->urlField->text(), Prompt);
     for (QWidget *control : actionRow)
         QVERIFY(!control->isEnabled());
 
-    enterComboText(d->ComboBox1, QStringLiteral("Execute an external action"));
+    enterComboText(d->commandField, QStringLiteral("Execute an external action"));
     for (QWidget *control : actionRow)
         QVERIFY(control->isEnabled());
-    enterComboText(d->ComboBox1, QStringLiteral("Go back"));
+    enterComboText(d->commandField, QStringLiteral("Go back"));
     for (QWidget *control : actionRow)
         QVERIFY(!control->isEnabled());
-    enterComboText(d->ComboBox1, QStringLiteral("Execute an external action"));
-    enterComboText(d->ComboBox1, QStringLiteral("execute an external action"));
+    enterComboText(d->commandField, QStringLiteral("Execute an external action"));
+    enterComboText(d->commandField, QStringLiteral("execute an external action"));
     for (QWidget *control : actionRow)
         QVERIFY(!control->isEnabled());
-    enterComboText(d->ComboBox1, QStringLiteral("Execute an external action"));
+    enterComboText(d->commandField, QStringLiteral("Execute an external action"));
 
     // Article again: the command box goes out of reach, the URL comes back with the prompt still
     // in it, and the action row keeps its own state inside the disabled box.
-    d->linkart->click();
-    QVERIFY(!d->GroupBox1->isEnabled());
-    QVERIFY(!ownEnabled(d->Label5));
-    QVERIFY(!ownEnabled(d->ComboBox1));
-    QVERIFY(d->url->isEnabled());
-    QVERIFY(d->Label1->isEnabled());
-    QCOMPARE(d->url->text(), Prompt);
-    QCOMPARE(d->ComboBox1->currentText(), QStringLiteral("Execute an external action"));
+    d->articleLinkButton->click();
+    QVERIFY(!d->commandBox->isEnabled());
+    QVERIFY(!ownEnabled(d->commandLabel));
+    QVERIFY(!ownEnabled(d->commandField));
+    QVERIFY(d->urlField->isEnabled());
+    QVERIFY(d->urlLabel->isEnabled());
+    QCOMPARE(d->urlField->text(), Prompt);
+    QCOMPARE(d->commandField->currentText(), QStringLiteral("Execute an external action"));
     for (QWidget *control : actionRow) {
         QVERIFY(ownEnabled(control));
         QVERIFY(!control->isEnabled());
@@ -387,9 +386,9 @@ void TestLinkImageDialogs::linkEnablingRules()
 
     // Command once more: the prompt replaces what the user typed, and the action row is as the
     // command text last left it.
-    d->url->setText(QStringLiteral("page"));
-    d->linkcmd->click();
-    QCOMPARE(d->url->text(), Prompt);
+    d->urlField->setText(QStringLiteral("page"));
+    d->commandLinkButton->click();
+    QCOMPARE(d->urlField->text(), Prompt);
     for (QWidget *control : actionRow)
         QVERIFY(control->isEnabled());
 }
@@ -405,28 +404,28 @@ void TestLinkImageDialogs::radioHandlerRunsOnlyOnChangeToChecked()
     LinkDialogBase *d = linkDialogNamed(dialog);
     QVERIFY(d);
     d->showDialog();
-    d->linkcmd->click();
-    QCOMPARE(d->url->text(), Prompt);
-    d->url->setText(QStringLiteral("kept"));
-    d->linkcmd->click();
-    QVERIFY(d->linkcmd->isChecked());
-    QCOMPARE(d->url->text(), QStringLiteral("kept"));
+    d->commandLinkButton->click();
+    QCOMPARE(d->urlField->text(), Prompt);
+    d->urlField->setText(QStringLiteral("kept"));
+    d->commandLinkButton->click();
+    QVERIFY(d->commandLinkButton->isChecked());
+    QCOMPARE(d->urlField->text(), QStringLiteral("kept"));
 
     // The arrow keys move the check like a click does, and run the handler of the newly checked
     // button.
     QVERIFY(QTest::qWaitForWindowActive(d));
-    d->linkcmd->setFocus();
-    QTest::keyClick(d->linkcmd, Qt::Key_Right);
-    QVERIFY(d->linkart->isChecked());
-    QVERIFY(!d->ComboBox1->isEnabled());
-    QVERIFY(d->url->isEnabled());
+    d->commandLinkButton->setFocus();
+    QTest::keyClick(d->commandLinkButton, Qt::Key_Right);
+    QVERIFY(d->articleLinkButton->isChecked());
+    QVERIFY(!d->commandField->isEnabled());
+    QVERIFY(d->urlField->isEnabled());
 }
 
 void TestLinkImageDialogs::linkWritten_data()
 {
     QTest::addColumn<QString>("dialog");
     QTest::addColumn<QStringList>("steps"); // "linkcmd", "linkart", "combo=<text>" or "<field>=<text>"
-    QTest::addColumn<QString>("expected");  // Memo1 afterwards; it held "Go Next now" with "Next" selected
+    QTest::addColumn<QString>("expected");  // the text area afterwards; it held "Go Next now" with "Next" selected
 
     const QString link = QStringLiteral("OKRightDlg11");
     const QString map = QStringLiteral("OKRightDlg7");
@@ -480,18 +479,18 @@ void TestLinkImageDialogs::linkWritten()
     QFETCH(QString, expected);
     LinkDialogBase *d = linkDialogNamed(dialog);
     QVERIFY(d);
-    setMemo(QStringLiteral("Go Next now"), 3, 7);
+    setTextAndSelection(m_windows->mainWindow()->textArea, QStringLiteral("Go Next now"), 3, 7);
     d->showDialog();
     for (const QString &step : steps) {
         if (step == QLatin1String("linkcmd")) {
-            d->linkcmd->click();
+            d->commandLinkButton->click();
         } else if (step == QLatin1String("linkart")) {
-            d->linkart->click();
+            d->articleLinkButton->click();
         } else {
             const QString name = step.section(QLatin1Char('='), 0, 0);
             const QString text = step.section(QLatin1Char('='), 1);
             if (name == QLatin1String("combo")) {
-                enterComboText(d->ComboBox1, text);
+                enterComboText(d->commandField, text);
             } else {
                 auto *field = d->findChild<QLineEdit *>(name);
                 QVERIFY2(field, qPrintable(name));
@@ -499,10 +498,10 @@ void TestLinkImageDialogs::linkWritten()
             }
         }
     }
-    d->OKBtn->click();
-    QCOMPARE(Form1->Memo1->documentText(), expected);
+    d->okButton->click();
+    QCOMPARE(m_windows->mainWindow()->textArea->documentText(), expected);
     QVERIFY(!d->isVisible());
-    const QTextCursor cursor = Form1->Memo1->textCursor();
+    const QTextCursor cursor = m_windows->mainWindow()->textArea->textCursor();
     if (expected == QLatin1String("Go Next now")) {
         // Nothing written: the selection is left as it was.
         QCOMPARE(cursor.selectedText(), QStringLiteral("Next"));

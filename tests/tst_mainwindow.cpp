@@ -90,14 +90,14 @@ private slots:
 
 private:
     std::unique_ptr<ProgramWindows> m_windows;
-    EditBuffer *memo() const { return Form1->Memo1; }
+    EditBuffer *textArea() const { return m_windows->mainWindow()->textArea; }
 };
 
 void tst_MainWindow::init()
 {
     m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")});
     m_windows->showMain();
-    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    QVERIFY(QTest::qWaitForWindowActive(m_windows->mainWindow()));
 }
 
 void tst_MainWindow::cleanup()
@@ -107,22 +107,22 @@ void tst_MainWindow::cleanup()
 
 void tst_MainWindow::startsUntitledAndFocused()
 {
-    QCOMPARE(Form1->windowTitle(), QStringLiteral("VelloraDTP ;) - <Untitled>"));
+    QCOMPARE(m_windows->mainWindow()->windowTitle(), QStringLiteral("VelloraDTP ;) - <Untitled>"));
     QCOMPARE(Application::title(), QStringLiteral("Vellora DTP ;)"));
-    QVERIFY(Form1->isMaximized());
-    QVERIFY(memo()->documentText().isEmpty());
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(memo()));
+    QVERIFY(m_windows->mainWindow()->isMaximized());
+    QVERIFY(textArea()->documentText().isEmpty());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(textArea()));
     for (QWidget *window : QApplication::topLevelWidgets())
-        QVERIFY2(window == Form1 || !window->isVisible(), qPrintable(window->objectName()));
-    QCOMPARE(memo()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    QCOMPARE(memo()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    QVERIFY(memo()->tabChangesFocus());
-    QVERIFY(QFontInfo(memo()->font()).fixedPitch());
+        QVERIFY2(window == m_windows->mainWindow() || !window->isVisible(), qPrintable(window->objectName()));
+    QCOMPARE(textArea()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(textArea()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QVERIFY(textArea()->tabChangesFocus());
+    QVERIFY(QFontInfo(textArea()->font()).fixedPitch());
 }
 
 void tst_MainWindow::menuTree()
 {
-    const QList<QAction *> bar = Form1->MainMenu1->actions();
+    const QList<QAction *> bar = m_windows->mainWindow()->menuBar()->actions();
     QCOMPARE(bar.size(), 3);
     QCOMPARE(bar[0]->text(), QStringLiteral("&File"));
     QCOMPARE(bar[1]->text(), QStringLiteral("&Insert"));
@@ -134,16 +134,17 @@ void tst_MainWindow::menuTree()
     QCOMPARE(visibleItems(bar[1]->menu()),
              QStringList({"Article Header\tCtrl+A", "Link\tCtrl+L", "Font Style", "Image", "Table", "Page Break",
                           "Horizontal Rule\tCtrl+H", "Preformatted Text", "Space"}));
-    QCOMPARE(visibleItems(Form1->menuItem("Break1")->menu()),
+    QCOMPARE(visibleItems(m_windows->mainWindow()->menuItem("Break1")->menu()),
              QStringList({"Paragraph\tCtrl+Enter", "Line Break\tShift+Enter", "Soft Break"}));
-    QCOMPARE(visibleItems(Form1->menuItem("FontStyle1")->menu()),
+    QCOMPARE(visibleItems(m_windows->mainWindow()->menuItem("FontStyle1")->menu()),
              QStringList({"Advanced\tCtrl+F", "-", "Bold\tCtrl+B", "Italics\tCtrl+I", "Underlined\tCtrl+U", "-",
                           "Center text"}));
-    QCOMPARE(visibleItems(Form1->menuItem("ImageMap1")->menu()), QStringList({"ImageMap", "ImageMap Link"}));
+    QCOMPARE(visibleItems(m_windows->mainWindow()->menuItem("ImageMap1")->menu()),
+             QStringList({"ImageMap", "ImageMap Link"}));
     QCOMPARE(visibleItems(bar[2]->menu()), QStringList({"About"}));
-    QVERIFY(!Form1->menuItem("SpecialCharacters1")->isVisible());
+    QVERIFY(!m_windows->mainWindow()->menuItem("SpecialCharacters1")->isVisible());
     // No chord is registered with Qt: the program's own dispatch matches them in menu order.
-    for (QAction *action : Form1->findChildren<QAction *>())
+    for (QAction *action : m_windows->mainWindow()->findChildren<QAction *>())
         QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->objectName()));
 }
 
@@ -161,7 +162,7 @@ void tst_MainWindow::memoSizeRule()
 {
     QFETCH(QSize, outer);
     QFETCH(QSize, memo);
-    QCOMPARE(TForm1::memoSizeForOuterSize(outer), memo);
+    QCOMPARE(MainWindow::textAreaSizeForOuterSize(outer), memo);
 }
 
 void tst_MainWindow::resizeRule_data()
@@ -174,12 +175,12 @@ void tst_MainWindow::resizeRule_data()
 void tst_MainWindow::resizeRule()
 {
     QFETCH(QSize, outer);
-    Form1->showNormal();
-    Form1->setMinimumSize(0, 0);
-    Form1->resize(outer);
-    const QSize frame = Form1->frameGeometry().size();
-    QCOMPARE(memo()->size(), TForm1::memoSizeForOuterSize(frame));
-    QCOMPARE(memo()->pos(), QPoint(1, 0));
+    m_windows->mainWindow()->showNormal();
+    m_windows->mainWindow()->setMinimumSize(0, 0);
+    m_windows->mainWindow()->resize(outer);
+    const QSize frame = m_windows->mainWindow()->frameGeometry().size();
+    QCOMPARE(textArea()->size(), MainWindow::textAreaSizeForOuterSize(frame));
+    QCOMPARE(textArea()->pos(), QPoint(1, 0));
 }
 
 void tst_MainWindow::chordsFromTheTextArea_data()
@@ -234,15 +235,15 @@ void tst_MainWindow::chordsFromTheTextArea()
     QFETCH(QString, expected);
     QFETCH(int, caret);
 
-    memo()->setDocumentText(text);
+    textArea()->setDocumentText(text);
     // Positions count a line break as one character, as the text area does.
-    select(memo(), anchor, position);
-    QTest::keyClick(memo(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QCOMPARE(memo()->documentText(), expected);
+    select(textArea(), anchor, position);
+    QTest::keyClick(textArea(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(textArea()->documentText(), expected);
     // Positions in the text area count a line break as one character.
     const int expectedCaret = caret - int(expected.left(caret).count(QStringLiteral("\r\n")));
-    QCOMPARE(memo()->textCursor().position(), expectedCaret);
-    QVERIFY(!memo()->textCursor().hasSelection() || expected == text);
+    QCOMPARE(textArea()->textCursor().position(), expectedCaret);
+    QVERIFY(!textArea()->textCursor().hasSelection() || expected == text);
 }
 
 void tst_MainWindow::usedUpKeysNeverReachTheControl_data()
@@ -267,45 +268,46 @@ void tst_MainWindow::usedUpKeysNeverReachTheControl()
     QFETCH(int, modifiers);
     QFETCH(bool, reaches);
     KeySpy spy;
-    memo()->installEventFilter(&spy);
-    QTest::keyClick(memo(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    memo()->removeEventFilter(&spy);
+    textArea()->installEventFilter(&spy);
+    QTest::keyClick(textArea(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    textArea()->removeEventFilter(&spy);
     QCOMPARE(!spy.keys.isEmpty(), reaches);
 }
 
 void tst_MainWindow::ctrlNRunsNew()
 {
-    memo()->setDocumentText(QStringLiteral("some text"));
-    Form1->SetDocumentCaption(QStringLiteral("/tmp/a.txt"));
-    Form1->CurrentFileName = QStringLiteral("/tmp/a.txt");
-    QTest::keyClick(memo(), Qt::Key_N, Qt::ControlModifier);
-    QVERIFY(memo()->documentText().isEmpty());
-    QCOMPARE(Form1->windowTitle(), QStringLiteral("VelloraDTP ;) - <Untitled>"));
-    QVERIFY(Form1->CurrentFileName.isEmpty());
+    textArea()->setDocumentText(QStringLiteral("some text"));
+    m_windows->mainWindow()->setDocumentCaption(QStringLiteral("/tmp/a.txt"));
+    m_windows->mainWindow()->currentFileName = QStringLiteral("/tmp/a.txt");
+    QTest::keyClick(textArea(), Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(textArea()->documentText().isEmpty());
+    QCOMPARE(m_windows->mainWindow()->windowTitle(), QStringLiteral("VelloraDTP ;) - <Untitled>"));
+    QVERIFY(m_windows->mainWindow()->currentFileName.isEmpty());
 }
 
 void tst_MainWindow::chordInADialogActsOnTheText()
 {
-    memo()->setDocumentText(QStringLiteral("one two"));
-    select(memo(), 4, 7);
-    Form1->Table1Click();
-    QVERIFY(QTest::qWaitForWindowActive(OKRightDlg8));
-    QWidget *focused = OKRightDlg8->focusWidget();
+    textArea()->setDocumentText(QStringLiteral("one two"));
+    select(textArea(), 4, 7);
+    m_windows->mainWindow()->runCommand(MenuTable::Command::Table);
+    QVERIFY(QTest::qWaitForWindowActive(m_windows->tableDialog()));
+    QWidget *focused = m_windows->tableDialog()->focusWidget();
     QVERIFY(focused);
     QTest::keyClick(focused, Qt::Key_B, Qt::ControlModifier);
     QTest::keyClick(focused, Qt::Key_Less, Qt::ShiftModifier);
-    QCOMPARE(memo()->documentText(), QStringLiteral("one <b>two</b>&lt;"));
-    QVERIFY(OKRightDlg8->isVisible());
+    QCOMPARE(textArea()->documentText(), QStringLiteral("one <b>two</b>&lt;"));
+    QVERIFY(m_windows->tableDialog()->isVisible());
     // Ctrl+A from the dialog shows the article header dialog.
     QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
-    QVERIFY(OKRightDlg->isVisible());
+    QVERIFY(m_windows->articleHeaderDialog()->isVisible());
 }
 
 void tst_MainWindow::chordsDoNothingWhileAModalBoxIsOpen()
 {
-    memo()->setDocumentText(QStringLiteral("abc"));
-    select(memo(), 0, 3);
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), QStringLiteral("?"), QMessageBox::Ok, Form1);
+    textArea()->setDocumentText(QStringLiteral("abc"));
+    select(textArea(), 0, 3);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), QStringLiteral("?"), QMessageBox::Ok,
+                    m_windows->mainWindow());
     box.setWindowModality(Qt::ApplicationModal);
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
@@ -313,42 +315,42 @@ void tst_MainWindow::chordsDoNothingWhileAModalBoxIsOpen()
     QTest::keyClick(&box, Qt::Key_Less, Qt::ShiftModifier);
     QTest::keyClick(&box, Qt::Key_B, Qt::ControlModifier);
     QTest::keyClick(&box, Qt::Key_N, Qt::ControlModifier);
-    QCOMPARE(memo()->documentText(), QStringLiteral("abc"));
+    QCOMPARE(textArea()->documentText(), QStringLiteral("abc"));
     box.close();
 }
 
 void tst_MainWindow::selectionIsKeptButNotDrawnWhileUnfocused()
 {
-    memo()->setDocumentText(QStringLiteral("one two"));
-    select(memo(), 4, 7);
+    textArea()->setDocumentText(QStringLiteral("one two"));
+    select(textArea(), 4, 7);
     const auto highlightShown = [this] {
-        const QPalette palette = memo()->palette();
+        const QPalette palette = textArea()->palette();
         return palette.color(QPalette::Active, QPalette::Highlight) != palette.color(QPalette::Active, QPalette::Base)
                && palette.color(QPalette::Inactive, QPalette::Highlight)
                       != palette.color(QPalette::Inactive, QPalette::Base);
     };
     QVERIFY(highlightShown());
-    Form1->Table1Click();
-    QVERIFY(QTest::qWaitForWindowActive(OKRightDlg8));
+    m_windows->mainWindow()->runCommand(MenuTable::Command::Table);
+    QVERIFY(QTest::qWaitForWindowActive(m_windows->tableDialog()));
     QTRY_VERIFY(!highlightShown());
-    QCOMPARE(memo()->SelectedText(), QStringLiteral("two"));
-    OKRightDlg8->CancelBtn->click();
+    QCOMPARE(textArea()->SelectedText(), QStringLiteral("two"));
+    m_windows->tableDialog()->cancelButton->click();
     QTRY_VERIFY(highlightShown());
-    QCOMPARE(memo()->SelectedText(), QStringLiteral("two"));
+    QCOMPARE(textArea()->SelectedText(), QStringLiteral("two"));
 }
 
 void tst_MainWindow::menuItemsRunTheSameCommands()
 {
-    memo()->setDocumentText(QStringLiteral("word"));
-    select(memo(), 0, 4);
-    Form1->menuItem(QStringLiteral("Centertext1"))->trigger();
-    QCOMPARE(memo()->documentText(), QStringLiteral("\r\n<center>\r\nword\r\n</center>"));
-    Form1->menuItem(QStringLiteral("PreformattedText1"))->trigger();
-    Form1->menuItem(QStringLiteral("SoftBreak1"))->trigger();
-    QCOMPARE(memo()->documentText(), QStringLiteral("\r\n<center>\r\nword\r\n</center><pre></pre><brs>\r\n"));
+    textArea()->setDocumentText(QStringLiteral("word"));
+    select(textArea(), 0, 4);
+    m_windows->mainWindow()->menuItem(QStringLiteral("Centertext1"))->trigger();
+    QCOMPARE(textArea()->documentText(), QStringLiteral("\r\n<center>\r\nword\r\n</center>"));
+    m_windows->mainWindow()->menuItem(QStringLiteral("PreformattedText1"))->trigger();
+    m_windows->mainWindow()->menuItem(QStringLiteral("SoftBreak1"))->trigger();
+    QCOMPARE(textArea()->documentText(), QStringLiteral("\r\n<center>\r\nword\r\n</center><pre></pre><brs>\r\n"));
     // Hidden items carry commands too.
-    Form1->menuItem(QStringLiteral("N12"))->trigger();
-    QVERIFY(memo()->documentText().endsWith(QStringLiteral("<brs>\r\n&")));
+    m_windows->mainWindow()->menuItem(QStringLiteral("N12"))->trigger();
+    QVERIFY(textArea()->documentText().endsWith(QStringLiteral("<brs>\r\n&")));
 }
 
 void tst_MainWindow::largeSelectionsKeepEveryByte_data()
@@ -373,53 +375,53 @@ void tst_MainWindow::largeSelectionsKeepEveryByte()
     for (int i = 0; i < 600; ++i)
         body += line + QString::number(i) + QStringLiteral("\r\n");
     const QString text = QStringLiteral("head ") + body + QStringLiteral("tail");
-    memo()->setDocumentText(text);
+    textArea()->setDocumentText(text);
     const int start = 5;
     const int end = start + int(body.size()) - 600; // the body, each line break counted once
-    select(memo(), end, start);
-    QCOMPARE(memo()->SelectedText(), body);
-    Form1->menuItem(item)->trigger();
+    select(textArea(), end, start);
+    QCOMPARE(textArea()->SelectedText(), body);
+    m_windows->mainWindow()->menuItem(item)->trigger();
     const QString expected = QStringLiteral("head ") + opening + body + closing + QStringLiteral("tail");
-    QCOMPARE(memo()->documentText(), expected);
-    QVERIFY(!memo()->textCursor().hasSelection());
+    QCOMPARE(textArea()->documentText(), expected);
+    QVERIFY(!textArea()->textCursor().hasSelection());
     const QString upToCaret = QStringLiteral("head ") + opening + body + closing;
-    QCOMPARE(memo()->textCursor().position(), int(upToCaret.size() - upToCaret.count(QStringLiteral("\r\n"))));
-    QVERIFY(!memo()->document()->isUndoAvailable());
+    QCOMPARE(textArea()->textCursor().position(), int(upToCaret.size() - upToCaret.count(QStringLiteral("\r\n"))));
+    QVERIFY(!textArea()->document()->isUndoAvailable());
 }
 
 void tst_MainWindow::autoRepeatWritesOncePerRepeat()
 {
     for (int i = 0; i < 3; ++i) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Greater, Qt::ShiftModifier, QStringLiteral(">"), i > 0);
-        QApplication::sendEvent(memo(), &press);
+        QApplication::sendEvent(textArea(), &press);
     }
-    QCOMPARE(memo()->documentText(), QStringLiteral("&gt;&gt;&gt;"));
+    QCOMPARE(textArea()->documentText(), QStringLiteral("&gt;&gt;&gt;"));
 }
 
 void tst_MainWindow::insertionIsNotUndoable()
 {
-    QTest::keyClicks(memo(), QStringLiteral("abc def"));
-    select(memo(), 4, 7);
-    QTest::keyClick(memo(), Qt::Key_B, Qt::ControlModifier);
-    QCOMPARE(memo()->documentText(), QStringLiteral("abc <b>def</b>"));
-    QVERIFY(!memo()->document()->isUndoAvailable());
-    QTest::keyClick(memo(), Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(memo()->documentText(), QStringLiteral("abc <b>def</b>"));
+    QTest::keyClicks(textArea(), QStringLiteral("abc def"));
+    select(textArea(), 4, 7);
+    QTest::keyClick(textArea(), Qt::Key_B, Qt::ControlModifier);
+    QCOMPARE(textArea()->documentText(), QStringLiteral("abc <b>def</b>"));
+    QVERIFY(!textArea()->document()->isUndoAvailable());
+    QTest::keyClick(textArea(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(textArea()->documentText(), QStringLiteral("abc <b>def</b>"));
 
     // Typing after an insertion is undoable again, and undo takes back only that typing.
-    QTest::keyClicks(memo(), QStringLiteral("xy"));
-    QTest::keyClick(memo(), Qt::Key_Home);
-    QTest::keyClick(memo(), Qt::Key_Return, Qt::ShiftModifier);
-    QTest::keyClick(memo(), Qt::Key_Z, Qt::ControlModifier);
-    QTest::keyClick(memo(), Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(memo()->documentText(), QStringLiteral("<br>\r\nabc <b>def</b>xy"));
+    QTest::keyClicks(textArea(), QStringLiteral("xy"));
+    QTest::keyClick(textArea(), Qt::Key_Home);
+    QTest::keyClick(textArea(), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClick(textArea(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(textArea(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(textArea()->documentText(), QStringLiteral("<br>\r\nabc <b>def</b>xy"));
 }
 
 void tst_MainWindow::exitClosesTheProgram()
 {
-    Form1->Table1Click();
-    Form1->menuItem(QStringLiteral("Exit2"))->trigger();
-    QVERIFY(!Form1->isVisible());
+    m_windows->mainWindow()->runCommand(MenuTable::Command::Table);
+    m_windows->mainWindow()->menuItem(QStringLiteral("Exit2"))->trigger();
+    QVERIFY(!m_windows->mainWindow()->isVisible());
 }
 
 QTEST_MAIN(tst_MainWindow)

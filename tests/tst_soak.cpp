@@ -864,13 +864,14 @@ public:
     // Runs the step on both sides; returns the first difference, or nothing when they agree.
     QString apply(const Step &step);
     const ReferenceModel &model() const { return *m_model; }
+    MainWindow *mainWindow() const { return m_windows->mainWindow(); }
     std::size_t skippedSteps() const { return m_skipped; }
 
 private:
     void runOnProgram(const Step &step, bool &skipped);
     void pressKey(const Key &key, int repeat = 1);
     bool ensureActive(Window window);
-    std::optional<QPoint> pointInMemo(std::size_t bytePosition, bool scroll = true);
+    std::optional<QPoint> pointInTextArea(std::size_t bytePosition, bool scroll = true);
     bool caretLineIsOneRow();
     int widgetPosition(std::size_t bytePosition) const;
     QString compare(bool checkFiles) const;
@@ -894,12 +895,12 @@ SoakRun::SoakRun(bool faultyModel)
     m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")});
     auto dialogs = std::make_unique<SoakFileDialogs>();
     m_fileDialogs = dialogs.get();
-    Form1->setFileDialogs(std::move(dialogs));
+    m_windows->mainWindow()->setFileDialogs(std::move(dialogs));
     m_windows->showMain();
     const Bytes start = "soak";
     QApplication::clipboard()->setText(toQString(start));
     m_model->setClipboard(start);
-    m_ready = m_dir.isValid() && QTest::qWaitForWindowActive(Form1);
+    m_ready = m_dir.isValid() && QTest::qWaitForWindowActive(m_windows->mainWindow());
 }
 
 SoakRun::~SoakRun()
@@ -951,11 +952,11 @@ int SoakRun::widgetPosition(std::size_t bytePosition) const
     return position;
 }
 
-// Where a click in Memo1 lands on that position, after scrolling it into view; nothing when no
+// Where a click in the text area lands on that position, after scrolling it into view; nothing when no
 // point of the window does (a position hidden by the layout, or one that shares its place).
-std::optional<QPoint> SoakRun::pointInMemo(std::size_t bytePosition, bool scroll)
+std::optional<QPoint> SoakRun::pointInTextArea(std::size_t bytePosition, bool scroll)
 {
-    EditBuffer *memo = Form1->Memo1;
+    EditBuffer *memo = m_windows->mainWindow()->textArea;
     const int target = widgetPosition(bytePosition);
     QTextCursor cursor(memo->document());
     cursor.setPosition(target);
@@ -976,7 +977,7 @@ std::optional<QPoint> SoakRun::pointInMemo(std::size_t bytePosition, bool scroll
 
 bool SoakRun::caretLineIsOneRow()
 {
-    EditBuffer *memo = Form1->Memo1;
+    EditBuffer *memo = m_windows->mainWindow()->textArea;
     const QTextBlock block = memo->textCursor().block();
     memo->document()->documentLayout()->blockBoundingRect(block); // lays the block out
     return block.layout() && block.layout()->lineCount() == 1;
@@ -1043,7 +1044,7 @@ void SoakRun::runOnProgram(const Step &step, bool &skipped)
             {Command::Space, QStringLiteral("Space1")},
             {Command::About, QStringLiteral("About1")},
         };
-        if (QAction *item = Form1->menuItem(items.value(step.command)))
+        if (QAction *item = m_windows->mainWindow()->menuItem(items.value(step.command)))
             item->trigger();
         model.chooseMenuItem(step.command);
         return;
@@ -1059,9 +1060,9 @@ void SoakRun::runOnProgram(const Step &step, bool &skipped)
         const std::size_t from = valid(step.from);
         const std::size_t to = valid(step.to);
         ensureActive(Window::Main);
-        QWidget *viewport = Form1->Memo1->viewport();
+        QWidget *viewport = m_windows->mainWindow()->textArea->viewport();
         if (step.kind == StepKind::ClickMemo) {
-            const std::optional<QPoint> point = pointInMemo(from);
+            const std::optional<QPoint> point = pointInTextArea(from);
             if (!point) {
                 skipped = true;
                 return;
@@ -1076,10 +1077,10 @@ void SoakRun::runOnProgram(const Step &step, bool &skipped)
                 skipped = true;
                 return;
             }
-            const std::optional<QPoint> start = pointInMemo(from);
-            const std::optional<QPoint> end = start ? pointInMemo(to) : std::nullopt;
+            const std::optional<QPoint> start = pointInTextArea(from);
+            const std::optional<QPoint> end = start ? pointInTextArea(to) : std::nullopt;
             // Both ends must be on screen together, as a drag without scrolling needs.
-            if (!end || pointInMemo(from, false) != start) {
+            if (!end || pointInTextArea(from, false) != start) {
                 skipped = true;
                 return;
             }
@@ -1176,7 +1177,7 @@ void SoakRun::runOnProgram(const Step &step, bool &skipped)
     }
     case StepKind::OpenThenType:
         ensureActive(Window::Main);
-        Form1->menuItem(QStringLiteral("Open1"))->trigger();
+        m_windows->mainWindow()->menuItem(QStringLiteral("Open1"))->trigger();
         // No turn of the event loop between the two: the key comes while the text goes in.
         pressKey(step.key);
         model.chooseMenuItem(Command::Open);
@@ -1209,7 +1210,7 @@ QString SoakRun::apply(const Step &step)
     // A large article goes in from the event loop; what is compared is the whole of it.
     QElapsedTimer loading;
     loading.start();
-    while (Form1->isLoadingDocument() && loading.elapsed() < 10000)
+    while (m_windows->mainWindow()->isLoadingDocument() && loading.elapsed() < 10000)
         QCoreApplication::processEvents();
     // Activation goes through the window system, which takes its time on a busy machine: wait until
     // the window that should be active is, and has the window system's focus, so that the next key
@@ -1228,7 +1229,7 @@ QString SoakRun::apply(const Step &step)
 QString SoakRun::compare(bool checkFiles) const
 {
     const ReferenceModel &model = *m_model;
-    EditBuffer *memo = Form1->Memo1;
+    EditBuffer *memo = m_windows->mainWindow()->textArea;
 
     const std::optional<Bytes> text = toBytes(memo->documentText());
     if (!text)
@@ -1306,11 +1307,12 @@ QString SoakRun::compare(bool checkFiles) const
         }
     }
 
-    if (toBytes(Form1->windowTitle()) != model.caption)
-        return QStringLiteral("caption: program %1, model %2").arg(shown(Form1->windowTitle()), shown(model.caption));
-    if (toBytes(Form1->CurrentFileName) != model.currentFileName)
+    if (toBytes(m_windows->mainWindow()->windowTitle()) != model.caption)
+        return QStringLiteral("caption: program %1, model %2")
+            .arg(shown(m_windows->mainWindow()->windowTitle()), shown(model.caption));
+    if (toBytes(m_windows->mainWindow()->currentFileName) != model.currentFileName)
         return QStringLiteral("CurrentFileName: program %1, model %2")
-            .arg(shown(Form1->CurrentFileName), shown(model.currentFileName));
+            .arg(shown(m_windows->mainWindow()->currentFileName), shown(model.currentFileName));
     if (toBytes(Application::title()) != model.title)
         return QStringLiteral("application title: program %1, model %2")
             .arg(shown(Application::title()), shown(model.title));
@@ -1515,7 +1517,7 @@ void tst_Soak::copiedTextKeepsEveryByte()
 {
     SoakRun run;
     QVERIFY(run.ready());
-    EditBuffer *memo = Form1->Memo1;
+    EditBuffer *memo = run.mainWindow()->textArea;
     const QString text = QStringLiteral("a\u00A0b\u00ADc\r\nd\u0081e\u20AC");
     memo->setDocumentText(text);
     QTextCursor cursor = memo->textCursor();

@@ -66,8 +66,8 @@ void tst_PhysicalKeys::init()
 {
     m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")});
     m_windows->showMain();
-    QVERIFY(QTest::qWaitForWindowActive(Form1));
-    Form1->Memo1->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(m_windows->mainWindow()));
+    m_windows->mainWindow()->textArea->setFocus();
 }
 
 void tst_PhysicalKeys::cleanup()
@@ -118,9 +118,9 @@ void tst_PhysicalKeys::chords()
     press(layout, keys);
     if (expected.isEmpty()) {
         QTest::qWait(300);
-        QCOMPARE(Form1->Memo1->documentText(), expected);
+        QCOMPARE(m_windows->mainWindow()->textArea->documentText(), expected);
     } else {
-        QTRY_COMPARE(Form1->Memo1->documentText(), expected);
+        QTRY_COMPARE(m_windows->mainWindow()->textArea->documentText(), expected);
     }
 }
 
@@ -135,10 +135,10 @@ void tst_PhysicalKeys::unboundChordReachesTheTextArea()
 {
     QFETCH(QString, layout);
     KeySpy spy;
-    Form1->Memo1->installEventFilter(&spy);
+    m_windows->mainWindow()->textArea->installEventFilter(&spy);
     press(layout, QStringLiteral("ctrl+shift+comma"));
     QTRY_VERIFY(spy.texts.contains(QString::number(Qt::Key_Less, 16)));
-    QVERIFY(Form1->Memo1->documentText().isEmpty());
+    QVERIFY(m_windows->mainWindow()->textArea->documentText().isEmpty());
 }
 
 QTEST_MAIN(tst_PhysicalKeys)
