@@ -7,7 +7,7 @@ vellora_packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     fonts-dejavu-core
-    xvfb xauth xdotool x11-xkb-utils dbus-daemon
+    xvfb xauth xdotool x11-xkb-utils x11-utils dbus-daemon openbox
     desktop-file-utils appstream groff-base python3
     clang libclang-rt-14-dev llvm-14
 )

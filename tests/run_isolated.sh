@@ -6,6 +6,9 @@
 #
 #   run_isolated.sh offscreen COMMAND...   Qt's offscreen platform, no display and no session bus
 #   run_isolated.sh x11 COMMAND...         an Xvfb server of its own and a session bus of its own
+#   run_isolated.sh x11-wm COMMAND...      the same with a window manager (openbox) running, set up
+#                                          by tests/x11/openbox-rc.xml: frames taller than the
+#                                          classic ones, as on today's desktops
 #
 # Why the session bus is decided here: with no bus address, libdbus tries to start a bus through
 # the X display when the program connects (Qt's X11 platform asks the bus about accessibility),
@@ -18,21 +21,23 @@
 set -euo pipefail
 
 usage() {
-    echo "usage: run_isolated.sh offscreen|x11 COMMAND..." >&2
+    echo "usage: run_isolated.sh offscreen|x11|x11-wm COMMAND..." >&2
     exit 2
 }
 [ $# -ge 2 ] || usage
 mode=$1
 shift
-case $mode in offscreen | x11) ;; *) usage ;; esac
+case $mode in offscreen | x11 | x11-wm) ;; *) usage ;; esac
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vellora-test.XXXXXX")
 xvfb=
+wm=
 cleanup() {
-    if [ -n "$xvfb" ]; then
-        kill "$xvfb" 2>/dev/null || true
-        wait "$xvfb" 2>/dev/null || true
-    fi
+    local pid
+    for pid in $wm $xvfb; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
     rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -69,7 +74,26 @@ if [ ! -s "$scratch/display" ]; then
     exit 1
 fi
 
+display=:$(head -n1 "$scratch/display")
+
+if [ "$mode" = x11-wm ]; then
+    here=$(cd "$(dirname "$0")" && pwd)
+    env -i "${environment[@]}" DISPLAY="$display" \
+        openbox --sm-disable --config-file "$here/x11/openbox-rc.xml" >"$scratch/wm.log" 2>&1 &
+    wm=$!
+    # The window manager is ready once it has claimed the screen's _NET_SUPPORTING_WM_CHECK.
+    for _ in $(seq 100); do
+        DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        kill -0 "$wm" 2>/dev/null || break
+        sleep 0.1
+    done
+    if ! DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+        echo "run_isolated.sh: the window manager did not start:" >&2
+        cat "$scratch/wm.log" >&2
+        exit 1
+    fi
+fi
+
 status=0
-env -i "${environment[@]}" QT_QPA_PLATFORM=xcb DISPLAY=":$(head -n1 "$scratch/display")" \
-    dbus-run-session -- "$@" || status=$?
+env -i "${environment[@]}" QT_QPA_PLATFORM=xcb DISPLAY="$display" dbus-run-session -- "$@" || status=$?
 exit $status
