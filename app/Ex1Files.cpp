@@ -68,7 +68,7 @@ bool TForm1::saveDocument(const QString &fileName)
     // The text area's raw text separates its lines with the Unicode paragraph separator, which the
     // file's encoding writes as CR LF; this spares a copy of the whole text with CR LF breaks.
     const std::optional<ArticleFile::FileError> error =
-        ArticleFile::saveArticleFile(fileName, Memo1->document()->toRawText());
+        ArticleFile::saveArticleFile(fileName, Memo1->rawText());
     if (error) {
         Application::showError(error->message, this);
         return false;
@@ -119,6 +119,11 @@ void TForm1::Save1Click()
     if (!m_fileDialogs->execute(SaveDialog1, this))
         return;
     const QString fileName = SaveDialog1.FileName;
+    // A pipe or a device is refused before the question, which would offer to replace it.
+    if (const std::optional<ArticleFile::FileError> refused = ArticleFile::checkSaveTarget(fileName)) {
+        Application::showError(refused->message, this);
+        return;
+    }
     const QFileInfo existing(fileName);
     if (existing.exists() && !existing.isDir() &&
         m_fileDialogs->confirmOverwrite(fileName, this) != FileDialogs::Answer::Yes)
