@@ -67,8 +67,7 @@ bool TForm1::saveDocument(const QString &fileName)
 {
     // The text area's raw text separates its lines with the Unicode paragraph separator, which the
     // file's encoding writes as CR LF; this spares a copy of the whole text with CR LF breaks.
-    const std::optional<ArticleFile::FileError> error =
-        ArticleFile::saveArticleFile(fileName, Memo1->rawText());
+    const std::optional<ArticleFile::FileError> error = ArticleFile::saveArticleFile(fileName, Memo1->rawText());
     if (error) {
         Application::showError(error->message, this);
         return false;

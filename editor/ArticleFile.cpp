@@ -233,9 +233,9 @@ FileError cannotCreateTemporary(const QString &fileName, const QByteArray &folde
 
 FileError notPlainFile(const QString &fileName, mode_t mode)
 {
-    const QString what = S_ISFIFO(mode)  ? QStringLiteral("a named pipe")
-                         : S_ISCHR(mode) ? QStringLiteral("a character device")
-                         : S_ISBLK(mode) ? QStringLiteral("a block device")
+    const QString what = S_ISFIFO(mode)   ? QStringLiteral("a named pipe")
+                         : S_ISCHR(mode)  ? QStringLiteral("a character device")
+                         : S_ISBLK(mode)  ? QStringLiteral("a block device")
                          : S_ISSOCK(mode) ? QStringLiteral("a socket")
                                           : QStringLiteral("a special file");
     return {FileError::Kind::NotPlainFile,
@@ -245,7 +245,7 @@ FileError notPlainFile(const QString &fileName, mode_t mode)
 QString groupName(gid_t group)
 {
     std::array<char, 4096> buffer{};
-    struct group entry {};
+    struct group entry = {};
     struct group *found = nullptr;
     if (::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
         return QString::fromLocal8Bit(found->gr_name);
@@ -265,7 +265,7 @@ FileError groupNotKept(const QString &fileName, gid_t group, int error)
 QByteArray followLinks(QByteArray path)
 {
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat status {};
+        struct stat status = {};
         if (::lstat(path.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
             return path;
         QByteArray link(qMax<qsizetype>(status.st_size, 255) + 1, Qt::Uninitialized);
@@ -305,7 +305,7 @@ int writeAll(int fd, const QByteArray &bytes)
 // hand the shared file to the saver's own group.
 std::optional<FileError> keepOwnership(const QString &fileName, int fd, const struct stat &old)
 {
-    struct stat current {};
+    struct stat current = {};
     if (::fstat(fd, &current) != 0)
         return writeFailed(fileName, errno, true);
     if (current.st_uid != old.st_uid || current.st_gid != old.st_gid) {
@@ -510,7 +510,7 @@ std::optional<FileError> checkSaveTarget(const QString &fileName)
 {
     if (fileName.isEmpty())
         return cannotCreate(fileName);
-    struct stat status {};
+    struct stat status = {};
     if (::stat(QFile::encodeName(fileName).constData(), &status) != 0)
         return std::nullopt; // nothing there yet, or nothing that can be reached: creating it says which
     if (S_ISDIR(status.st_mode))
@@ -538,7 +538,7 @@ std::optional<FileError> saveArticleFile(const QString &fileName, QStringView te
     const qsizetype slash = path.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
     const QByteArray name = path.mid(slash + 1);
-    struct stat old {};
+    struct stat old = {};
     const bool existed = ::stat(path.constData(), &old) == 0;
     if (existed && ::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) != 0)
         return cannotCreate(fileName); // read-only, or immutable
@@ -563,8 +563,7 @@ std::optional<FileError> saveArticleFile(const QString &fileName, QStringView te
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temporary = temporaryName();
-        fd = ::openat(folderFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                      existed ? 0600 : 0666);
+        fd = ::openat(folderFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, existed ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST)
             break;
     }

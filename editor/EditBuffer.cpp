@@ -9,8 +9,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include <algorithm>
-
 namespace {
 
 // The desktop's own monospace font where it is truly fixed-pitch; some report proportional
@@ -63,9 +61,10 @@ bool isKeptAside(QChar character)
     return character.unicode() == 0xFDD0 || character.unicode() == 0xFDD1 || character.unicode() == StandIn;
 }
 
-bool needsStandIns(const QString &text)
+// Three searches that Qt vectorises cost less than one look at every character.
+bool needsStandIns(QStringView text)
 {
-    return std::any_of(text.cbegin(), text.cend(), isKeptAside);
+    return text.contains(QChar(0xFDD0)) || text.contains(QChar(0xFDD1)) || text.contains(QChar(StandIn));
 }
 
 } // namespace

@@ -113,7 +113,8 @@ SaveOutcome inChildProcess(const std::function<SaveOutcome()> &work)
         const SaveOutcome outcome = work();
         QByteArray out;
         QDataStream stream(&out, QIODevice::WriteOnly);
-        stream << outcome.ran << outcome.error.has_value() << int(outcome.error ? outcome.error->kind : FileError::Kind{})
+        stream << outcome.ran << outcome.error.has_value()
+               << int(outcome.error ? outcome.error->kind : FileError::Kind{})
                << (outcome.error ? outcome.error->message : QString()) << outcome.bytes << outcome.entries;
         const char *data = out.constData();
         qsizetype left = out.size();
@@ -155,7 +156,8 @@ bool becomeOrdinaryUser()
     if (!isRoot())
         return true; // the test already runs as one
     const gid_t groups[] = {SharedGroup};
-    return ::setgroups(1, groups) == 0 && ::setresgid(OrdinaryUsersGroup, OrdinaryUsersGroup, OrdinaryUsersGroup) == 0 &&
+    return ::setgroups(1, groups) == 0 &&
+           ::setresgid(OrdinaryUsersGroup, OrdinaryUsersGroup, OrdinaryUsersGroup) == 0 &&
            ::setresuid(OrdinaryUser, OrdinaryUser, OrdinaryUser) == 0;
 }
 
@@ -197,12 +199,12 @@ struct Node {
 
 Node nodeAt(const QString &path, bool followLinks)
 {
-    struct stat status {};
+    struct stat status = {};
     const QByteArray name = QFile::encodeName(path);
     if ((followLinks ? ::stat(name.constData(), &status) : ::lstat(name.constData(), &status)) != 0)
         return {QStringLiteral("missing")};
-    const QString type = S_ISREG(status.st_mode)   ? QStringLiteral("file")
-                         : S_ISLNK(status.st_mode) ? QStringLiteral("link")
+    const QString type = S_ISREG(status.st_mode)    ? QStringLiteral("file")
+                         : S_ISLNK(status.st_mode)  ? QStringLiteral("link")
                          : S_ISFIFO(status.st_mode) ? QStringLiteral("FIFO")
                          : S_ISCHR(status.st_mode)  ? QStringLiteral("character device")
                                                     : QStringLiteral("other");
@@ -594,9 +596,9 @@ void tst_ArticleFile::nameWithLeadingColonIsAFile()
 // permissions of a file that others share.
 void tst_ArticleFile::saveTargets_data()
 {
-    constexpr uint Self = uint(-1); // the ids of the process that runs the test
-    QTest::addColumn<QString>("node");    // what stands at the name
-    QTest::addColumn<uint>("owner");      // of the file before
+    constexpr uint Self = uint(-1);    // the ids of the process that runs the test
+    QTest::addColumn<QString>("node"); // what stands at the name
+    QTest::addColumn<uint>("owner");   // of the file before
     QTest::addColumn<uint>("group");
     QTest::addColumn<int>("mode");
     QTest::addColumn<bool>("asOrdinaryUser");
@@ -666,8 +668,8 @@ void tst_ArticleFile::saveTargets()
     }
 
     // A folder that the ordinary user may write in, on a path that it may reach.
-    QVERIFY(QFile::setPermissions(m_dir->path(), QFile::permissions(m_dir->path()) | QFileDevice::ExeOther |
-                                                     QFileDevice::ExeGroup));
+    QVERIFY(QFile::setPermissions(m_dir->path(),
+                                  QFile::permissions(m_dir->path()) | QFileDevice::ExeOther | QFileDevice::ExeGroup));
     const QString folder = path(QStringLiteral("work"));
     QVERIFY(QDir().mkdir(folder));
     QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
@@ -725,8 +727,8 @@ void tst_ArticleFile::saveTargets()
     }
 
     const Node after = nodeAt(target, true);
-    QCOMPARE(nodeAt(name, false).type, nameBefore.type == QLatin1String("missing") ? QStringLiteral("file")
-                                                                                     : nameBefore.type);
+    QCOMPARE(nodeAt(name, false).type,
+             nameBefore.type == QLatin1String("missing") ? QStringLiteral("file") : nameBefore.type);
     if (refusal.isEmpty()) {
         QVERIFY2(!error, error ? qPrintable(error->message) : "");
         QCOMPARE(readBytes(target), QByteArray("new text\r\n\xe9"));
@@ -878,9 +880,9 @@ void tst_ArticleFile::namesAreShownVerbatim()
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.resize(MaximumFileSize + 1));
     }
-    QCOMPARE(loadArticleFile(name).error->message,
-             QStringLiteral("Cannot open file ") + name + QStringLiteral(": it is larger than 256 MB, the most that "
-                                                                         "the editor takes"));
+    QCOMPARE(loadArticleFile(name).error->message, QStringLiteral("Cannot open file ") + name +
+                                                       QStringLiteral(": it is larger than 256 MB, the most that "
+                                                                      "the editor takes"));
 
     // Save: a folder that is missing, a character outside the code page, a pipe.
     name = path(QStringLiteral("gone/")) + bareName;
@@ -892,9 +894,9 @@ void tst_ArticleFile::namesAreShownVerbatim()
                                 "code page of article files; nothing was written"));
     name = freshFolder(QStringLiteral("pipe")) + bareName;
     QCOMPARE(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
-    QCOMPARE(checkSaveTarget(name)->message,
-             QStringLiteral("Cannot save file ") + name + QStringLiteral(": it is a named pipe, not a plain file; "
-                                                                         "nothing was written"));
+    QCOMPARE(checkSaveTarget(name)->message, QStringLiteral("Cannot save file ") + name +
+                                                 QStringLiteral(": it is a named pipe, not a plain file; "
+                                                                "nothing was written"));
 
     // Save: writing stops part way, and the folder takes no new file.
     name = freshFolder(QStringLiteral("limit")) + bareName;

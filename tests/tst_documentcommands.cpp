@@ -675,20 +675,20 @@ void tst_DocumentCommands::charactersTheTextAreaUsesItself_data()
     QTest::addColumn<QString>("named");
     QTest::addColumn<int>("line");
     QTest::addColumn<int>("column");
-    QTest::newRow("U+FDD0 and U+FDD1 pasted") << "paste" << QStringLiteral("x\uFDD0y\uFDD1z")
-                                              << QStringLiteral("x\uFDD0y\uFDD1z") << "U+FDD0" << 1 << 2;
-    QTest::newRow("U+FDD1 after a line break, pasted") << "paste" << QStringLiteral("ab\ncd\uFDD1")
-                                                       << QStringLiteral("ab\r\ncd\uFDD1") << "U+FDD1" << 2 << 3;
+    QTest::newRow("U+FDD0 and U+FDD1 pasted")
+        << "paste" << QStringLiteral("x\uFDD0y\uFDD1z") << QStringLiteral("x\uFDD0y\uFDD1z") << "U+FDD0" << 1 << 2;
+    QTest::newRow("U+FDD1 after a line break, pasted")
+        << "paste" << QStringLiteral("ab\ncd\uFDD1") << QStringLiteral("ab\r\ncd\uFDD1") << "U+FDD1" << 2 << 3;
     QTest::newRow("U+FFFC pasted") << "paste" << QStringLiteral("a\uFFFCb") << QStringLiteral("a\uFFFCb")
                                    << QStringLiteral("\"\uFFFC\" (U+FFFC)") << 1 << 2;
     QTest::newRow("U+FFFD pasted") << "paste" << QStringLiteral("\uFDD0\uFFFD") << QStringLiteral("\uFDD0\uFFFD")
                                    << "U+FDD0" << 1 << 1;
-    QTest::newRow("U+FFFD typed after U+FDD0") << "type" << QStringLiteral("\uFFFD") << QStringLiteral("\uFDD0\uFFFD")
-                                               << "U+FDD0" << 1 << 1;
-    QTest::newRow("U+FDD0 in a dialog's markup") << "replace" << QStringLiteral("<b>\uFDD0</b>")
-                                                 << QStringLiteral("<b>\uFDD0</b>") << "U+FDD0" << 1 << 4;
-    QTest::newRow("U+FDD1 wrapped by a markup command") << "bold" << QStringLiteral("\uFDD1")
-                                                        << QStringLiteral("<b>\uFDD1</b>") << "U+FDD1" << 1 << 4;
+    QTest::newRow("U+FFFD typed after U+FDD0")
+        << "type" << QStringLiteral("\uFFFD") << QStringLiteral("\uFDD0\uFFFD") << "U+FDD0" << 1 << 1;
+    QTest::newRow("U+FDD0 in a dialog's markup")
+        << "replace" << QStringLiteral("<b>\uFDD0</b>") << QStringLiteral("<b>\uFDD0</b>") << "U+FDD0" << 1 << 4;
+    QTest::newRow("U+FDD1 wrapped by a markup command")
+        << "bold" << QStringLiteral("\uFDD1") << QStringLiteral("<b>\uFDD1</b>") << "U+FDD1" << 1 << 4;
 }
 
 void tst_DocumentCommands::charactersTheTextAreaUsesItself()
@@ -737,7 +737,8 @@ void tst_DocumentCommands::charactersTheTextAreaUsesItself()
 
     Form1->Memo1->selectAll();
     Form1->Memo1->copy();
-    QCOMPARE(QApplication::clipboard()->text(), QString(expected).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    QCOMPARE(QApplication::clipboard()->text(),
+             QString(expected).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
 // Save As asks about overwriting only what it may replace: a pipe or a device is refused first.
@@ -764,10 +765,10 @@ void tst_DocumentCommands::saveAsOntoSpecialFileIsRefusedBeforeTheQuestion()
     Form1->Save1Click();
     QVERIFY(m_dialogs->questions.isEmpty());
     QCOMPARE(m_errors.size(), 1);
-    QCOMPARE(m_errors.at(0).text,
-             QStringLiteral("Cannot save file ") + chosen + QStringLiteral(": it is a named pipe, not a plain file; "
-                                                                           "nothing was written."));
-    struct stat status {};
+    QCOMPARE(m_errors.at(0).text, QStringLiteral("Cannot save file ") + chosen +
+                                      QStringLiteral(": it is a named pipe, not a plain file; "
+                                                     "nothing was written."));
+    struct stat status = {};
     QCOMPARE(::stat(QFile::encodeName(fifo).constData(), &status), 0);
     QVERIFY(S_ISFIFO(status.st_mode));
     QCOMPARE(Form1->windowTitle(), Untitled);
@@ -796,8 +797,8 @@ void tst_DocumentCommands::namesWithPercentSignsInTheWindow()
     Form1->Open1Click();
     QCOMPARE(m_errors.size(), 1);
     QCOMPARE(m_errors.at(0).caption, QStringLiteral("missing ") + bareName);
-    QCOMPARE(m_errors.at(0).text, QStringLiteral("Cannot open file ") + path(QStringLiteral("missing ")) + bareName +
-                                      QLatin1Char('.'));
+    QCOMPARE(m_errors.at(0).text,
+             QStringLiteral("Cannot open file ") + path(QStringLiteral("missing ")) + bareName + QLatin1Char('.'));
 
     Form1->Memo1->ReplaceSelection(QStringLiteral("\u0100"));
     Form1->Save2Click();
