@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include <fcntl.h>
@@ -268,7 +269,7 @@ QByteArray followLinks(QByteArray path)
         struct stat status = {};
         if (::lstat(path.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
             return path;
-        QByteArray link(qMax<qsizetype>(status.st_size, 255) + 1, Qt::Uninitialized);
+        QByteArray link(qMax<qsizetype>(status.st_size, PATH_MAX) + 1, Qt::Uninitialized);
         const ssize_t length = ::readlink(path.constData(), link.data(), size_t(link.size()));
         if (length < 0 || length >= link.size())
             return path;
