@@ -6,6 +6,27 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
+
+namespace {
+
+// Qt's file dialog reads its history, last folder and layout from a settings file of Qt's own
+// under the home folder, and writes them back whenever a dialog is destroyed. The program keeps
+// no state between runs: pointing every settings path at a place that can never be a folder means
+// nothing is read or written, and the dialogs remember only what the program gives them.
+void keepDialogStateInMemory()
+{
+    static const bool done = [] {
+        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+            for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+                QSettings::setPath(format, scope, QStringLiteral("/dev/null"));
+        }
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+} // namespace
 
 QStringList FileDialog::nameFilters() const
 {
@@ -35,6 +56,7 @@ QString FileDialog::withDefaultExtension(const QString &fileName) const
 
 bool DesktopFileDialogs::execute(FileDialog &dialog, QWidget *parent)
 {
+    keepDialogStateInMemory();
     const QStringList filters = dialog.nameFilters();
     QString proposed = dialog.FileName;
     int filterIndex = dialog.FilterIndex;

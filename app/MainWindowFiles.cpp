@@ -68,7 +68,7 @@ bool MainWindow::saveDocument(const QString &fileName)
     // The text area's raw text separates its lines with the Unicode paragraph separator, which the
     // file's encoding writes as CR LF; this spares a copy of the whole text with CR LF breaks.
     const std::optional<ArticleFile::FileError> error =
-        ArticleFile::saveArticleFile(fileName, textArea->document()->toRawText());
+        ArticleFile::saveArticleFile(fileName, textArea->rawText());
     if (error) {
         Application::showError(error->message, this);
         return false;
@@ -119,6 +119,11 @@ void MainWindow::saveAs()
     if (!m_fileDialogs->execute(saveDialog, this))
         return;
     const QString fileName = saveDialog.FileName;
+    // A pipe or a device is refused before the question, which would offer to replace it.
+    if (const std::optional<ArticleFile::FileError> refused = ArticleFile::checkSaveTarget(fileName)) {
+        Application::showError(refused->message, this);
+        return;
+    }
     const QFileInfo existing(fileName);
     if (existing.exists() && !existing.isDir() &&
         m_fileDialogs->confirmOverwrite(fileName, this) != FileDialogs::Answer::Yes)

@@ -3,13 +3,18 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSysInfo>
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #if defined(__SSE2__)
@@ -193,6 +198,8 @@ QString pathForIo(const QString &fileName)
     return fileName.startsWith(QLatin1Char(':')) ? QStringLiteral("./") + fileName : fileName;
 }
 
+// Every message takes its pieces in one arg() call: a '%' followed by digits in a file name is
+// part of the name, and a second call would take it for a place of its own.
 FileError cannotOpen(const QString &fileName)
 {
     return {FileError::Kind::CannotOpen, QStringLiteral("Cannot open file %1").arg(fileName)};
@@ -203,12 +210,128 @@ FileError cannotCreate(const QString &fileName)
     return {FileError::Kind::CannotCreate, QStringLiteral("Cannot create file %1").arg(fileName)};
 }
 
-FileError writeFailed(const QString &fileName, const QString &reason, bool existed)
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+FileError writeFailed(const QString &fileName, int error, bool existed)
 {
     const QString outcome =
         existed ? QStringLiteral("the file on disk is unchanged") : QStringLiteral("no file was written");
     return {FileError::Kind::WriteFailed,
-            QStringLiteral("Cannot write file %1 (%2); %3").arg(fileName, reason, outcome)};
+            QStringLiteral("Cannot write file %1 (%2); %3").arg(fileName, systemReason(error), outcome)};
+}
+
+// The file exists and may be written, but the crash-safe save needs a new file beside it.
+FileError cannotCreateTemporary(const QString &fileName, const QByteArray &folder, int error)
+{
+    return {FileError::Kind::CannotCreate,
+            QStringLiteral("Cannot save file %1: cannot create a temporary file in the folder %2 (%3); the file on "
+                           "disk is unchanged")
+                .arg(fileName, QFileInfo(QFile::decodeName(folder)).absoluteFilePath(), systemReason(error))};
+}
+
+FileError notPlainFile(const QString &fileName, mode_t mode)
+{
+    const QString what = S_ISFIFO(mode)   ? QStringLiteral("a named pipe")
+                         : S_ISCHR(mode)  ? QStringLiteral("a character device")
+                         : S_ISBLK(mode)  ? QStringLiteral("a block device")
+                         : S_ISSOCK(mode) ? QStringLiteral("a socket")
+                                          : QStringLiteral("a special file");
+    return {FileError::Kind::NotPlainFile,
+            QStringLiteral("Cannot save file %1: it is %2, not a plain file; nothing was written").arg(fileName, what)};
+}
+
+QString groupName(gid_t group)
+{
+    std::array<char, 4096> buffer{};
+    struct group entry = {};
+    struct group *found = nullptr;
+    if (::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->gr_name);
+    return QString::number(group);
+}
+
+FileError groupNotKept(const QString &fileName, gid_t group, int error)
+{
+    return {FileError::Kind::GroupNotKept,
+            QStringLiteral("Cannot save file %1: the new file cannot be given the file's group %2 (%3), and the "
+                           "group's access must not pass to another group; the file on disk is unchanged")
+                .arg(fileName, groupName(group), systemReason(error))};
+}
+
+// A save replaces the file that a symbolic link names, not the link; a dangling link names the
+// file that the save creates. Links in the folders on the way are the system's business.
+QByteArray followLinks(QByteArray path)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat status = {};
+        if (::lstat(path.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return path;
+        QByteArray link(qMax<qsizetype>(status.st_size, PATH_MAX) + 1, Qt::Uninitialized);
+        const ssize_t length = ::readlink(path.constData(), link.data(), size_t(link.size()));
+        if (length < 0 || length >= link.size())
+            return path;
+        link.truncate(length);
+        const qsizetype slash = path.lastIndexOf('/');
+        path = link.startsWith('/') || slash < 0 ? link : path.left(slash + 1) + link;
+    }
+    return path; // a loop of links: creating the file fails and says so
+}
+
+// Writes all the bytes, or returns the system's reason for stopping.
+int writeAll(int fd, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(qMin<qsizetype>(left, qsizetype(1) << 30)));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (written == 0)
+            return EIO;
+        data += written;
+        left -= written;
+    }
+    return 0;
+}
+
+// Gives the new file the old one's owner, group and permissions where the saver may. Only the
+// superuser can give a file to another owner; anyone may give it a group they belong to. When the
+// group cannot be kept and its bits grant anything, the save is refused: copying the mode would
+// hand the shared file to the saver's own group.
+std::optional<FileError> keepOwnership(const QString &fileName, int fd, const struct stat &old)
+{
+    struct stat current = {};
+    if (::fstat(fd, &current) != 0)
+        return writeFailed(fileName, errno, true);
+    if (current.st_uid != old.st_uid || current.st_gid != old.st_gid) {
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && current.st_gid != old.st_gid &&
+            ::fchown(fd, uid_t(-1), old.st_gid) != 0) {
+            const int error = errno;
+            if ((old.st_mode & S_IRWXG) != 0)
+                return groupNotKept(fileName, old.st_gid, error);
+        }
+    }
+    // Set after the owner, which would clear a set-id bit; the new file never gets one.
+    const mode_t mode = old.st_mode & 0777;
+    if ((current.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0)
+        return writeFailed(fileName, errno, true);
+    return std::nullopt;
+}
+
+// A short name of fixed length, so that it fits the folder whatever the length of the file's name.
+QByteArray temporaryName()
+{
+    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name(".vellora-");
+    for (int i = 0; i < 8; ++i)
+        name.append(Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))]);
+    return name;
 }
 
 } // namespace
@@ -349,8 +472,7 @@ LoadResult loadArticleFile(const QString &fileName)
         result.error = FileError{FileError::Kind::TooLarge,
                                  QStringLiteral("Cannot open file %1: it is larger than %2 MB, the most that the "
                                                 "editor takes")
-                                     .arg(fileName)
-                                     .arg(MaximumFileSize / (1024 * 1024))};
+                                     .arg(fileName, QString::number(MaximumFileSize / (1024 * 1024)))};
         return result;
     };
     if (file.size() > MaximumFileSize)
@@ -385,6 +507,20 @@ LoadResult loadArticleFile(const QString &fileName)
     return result;
 }
 
+std::optional<FileError> checkSaveTarget(const QString &fileName)
+{
+    if (fileName.isEmpty())
+        return cannotCreate(fileName);
+    struct stat status = {};
+    if (::stat(QFile::encodeName(fileName).constData(), &status) != 0)
+        return std::nullopt; // nothing there yet, or nothing that can be reached: creating it says which
+    if (S_ISDIR(status.st_mode))
+        return cannotCreate(fileName);
+    if (!S_ISREG(status.st_mode))
+        return notPlainFile(fileName, status.st_mode);
+    return std::nullopt;
+}
+
 std::optional<FileError> saveArticleFile(const QString &fileName, QStringView text)
 {
     const EncodeResult encoded = encodeArticleText(text);
@@ -393,43 +529,72 @@ std::optional<FileError> saveArticleFile(const QString &fileName, QStringView te
         return FileError{FileError::Kind::Unencodable,
                          QStringLiteral("Cannot save file %1: the character %2 in line %3, column %4 is not in the "
                                         "Windows-1252 code page of article files; nothing was written")
-                             .arg(fileName, describeCharacter(where.character))
-                             .arg(where.line)
-                             .arg(where.column)};
+                             .arg(fileName, describeCharacter(where.character), QString::number(where.line),
+                                  QString::number(where.column))};
     }
-    if (fileName.isEmpty())
+    if (std::optional<FileError> refused = checkSaveTarget(fileName))
+        return refused;
+
+    const QByteArray path = followLinks(QFile::encodeName(fileName));
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+    const QByteArray name = path.mid(slash + 1);
+    struct stat old = {};
+    const bool existed = ::stat(path.constData(), &old) == 0;
+    if (existed && ::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) != 0)
+        return cannotCreate(fileName); // read-only, or immutable
+    if (name.isEmpty())
         return cannotCreate(fileName);
 
-    const QString path = pathForIo(fileName);
-    const QFileInfo existing(path);
-    if (existing.isDir())
+    // The new file goes beside the old one, and only replaces it once it is complete and on disk, so
+    // that a crash or a failure at any step leaves the old file or the complete new one. The folder
+    // is opened for reading when it may be, so that the rename can be flushed too.
+    int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool folderReadable = folderFd >= 0;
+    if (!folderReadable)
+        folderFd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return existed ? cannotCreateTemporary(fileName, folder, errno) : cannotCreate(fileName);
+    const auto closeFolder = qScopeGuard([folderFd] { ::close(folderFd); });
+    const long nameMax = ::fpathconf(folderFd, _PC_NAME_MAX);
+    if (!existed && nameMax > 0 && name.size() > nameMax)
         return cannotCreate(fileName);
-    const bool existed = existing.exists();
 
-    // QSaveFile writes a new file beside the old one and renames it over the old one only on
-    // commit; it also gives the new file the old one's permissions.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return cannotCreate(fileName);
-    if (existed && (existing.ownerId() != ::geteuid() || existing.groupId() != ::getegid())) {
-        // Only the superuser can give the file back to its owner; anyone else makes it theirs,
-        // as every editor that saves by replacing does.
-        [[maybe_unused]] const int ignored = ::fchown(file.handle(), existing.ownerId(), existing.groupId());
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = temporaryName();
+        fd = ::openat(folderFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, existed ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
     }
+    if (fd < 0)
+        return existed ? cannotCreateTemporary(fileName, folder, errno) : cannotCreate(fileName);
 
-    if (file.write(encoded.bytes) != encoded.bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return writeFailed(fileName, reason, existed);
+    const auto discard = [&](const FileError &error) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlinkat(folderFd, temporary.constData(), 0);
+        return error;
+    };
+    if (existed) {
+        if (std::optional<FileError> refused = keepOwnership(fileName, fd, old))
+            return discard(*refused);
     }
+    if (const int error = writeAll(fd, encoded.bytes))
+        return discard(writeFailed(fileName, error, existed));
     // The rename must not reach the disk before the data does, or a crash could leave an empty file.
-    if (::fdatasync(file.handle()) != 0) {
-        const QString reason = QString::fromLocal8Bit(::strerror(errno));
-        file.cancelWriting();
-        return writeFailed(fileName, reason, existed);
-    }
-    if (!file.commit())
-        return writeFailed(fileName, file.errorString(), existed);
+    if (::fsync(fd) != 0)
+        return discard(writeFailed(fileName, errno, existed));
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0)
+        return discard(writeFailed(fileName, errno, existed));
+    if (::renameat(folderFd, temporary.constData(), folderFd, name.constData()) != 0)
+        return discard(writeFailed(fileName, errno, existed));
+    // The new file is in place either way; flushing the folder only makes the rename last.
+    if (folderReadable)
+        ::fsync(folderFd);
     return std::nullopt;
 }
 

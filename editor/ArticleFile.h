@@ -52,6 +52,8 @@ struct FileError {
         CannotCreate, // the file or its temporary sibling could not be created, or the path is a folder
         WriteFailed,  // created, but writing or the final replace failed (a full disk)
         Unencodable,  // the text holds a character that the code page cannot hold
+        NotPlainFile, // the name is a pipe, a device or a socket, which a save would replace
+        GroupNotKept, // the saved file could not keep the group that shares the file
     };
     Kind kind;
     QString message;
@@ -69,10 +71,19 @@ struct LoadResult {
 // Reads the whole file and decodes it; on failure the text is empty and the error says why.
 LoadResult loadArticleFile(const QString &fileName);
 
+// Why a save to this name would be refused before anything is written: a folder, or something
+// that exists and is not a plain file (after following symbolic links). Save As asks this before
+// it asks about overwriting.
+std::optional<FileError> checkSaveTarget(const QString &fileName);
+
 // Writes the text to the file so that a crash or a failure at any step leaves either the old file
-// or the complete new one: the bytes go to a new file in the same folder, which replaces the old
-// one only once it is complete and on disk; the old file's permissions are kept. Nothing is
-// written when the text holds a character that the code page cannot hold.
+// or the complete new one: the bytes go to a new file under a short hidden name in the same folder,
+// which replaces the old one only once it is complete and on disk. The old file's permissions and
+// group are kept (and, for root, its owner); a save that cannot keep a group which the permissions
+// grant anything is refused. A symbolic link keeps naming the file, which is written in its place.
+// Nothing is written when the text holds a character that the code page cannot hold, or when the
+// name is not a plain file. Every failure after the file could be created names the system's
+// reason, and leaves no temporary file behind.
 std::optional<FileError> saveArticleFile(const QString &fileName, QStringView text);
 
 // The part of a path after its last '/'.

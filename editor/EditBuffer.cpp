@@ -2,6 +2,7 @@
 #include "EditBuffer.h"
 
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -47,6 +48,25 @@ QString withCrLfBreaks(const QString &text)
     return result;
 }
 
+// The text area's document takes U+FDD0 and U+FDD1, its own frame markers, for paragraph breaks
+// when they are inserted, so a pasted one would be saved as a line break without a word. Each goes
+// in as U+FFFD instead, marked with the character it stands for, and is given back as that
+// character wherever the text is read, so that Save names it and a copy hands it on. A U+FFFD
+// that is typed is marked as itself, so that every U+FFFD in the document says what it is.
+constexpr char16_t StandIn = 0xFFFD;
+constexpr int TypedCharacter = QTextFormat::UserProperty + 1;
+
+bool isKeptAside(QChar character)
+{
+    return character.unicode() == 0xFDD0 || character.unicode() == 0xFDD1 || character.unicode() == StandIn;
+}
+
+// Three searches that Qt vectorises cost less than one look at every character.
+bool needsStandIns(QStringView text)
+{
+    return text.contains(QChar(0xFDD0)) || text.contains(QChar(0xFDD1)) || text.contains(QChar(StandIn));
+}
+
 } // namespace
 
 EditBuffer::EditBuffer(QWidget *parent)
@@ -74,12 +94,60 @@ QString EditBuffer::toBufferLineBreaks(const QString &text)
     return result;
 }
 
+void EditBuffer::insertText(QTextCursor &cursor, const QString &text)
+{
+    if (!needsStandIns(text)) {
+        cursor.insertText(text);
+        return;
+    }
+    QTextCharFormat plain = cursor.charFormat();
+    plain.clearProperty(TypedCharacter);
+    cursor.beginEditBlock();
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isKeptAside(text.at(i)))
+            continue;
+        if (i > from)
+            cursor.insertText(text.mid(from, i - from), plain);
+        QTextCharFormat marked = plain;
+        marked.setProperty(TypedCharacter, int(text.at(i).unicode()));
+        cursor.insertText(QString(QChar(StandIn)), marked);
+        from = i + 1;
+    }
+    if (from < text.size())
+        cursor.insertText(text.mid(from), plain);
+    cursor.endEditBlock();
+}
+
+QString EditBuffer::withTypedCharacters(QString text, int position) const
+{
+    if (!text.contains(QChar(StandIn)))
+        return text;
+    const int end = position + int(text.size());
+    for (QTextBlock block = document()->findBlock(position); block.isValid() && block.position() < end;
+         block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QVariant typed = fragment.charFormat().property(TypedCharacter);
+            if (!typed.isValid())
+                continue;
+            const int from = qMax(fragment.position(), position);
+            const int to = qMin(fragment.position() + fragment.length(), end);
+            for (int at = from; at < to; ++at) {
+                if (text.at(at - position) == QChar(StandIn))
+                    text[at - position] = QChar(char16_t(typed.toInt()));
+            }
+        }
+    }
+    return text;
+}
+
 QString EditBuffer::SelectedText() const
 {
     const QTextCursor cursor = textCursor();
     if (cursor.selectionStart() == m_selectedStart && cursor.selectionEnd() == m_selectedEnd)
         return m_selected;
-    const QString text = withCrLfBreaks(cursor.selectedText());
+    const QString text = withCrLfBreaks(withTypedCharacters(cursor.selectedText(), cursor.selectionStart()));
     // A command reads a large selection and then hands it back inside its markup; remembering it
     // until the text changes saves reading it a second time.
     if (text.size() >= LargeSelection) {
@@ -111,14 +179,14 @@ void EditBuffer::ReplaceSelection(const QString &text)
         const QString after = toBufferLineBreaks(text.mid(keptAt + selected.size()));
         cursor.beginEditBlock();
         cursor.setPosition(end);
-        cursor.insertText(after);
+        insertText(cursor, after);
         const int afterEnd = cursor.position();
         cursor.setPosition(start);
-        cursor.insertText(before);
+        insertText(cursor, before);
         cursor.setPosition(afterEnd + int(before.size()));
         cursor.endEditBlock();
     } else {
-        cursor.insertText(toBufferLineBreaks(text));
+        insertText(cursor, toBufferLineBreaks(text));
     }
     setTextCursor(cursor);
     // The insertion must not be undoable; dropping the whole history here also keeps the area's
@@ -130,23 +198,82 @@ void EditBuffer::ReplaceSelection(const QString &text)
 
 QString EditBuffer::documentText() const
 {
-    return withCrLfBreaks(document()->toRawText());
+    return withCrLfBreaks(rawText());
+}
+
+QString EditBuffer::rawText() const
+{
+    return withTypedCharacters(document()->toRawText(), 0);
 }
 
 void EditBuffer::setDocumentText(const QString &text)
 {
-    setPlainText(toBufferLineBreaks(text));
+    if (!needsStandIns(text)) {
+        setPlainText(toBufferLineBreaks(text));
+        return;
+    }
+    setPlainText(QString());
+    QTextCursor cursor(document());
+    document()->setUndoRedoEnabled(false);
+    insertText(cursor, toBufferLineBreaks(text));
+    document()->setUndoRedoEnabled(true);
+    setTextCursor(QTextCursor(document()));
 }
 
 // Copy, cut and drag hand over the characters as they stand, line breaks as LF. The text area's own
 // plain text turns no-break spaces into blanks, so a copy and paste would change the article.
 QMimeData *EditBuffer::createMimeDataFromSelection() const
 {
-    QString text = textCursor().selectedText();
+    const QTextCursor cursor = textCursor();
+    QString text = withTypedCharacters(cursor.selectedText(), cursor.selectionStart());
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     auto *data = new QMimeData; // the caller owns it
     data->setText(text);
     return data;
+}
+
+void EditBuffer::insertFromMimeData(const QMimeData *source)
+{
+    if (!source || !source->hasText() || !needsStandIns(source->text())) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    QTextCursor cursor = textCursor();
+    insertText(cursor, source->text());
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+void EditBuffer::keyPressEvent(QKeyEvent *event)
+{
+    // The text area would type U+FFFD unmarked; U+FDD0 and U+FDD1 are not printable, and it
+    // types nothing for them.
+    const QString typed = event->text();
+    if (!isReadOnly() && needsStandIns(typed) && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+        typed.at(0).isPrint()) {
+        QTextCursor cursor = textCursor();
+        insertText(cursor, typed);
+        setTextCursor(cursor);
+        ensureCursorVisible();
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void EditBuffer::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (isReadOnly() || !needsStandIns(event->commitString())) {
+        QPlainTextEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent rest(event->preeditString(), event->attributes());
+    rest.setCommitString(QString(), event->replacementStart(), event->replacementLength());
+    QPlainTextEdit::inputMethodEvent(&rest);
+    QTextCursor cursor = textCursor();
+    insertText(cursor, event->commitString());
+    setTextCursor(cursor);
+    event->accept();
 }
 
 void EditBuffer::focusInEvent(QFocusEvent *event)

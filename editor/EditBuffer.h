@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QTextCursor>
 
 class EditBuffer : public QPlainTextEdit
 {
@@ -22,12 +23,18 @@ public:
     // The whole text with every line break as CR LF, and its replacement (New, Open).
     QString documentText() const;
     void setDocumentText(const QString &text);
+    // The whole text with its lines separated by U+2029, as the text area holds it, without the
+    // copy that CR LF breaks would need; for Save.
+    QString rawText() const;
 
     // Line breaks in any of the CR LF, lone CR and lone LF forms, as the text area holds them.
     static QString toBufferLineBreaks(const QString &text);
 
 protected:
     QMimeData *createMimeDataFromSelection() const override;
+    void insertFromMimeData(const QMimeData *source) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
@@ -36,6 +43,11 @@ private:
 
     void setSelectionDrawn(bool drawn);
     void forgetSelectedText();
+    // Inserts at the cursor like QTextCursor::insertText, except for the characters that the
+    // text area would take for its own separators (see EditBuffer.cpp).
+    static void insertText(QTextCursor &cursor, const QString &text);
+    // The text that starts at that position, with every stand-in given back as what was typed.
+    QString withTypedCharacters(QString text, int position) const;
 
     mutable QString m_selected;
     mutable int m_selectedStart = -1;

@@ -3,6 +3,7 @@
 // outside the code page, and loads and saves that fail without losing a byte.
 #include "ArticleFile.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -10,8 +11,17 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstring>
+#include <functional>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace ArticleFile;
@@ -58,6 +68,149 @@ char16_t expectedCharacter(int byte)
     return byte >= 0x80 && byte < 0xA0 ? high[byte - 0x80] : char16_t(byte);
 }
 
+// Ids for the files of other people and for the ordinary user that saves them. None need exist in
+// the user database: the kernel only compares numbers.
+constexpr uid_t OrdinaryUser = 65534;
+constexpr gid_t OrdinaryUsersGroup = 65534;
+constexpr uid_t OtherOwner = 4141;
+constexpr gid_t SharedGroup = 4242;  // the ordinary user belongs to it
+constexpr gid_t ForeignGroup = 4343; // the ordinary user does not
+
+bool isRoot()
+{
+    return ::geteuid() == 0;
+}
+
+QString reason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// What a save did, seen from inside the process that made it.
+struct SaveOutcome {
+    bool ran = false;
+    std::optional<FileError> error;
+    QByteArray bytes;    // of the saved name afterwards
+    QStringList entries; // of its folder afterwards
+};
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Runs the work in a child process and hands back what it saw, so that a save can be made with an
+// ordinary user's ids or on a tiny file system of its own while the test process and the machine
+// stay as they were (a mount made in the child's own namespace goes away with it).
+SaveOutcome inChildProcess(const std::function<SaveOutcome()> &work)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const SaveOutcome outcome = work();
+        QByteArray out;
+        QDataStream stream(&out, QIODevice::WriteOnly);
+        stream << outcome.ran << outcome.error.has_value()
+               << int(outcome.error ? outcome.error->kind : FileError::Kind{})
+               << (outcome.error ? outcome.error->message : QString()) << outcome.bytes << outcome.entries;
+        const char *data = out.constData();
+        qsizetype left = out.size();
+        while (left > 0) {
+            const ssize_t written = ::write(channel[1], data, size_t(left));
+            if (written <= 0)
+                break;
+            data += written;
+            left -= written;
+        }
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    QByteArray in;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        in.append(buffer, got);
+    }
+    ::close(channel[0]);
+    ::waitpid(child, nullptr, 0);
+    SaveOutcome outcome;
+    QDataStream stream(in);
+    bool hasError = false;
+    int kind = 0;
+    QString message;
+    stream >> outcome.ran >> hasError >> kind >> message >> outcome.bytes >> outcome.entries;
+    if (hasError)
+        outcome.error = FileError{FileError::Kind(kind), message};
+    return outcome;
+}
+
+// In a child process: the ordinary user's ids, with the shared group as its only other group.
+bool becomeOrdinaryUser()
+{
+    if (!isRoot())
+        return true; // the test already runs as one
+    const gid_t groups[] = {SharedGroup};
+    return ::setgroups(1, groups) == 0 &&
+           ::setresgid(OrdinaryUsersGroup, OrdinaryUsersGroup, OrdinaryUsersGroup) == 0 &&
+           ::setresuid(OrdinaryUser, OrdinaryUser, OrdinaryUser) == 0;
+}
+
+// In a child process: a file system of that size on the folder, in a mount namespace of its own.
+bool mountTinyDisk(const QString &folder, int kilobytes)
+{
+    const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k";
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) == 0;
+}
+
+bool canMountTinyDisk(const QString &folder)
+{
+    return inChildProcess([&] {
+               SaveOutcome outcome;
+               outcome.ran = mountTinyDisk(folder, 64);
+               return outcome;
+           })
+        .ran;
+}
+
+// Fills the file system that holds the folder.
+void fillDisk(const QString &folder)
+{
+    QFile filler(folder + QStringLiteral("/filler"));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return;
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) > 0) {
+    }
+}
+
+struct Node {
+    QString type; // "file", "link", "FIFO", "character device", "missing"
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+};
+
+Node nodeAt(const QString &path, bool followLinks)
+{
+    struct stat status = {};
+    const QByteArray name = QFile::encodeName(path);
+    if ((followLinks ? ::stat(name.constData(), &status) : ::lstat(name.constData(), &status)) != 0)
+        return {QStringLiteral("missing")};
+    const QString type = S_ISREG(status.st_mode)    ? QStringLiteral("file")
+                         : S_ISLNK(status.st_mode)  ? QStringLiteral("link")
+                         : S_ISFIFO(status.st_mode) ? QStringLiteral("FIFO")
+                         : S_ISCHR(status.st_mode)  ? QStringLiteral("character device")
+                                                    : QStringLiteral("other");
+    return {type, status.st_uid, status.st_gid, mode_t(status.st_mode & 07777)};
+}
+
 } // namespace
 
 class tst_ArticleFile : public QObject
@@ -85,6 +238,12 @@ private slots:
     void failedWriteLeavesOldFileAndNoLeftovers();
     void saveKeepsPermissionsAndOwner();
     void saveThroughALinkWritesItsTarget();
+    void saveTargets_data();
+    void saveTargets();
+    void saveFailures_data();
+    void saveFailures();
+    void namesAreShownVerbatim_data();
+    void namesAreShownVerbatim();
     void nameWithLeadingColonIsAFile();
     void bareFileName_data();
     void bareFileName();
@@ -431,6 +590,370 @@ void tst_ArticleFile::nameWithLeadingColonIsAFile()
     QCOMPARE(readBytes(m_dir->path() + QStringLiteral("/:colon.txt")), QByteArray("\xe9"));
     QVERIFY(!loaded.error);
     QCOMPARE(loaded.text, QStringLiteral("\u00e9"));
+}
+
+// What a save does to each kind of thing that a name can stand for, and to the owner, group and
+// permissions of a file that others share.
+void tst_ArticleFile::saveTargets_data()
+{
+    constexpr uint Self = uint(-1);    // the ids of the process that runs the test
+    QTest::addColumn<QString>("node"); // what stands at the name
+    QTest::addColumn<uint>("owner");   // of the file before
+    QTest::addColumn<uint>("group");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("asOrdinaryUser");
+    QTest::addColumn<bool>("needsRoot");
+    QTest::addColumn<QString>("refusal"); // empty: saved; else the message after the name
+    QTest::addColumn<uint>("ownerAfter");
+    QTest::addColumn<uint>("groupAfter");
+    QTest::addColumn<int>("modeAfter"); // -1: a new file's
+
+    const QString notPlain = QStringLiteral(": it is %1, not a plain file; nothing was written");
+    QTest::newRow("plain file") << "file" << Self << Self << 0604 << false << false << QString() << Self << Self
+                                << 0604;
+    QTest::newRow("name of 255 bytes") << "long name" << Self << Self << 0640 << false << false << QString() << Self
+                                       << Self << 0640;
+    QTest::newRow("file of another owner, saved by root")
+        << "file" << uint(OtherOwner) << uint(SharedGroup) << 0640 << false << true << QString() << uint(OtherOwner)
+        << uint(SharedGroup) << 0640;
+    QTest::newRow("symbolic link") << "link" << Self << Self << 0640 << false << false << QString() << Self << Self
+                                   << 0640;
+    QTest::newRow("dangling link") << "dangling link" << Self << Self << 0 << false << false << QString() << Self
+                                   << Self << -1;
+    QTest::newRow("FIFO") << "FIFO" << Self << Self << 0644 << false << false
+                          << notPlain.arg(QStringLiteral("a named pipe")) << Self << Self << 0644;
+    QTest::newRow("link to a FIFO") << "link to a FIFO" << Self << Self << 0644 << false << false
+                                    << notPlain.arg(QStringLiteral("a named pipe")) << Self << Self << 0644;
+    QTest::newRow("character device") << "character device" << Self << Self << 0666 << false << true
+                                      << notPlain.arg(QStringLiteral("a character device")) << Self << Self << 0666;
+    QTest::newRow("shared group, saved by a member")
+        << "file" << uint(OtherOwner) << uint(SharedGroup) << 0660 << true << true << QString() << uint(OrdinaryUser)
+        << uint(SharedGroup) << 0660;
+    QTest::newRow("group that the saver is not in")
+        << "file" << uint(OtherOwner) << uint(ForeignGroup) << 0666 << true << true
+        << QStringLiteral(": the new file cannot be given the file's group %1 (%2), and the group's access must not "
+                          "pass to another group; the file on disk is unchanged")
+               .arg(QString::number(ForeignGroup), reason(EPERM))
+        << uint(OtherOwner) << uint(ForeignGroup) << 0666;
+    QTest::newRow("group that the saver is not in, granting nothing")
+        << "file" << uint(OtherOwner) << uint(ForeignGroup) << 0606 << true << true << QString() << uint(OrdinaryUser)
+        << uint(OrdinaryUsersGroup) << 0606;
+}
+
+void tst_ArticleFile::saveTargets()
+{
+    QFETCH(QString, node);
+    QFETCH(uint, owner);
+    QFETCH(uint, group);
+    QFETCH(int, mode);
+    QFETCH(bool, asOrdinaryUser);
+    QFETCH(bool, needsRoot);
+    QFETCH(QString, refusal);
+    QFETCH(uint, ownerAfter);
+    QFETCH(uint, groupAfter);
+    QFETCH(int, modeAfter);
+    if (needsRoot && !isRoot())
+        QSKIP("only root can give files to others and make devices");
+    if (::getgrgid(ForeignGroup))
+        QSKIP("the group id chosen for a foreign group exists here");
+    const auto self = [](uint id, uint own) { return id == uint(-1) ? own : id; };
+    owner = self(owner, ::geteuid());
+    group = self(group, ::getegid());
+    ownerAfter = self(ownerAfter, ::geteuid());
+    groupAfter = self(groupAfter, ::getegid());
+    if (modeAfter < 0) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        modeAfter = int(0666 & ~mask);
+    }
+
+    // A folder that the ordinary user may write in, on a path that it may reach.
+    QVERIFY(QFile::setPermissions(m_dir->path(),
+                                  QFile::permissions(m_dir->path()) | QFileDevice::ExeOther | QFileDevice::ExeGroup));
+    const QString folder = path(QStringLiteral("work"));
+    QVERIFY(QDir().mkdir(folder));
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    const QString name = folder + QLatin1Char('/') +
+                         (node == QLatin1String("long name") ? QString(251, QLatin1Char('n')) + QStringLiteral(".txt")
+                                                             : QStringLiteral("article.txt"));
+    QString target = name; // what the name stands for once links are followed
+    const QByteArray old("old text\r\n");
+    const QByteArray encodedTarget = QFile::encodeName(folder + QStringLiteral("/target.txt"));
+    if (node == QLatin1String("file") || node == QLatin1String("long name")) {
+        QVERIFY(writeBytes(name, old));
+    } else if (node == QLatin1String("link")) {
+        target = folder + QStringLiteral("/target.txt");
+        QVERIFY(writeBytes(target, old));
+        QVERIFY(QFile::link(QStringLiteral("target.txt"), name));
+    } else if (node == QLatin1String("dangling link")) {
+        target = folder + QStringLiteral("/target.txt");
+        QVERIFY(QFile::link(QStringLiteral("target.txt"), name));
+    } else if (node == QLatin1String("FIFO")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+    } else if (node == QLatin1String("link to a FIFO")) {
+        target = folder + QStringLiteral("/target.txt");
+        QCOMPARE(::mkfifo(encodedTarget.constData(), 0600), 0);
+        QVERIFY(QFile::link(QStringLiteral("target.txt"), name));
+    } else if (node == QLatin1String("character device")) {
+        QCOMPARE(::mknod(QFile::encodeName(name).constData(), S_IFCHR | 0600, makedev(1, 3)), 0);
+    }
+    const QByteArray targetName = QFile::encodeName(target);
+    if (QFileInfo::exists(target)) {
+        if (isRoot())
+            QCOMPARE(::chown(targetName.constData(), owner, group), 0);
+        QCOMPARE(::chmod(targetName.constData(), mode_t(mode)), 0);
+    }
+    const Node nameBefore = nodeAt(name, false);
+    const Node before = nodeAt(target, true);
+    QStringList entriesAfter = entriesOf(folder);
+    if (!entriesAfter.contains(QStringLiteral("target.txt")))
+        entriesAfter.append(QStringLiteral("target.txt"));
+    entriesAfter.sort();
+
+    const QString text = QStringLiteral("new text\r\n\u00e9");
+    std::optional<FileError> error;
+    if (asOrdinaryUser) {
+        const SaveOutcome outcome = inChildProcess([&] {
+            SaveOutcome seen;
+            seen.ran = becomeOrdinaryUser();
+            if (seen.ran)
+                seen.error = saveArticleFile(name, text);
+            return seen;
+        });
+        QVERIFY2(outcome.ran, "could not take the ordinary user's ids");
+        error = outcome.error;
+    } else {
+        error = saveArticleFile(name, text);
+    }
+
+    const Node after = nodeAt(target, true);
+    QCOMPARE(nodeAt(name, false).type,
+             nameBefore.type == QLatin1String("missing") ? QStringLiteral("file") : nameBefore.type);
+    if (refusal.isEmpty()) {
+        QVERIFY2(!error, error ? qPrintable(error->message) : "");
+        QCOMPARE(readBytes(target), QByteArray("new text\r\n\xe9"));
+        QCOMPARE(after.type, QStringLiteral("file"));
+        QCOMPARE(uint(after.owner), ownerAfter);
+        QCOMPARE(uint(after.group), groupAfter);
+        QCOMPARE(int(after.mode), modeAfter);
+    } else {
+        QVERIFY(error);
+        QCOMPARE(error->message, QStringLiteral("Cannot save file ") + name + refusal);
+        QCOMPARE(after.type, before.type);
+        QCOMPARE(after.owner, before.owner);
+        QCOMPARE(after.group, before.group);
+        QCOMPARE(after.mode, before.mode);
+        if (before.type == QLatin1String("file"))
+            QCOMPARE(readBytes(target), old);
+    }
+    // No temporary file is left beside it.
+    QStringList entries = entriesOf(folder);
+    if (!entries.contains(QStringLiteral("target.txt")))
+        entries.append(QStringLiteral("target.txt"));
+    entries.sort();
+    QCOMPARE(entries, entriesAfter);
+}
+
+// Failures part way: the message carries the system's own reason, the bytes on disk stay as they
+// were and no temporary file is left. Each runs in a child process, which may take the ordinary
+// user's ids, mount a 64 KB file system or lower its file size limit without touching the test.
+void tst_ArticleFile::saveFailures_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<int>("nameLength"); // 0: s.txt
+    QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<QString>("message"); // %1 the name, %2 its folder, %3 the reason
+    QTest::addColumn<int>("error");
+
+    const QString writeFailed = QStringLiteral("Cannot write file %1 (%3); the file on disk is unchanged");
+    QTest::newRow("disk full before the save") << "full disk" << 0 << true << writeFailed << ENOSPC;
+    QTest::newRow("disk full during the write") << "tiny disk" << 0 << true << writeFailed << ENOSPC;
+    QTest::newRow("file size limit, name of 255 bytes") << "size limit" << 255 << true << writeFailed << EFBIG;
+    QTest::newRow("new file, file size limit")
+        << "size limit" << 0 << false << QStringLiteral("Cannot write file %1 (%3); no file was written") << EFBIG;
+    QTest::newRow("read-only folder") << "read-only folder" << 0 << true
+                                      << QStringLiteral("Cannot save file %1: cannot create a temporary file in the "
+                                                        "folder %2 (%3); the file on disk is unchanged")
+                                      << EACCES;
+    QTest::newRow("read-only folder, new file")
+        << "read-only folder" << 0 << false << QStringLiteral("Cannot create file %1") << 0;
+}
+
+void tst_ArticleFile::saveFailures()
+{
+    QFETCH(QString, setting);
+    QFETCH(int, nameLength);
+    QFETCH(bool, fileExists);
+    QFETCH(QString, message);
+    QFETCH(int, error);
+    const bool tinyDisk = setting == QLatin1String("full disk") || setting == QLatin1String("tiny disk");
+    const QString folder = path(QStringLiteral("disk"));
+    QVERIFY(QDir().mkdir(folder));
+    if (tinyDisk && (!isRoot() || !canMountTinyDisk(folder)))
+        QSKIP("a file system of its own can be mounted only by root, and only where mounting is allowed");
+    QVERIFY(QFile::setPermissions(m_dir->path(), QFile::permissions(m_dir->path()) | QFileDevice::ExeOther));
+    const QString name =
+        folder + QLatin1Char('/') +
+        (nameLength > 0 ? QString(nameLength - 4, QLatin1Char('s')) + QStringLiteral(".txt") : QStringLiteral("s.txt"));
+    const QByteArray old("hello world"); // 11 bytes
+    const QString text(200 * 1024, QLatin1Char('x'));
+
+    if (!tinyDisk && fileExists)
+        QVERIFY(writeBytes(name, old));
+    if (setting == QLatin1String("read-only folder")) {
+        if (isRoot()) {
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), OrdinaryUser, OrdinaryUsersGroup), 0);
+            if (fileExists)
+                QCOMPARE(::chown(QFile::encodeName(name).constData(), OrdinaryUser, OrdinaryUsersGroup), 0);
+        }
+        if (fileExists)
+            QCOMPARE(::chmod(QFile::encodeName(name).constData(), 0666), 0);
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    }
+
+    const SaveOutcome outcome = inChildProcess([&] {
+        SaveOutcome seen;
+        if (tinyDisk) {
+            seen.ran = mountTinyDisk(folder, 64) && (!fileExists || writeBytes(name, old));
+            if (setting == QLatin1String("full disk"))
+                fillDisk(folder);
+        } else if (setting == QLatin1String("size limit")) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small{};
+            seen.ran = getrlimit(RLIMIT_FSIZE, &small) == 0;
+            small.rlim_cur = 4096;
+            seen.ran = seen.ran && setrlimit(RLIMIT_FSIZE, &small) == 0;
+        } else {
+            seen.ran = becomeOrdinaryUser();
+        }
+        if (!seen.ran)
+            return seen;
+        seen.error = saveArticleFile(name, text);
+        seen.bytes = readBytes(name);
+        seen.entries = entriesOf(folder);
+        return seen;
+    });
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+
+    QVERIFY2(outcome.ran, "could not set up the child process");
+    QVERIFY(outcome.error);
+    // Filled in by hand, so that the expectation shares no code with what it checks.
+    QString expectedMessage = message;
+    expectedMessage.replace(QStringLiteral("%3"), reason(error)).replace(QStringLiteral("%2"), folder);
+    QCOMPARE(outcome.error->message, expectedMessage.replace(QStringLiteral("%1"), name));
+    QCOMPARE(outcome.bytes, fileExists ? old : QByteArray("<unreadable>"));
+    QStringList expected;
+    if (fileExists)
+        expected.append(QFileInfo(name).fileName());
+    if (setting == QLatin1String("full disk"))
+        expected.append(QStringLiteral("filler"));
+    expected.sort();
+    QCOMPARE(outcome.entries, expected);
+}
+
+// A '%' with digits in a name is part of the name: every message shows it as it stands, and the
+// numbers in the message stay right.
+void tst_ArticleFile::namesAreShownVerbatim_data()
+{
+    QTest::addColumn<QString>("bareName");
+    QTest::newRow("%2F") << QStringLiteral("Issue%2F3.txt");
+    QTest::newRow("%1") << QStringLiteral("%1.txt");
+    QTest::newRow("%3 and %256F") << QStringLiteral("a%3b%256F.txt");
+    QTest::newRow("%1 %2 %3 %4") << QStringLiteral("%1%2%3%4");
+}
+
+void tst_ArticleFile::namesAreShownVerbatim()
+{
+    QFETCH(QString, bareName);
+    QVERIFY(QFile::setPermissions(m_dir->path(), QFile::permissions(m_dir->path()) | QFileDevice::ExeOther));
+    const auto freshFolder = [this](const QString &folderName) {
+        QDir(m_dir->path()).mkdir(folderName);
+        return path(folderName) + QLatin1Char('/');
+    };
+
+    // Open: missing, and too large.
+    QString name = freshFolder(QStringLiteral("missing")) + bareName;
+    QCOMPARE(loadArticleFile(name).error->message, QStringLiteral("Cannot open file ") + name);
+    name = freshFolder(QStringLiteral("large")) + bareName;
+    {
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(MaximumFileSize + 1));
+    }
+    QCOMPARE(loadArticleFile(name).error->message, QStringLiteral("Cannot open file ") + name +
+                                                       QStringLiteral(": it is larger than 256 MB, the most that "
+                                                                      "the editor takes"));
+
+    // Save: a folder that is missing, a character outside the code page, a pipe.
+    name = path(QStringLiteral("gone/")) + bareName;
+    QCOMPARE(saveArticleFile(name, u"x")->message, QStringLiteral("Cannot create file ") + name);
+    name = freshFolder(QStringLiteral("unencodable")) + bareName;
+    QCOMPARE(saveArticleFile(name, u"ab\r\ncd\u0100")->message,
+             QStringLiteral("Cannot save file ") + name +
+                 QStringLiteral(": the character \"\u0100\" (U+0100) in line 2, column 3 is not in the Windows-1252 "
+                                "code page of article files; nothing was written"));
+    name = freshFolder(QStringLiteral("pipe")) + bareName;
+    QCOMPARE(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+    QCOMPARE(checkSaveTarget(name)->message, QStringLiteral("Cannot save file ") + name +
+                                                 QStringLiteral(": it is a named pipe, not a plain file; "
+                                                                "nothing was written"));
+
+    // Save: writing stops part way, and the folder takes no new file.
+    name = freshFolder(QStringLiteral("limit")) + bareName;
+    QVERIFY(writeBytes(name, "old"));
+    SaveOutcome outcome = inChildProcess([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small{};
+        getrlimit(RLIMIT_FSIZE, &small);
+        small.rlim_cur = 4096;
+        SaveOutcome seen;
+        seen.ran = setrlimit(RLIMIT_FSIZE, &small) == 0;
+        seen.error = saveArticleFile(name, QString(10000, QLatin1Char('x')));
+        return seen;
+    });
+    QVERIFY(outcome.ran && outcome.error);
+    QCOMPARE(outcome.error->message, QStringLiteral("Cannot write file ") + name + QStringLiteral(" (") +
+                                         reason(EFBIG) + QStringLiteral("); the file on disk is unchanged"));
+
+    const QString folder = freshFolder(QStringLiteral("read-only"));
+    name = folder + bareName;
+    QVERIFY(writeBytes(name, "old"));
+    QCOMPARE(::chmod(QFile::encodeName(name).constData(), 0666), 0);
+    if (isRoot())
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), OrdinaryUser, OrdinaryUsersGroup), 0);
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    outcome = inChildProcess([&] {
+        SaveOutcome seen;
+        seen.ran = becomeOrdinaryUser();
+        if (seen.ran)
+            seen.error = saveArticleFile(name, u"new");
+        return seen;
+    });
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    QVERIFY(outcome.ran && outcome.error);
+    QCOMPARE(outcome.error->message, QStringLiteral("Cannot save file ") + name +
+                                         QStringLiteral(": cannot create a temporary file in the folder ") +
+                                         folder.chopped(1) + QStringLiteral(" (") + reason(EACCES) +
+                                         QStringLiteral("); the file on disk is unchanged"));
+
+    if (!isRoot())
+        return; // the last message needs a file of another owner
+    name = freshFolder(QStringLiteral("group")) + bareName;
+    QVERIFY(writeBytes(name, "old"));
+    QCOMPARE(::chmod(QFile::encodeName(path(QStringLiteral("group"))).constData(), 0777), 0);
+    QCOMPARE(::chown(QFile::encodeName(name).constData(), OtherOwner, ForeignGroup), 0);
+    QCOMPARE(::chmod(QFile::encodeName(name).constData(), 0666), 0);
+    outcome = inChildProcess([&] {
+        SaveOutcome seen;
+        seen.ran = becomeOrdinaryUser();
+        if (seen.ran)
+            seen.error = saveArticleFile(name, u"new");
+        return seen;
+    });
+    QVERIFY(outcome.ran && outcome.error);
+    QVERIFY2(outcome.error->message.startsWith(QStringLiteral("Cannot save file ") + name +
+                                               QStringLiteral(": the new file cannot be given the file's group ")),
+             qPrintable(outcome.error->message));
 }
 
 void tst_ArticleFile::bareFileName_data()

@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -21,6 +22,8 @@
 #include <QTimer>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -122,6 +125,7 @@ class tst_DocumentCommands : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -146,6 +150,12 @@ private slots:
     void overwriteQuestionBox();
     void desktopFileDialog_data();
     void desktopFileDialog();
+    void charactersTheTextAreaUsesItself_data();
+    void charactersTheTextAreaUsesItself();
+    void saveAsOntoSpecialFileIsRefusedBeforeTheQuestion_data();
+    void saveAsOntoSpecialFileIsRefusedBeforeTheQuestion();
+    void namesWithPercentSignsInTheWindow_data();
+    void namesWithPercentSignsInTheWindow();
     void largeFileIsShownBeforeItIsAllIn();
     void actionDuringLoadingSeesTheWholeText_data();
     void actionDuringLoadingSeesTheWholeText();
@@ -160,7 +170,15 @@ private:
     ScriptedDialogs *m_dialogs = nullptr; // owned by m_windows->mainWindow()
     QList<ErrorBox> m_errors;
     QString m_previousFolder;
+    // Where Qt's settings would go; the file dialogs must leave it empty.
+    QTemporaryDir m_configHome;
 };
+
+void tst_DocumentCommands::initTestCase()
+{
+    QVERIFY(m_configHome.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_configHome.path()));
+}
 
 void tst_DocumentCommands::init()
 {
@@ -561,7 +579,7 @@ void tst_DocumentCommands::overwriteQuestionBox()
             QTest::keyClick(box, Qt::Key(key));
         }
     });
-    const QString file = path(QStringLiteral("a <b>.txt"));
+    const QString file = path(QStringLiteral("a <b> %1%2F.txt"));
     DesktopFileDialogs desktop;
     QCOMPARE(desktop.confirmOverwrite(file, m_windows->mainWindow()), answer);
     QCOMPARE(caption, QStringLiteral("Confirm"));
@@ -642,6 +660,153 @@ void tst_DocumentCommands::desktopFileDialog()
     QCOMPARE(accepted, !chosen.isEmpty());
     QCOMPARE(dialog.FileName, chosen.isEmpty() ? path(QStringLiteral("earlier.txt")) : path(chosen));
     QCOMPARE(shownWarning, warning.isEmpty() ? QString() : warning.arg(path(QStringLiteral("gone"))));
+    // Qt's dialog keeps its history and last folder in a settings file unless told otherwise.
+    QCOMPARE(QDir(m_configHome.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+// The text area takes U+FDD0 and U+FDD1 for its own paragraph breaks; typed, pasted or written by
+// a command, they must stay what they are, so that Save refuses them like any other character
+// outside the code page, and a copy hands them on.
+void tst_DocumentCommands::charactersTheTextAreaUsesItself_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("entered");
+    QTest::addColumn<QString>("text"); // the document text afterwards
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("column");
+    QTest::newRow("U+FDD0 and U+FDD1 pasted")
+        << "paste" << QStringLiteral("x\uFDD0y\uFDD1z") << QStringLiteral("x\uFDD0y\uFDD1z") << "U+FDD0" << 1 << 2;
+    QTest::newRow("U+FDD1 after a line break, pasted")
+        << "paste" << QStringLiteral("ab\ncd\uFDD1") << QStringLiteral("ab\r\ncd\uFDD1") << "U+FDD1" << 2 << 3;
+    QTest::newRow("U+FFFC pasted") << "paste" << QStringLiteral("a\uFFFCb") << QStringLiteral("a\uFFFCb")
+                                   << QStringLiteral("\"\uFFFC\" (U+FFFC)") << 1 << 2;
+    QTest::newRow("U+FFFD pasted") << "paste" << QStringLiteral("\uFDD0\uFFFD") << QStringLiteral("\uFDD0\uFFFD")
+                                   << "U+FDD0" << 1 << 1;
+    QTest::newRow("U+FFFD typed after U+FDD0")
+        << "type" << QStringLiteral("\uFFFD") << QStringLiteral("\uFDD0\uFFFD") << "U+FDD0" << 1 << 1;
+    QTest::newRow("U+FDD0 in a dialog's markup")
+        << "replace" << QStringLiteral("<b>\uFDD0</b>") << QStringLiteral("<b>\uFDD0</b>") << "U+FDD0" << 1 << 4;
+    QTest::newRow("U+FDD1 wrapped by a markup command")
+        << "bold" << QStringLiteral("\uFDD1") << QStringLiteral("<b>\uFDD1</b>") << "U+FDD1" << 1 << 4;
+}
+
+void tst_DocumentCommands::charactersTheTextAreaUsesItself()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, entered);
+    QFETCH(QString, text);
+    const QString expected = text;
+    QFETCH(QString, named);
+    QFETCH(int, line);
+    QFETCH(int, column);
+    const QString file = path(QStringLiteral("a.txt"));
+    QVERIFY(writeBytes(file, "old"));
+    start();
+    m_windows->showMain();
+    m_dialogs->choices = {file};
+    m_windows->mainWindow()->open();
+    m_windows->mainWindow()->newDocument(); // empty, but still named for the check of Save below
+    m_windows->mainWindow()->currentFileName = file;
+
+    if (how == QLatin1String("paste") || how == QLatin1String("bold")) {
+        QApplication::clipboard()->setText(entered);
+        m_windows->mainWindow()->textArea->paste();
+        if (how == QLatin1String("bold")) {
+            m_windows->mainWindow()->textArea->selectAll();
+            m_windows->mainWindow()->runCommand(MenuTable::Command::Bold);
+        }
+    } else if (how == QLatin1String("type")) {
+        QApplication::clipboard()->setText(QStringLiteral("\uFDD0"));
+        m_windows->mainWindow()->textArea->paste();
+        QTest::sendKeyEvent(QTest::Click, m_windows->mainWindow()->textArea, Qt::Key_unknown, entered, Qt::NoModifier);
+    } else {
+        m_windows->mainWindow()->textArea->ReplaceSelection(entered);
+    }
+    QCOMPARE(this->text(), expected);
+    QCOMPARE(m_windows->mainWindow()->textArea->blockCount(), int(expected.count(QStringLiteral("\r\n"))) + 1);
+
+    m_windows->mainWindow()->save();
+    QCOMPARE(m_errors.size(), 1);
+    QCOMPARE(m_errors.at(0).text,
+             QStringLiteral("Cannot save file ") + file + QStringLiteral(": the character ") + named +
+                 QStringLiteral(" in line ") + QString::number(line) + QStringLiteral(", column ") +
+                 QString::number(column) +
+                 QStringLiteral(" is not in the Windows-1252 code page of article files; nothing was written."));
+    QCOMPARE(readBytes(file), QByteArray("old"));
+
+    m_windows->mainWindow()->textArea->selectAll();
+    m_windows->mainWindow()->textArea->copy();
+    QCOMPARE(QApplication::clipboard()->text(),
+             QString(expected).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+// Save As asks about overwriting only what it may replace: a pipe or a device is refused first.
+void tst_DocumentCommands::saveAsOntoSpecialFileIsRefusedBeforeTheQuestion_data()
+{
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("FIFO") << false;
+    QTest::newRow("link to a FIFO") << true;
+}
+
+void tst_DocumentCommands::saveAsOntoSpecialFileIsRefusedBeforeTheQuestion()
+{
+    QFETCH(bool, throughLink);
+    const QString fifo = path(QStringLiteral("pipe"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString chosen = throughLink ? path(QStringLiteral("link.txt")) : fifo;
+    if (throughLink)
+        QVERIFY(QFile::link(fifo, chosen));
+    start();
+    m_windows->mainWindow()->textArea->ReplaceSelection(QStringLiteral("text"));
+    m_dialogs->choices = {chosen};
+    m_dialogs->answers = {FileDialogs::Answer::Yes};
+
+    m_windows->mainWindow()->saveAs();
+    QVERIFY(m_dialogs->questions.isEmpty());
+    QCOMPARE(m_errors.size(), 1);
+    QCOMPARE(m_errors.at(0).text, QStringLiteral("Cannot save file ") + chosen +
+                                      QStringLiteral(": it is a named pipe, not a plain file; "
+                                                     "nothing was written."));
+    struct stat status = {};
+    QCOMPARE(::stat(QFile::encodeName(fifo).constData(), &status), 0);
+    QVERIFY(S_ISFIFO(status.st_mode));
+    QCOMPARE(m_windows->mainWindow()->windowTitle(), Untitled);
+    QVERIFY(m_windows->mainWindow()->currentFileName.isEmpty());
+}
+
+// The caption, the title and the error box show a name with '%' and digits as it stands.
+void tst_DocumentCommands::namesWithPercentSignsInTheWindow_data()
+{
+    QTest::addColumn<QString>("bareName");
+    QTest::newRow("%2F") << QStringLiteral("Issue%2F3.txt");
+    QTest::newRow("%1 %2") << QStringLiteral("%1 %2.txt");
+}
+
+void tst_DocumentCommands::namesWithPercentSignsInTheWindow()
+{
+    QFETCH(QString, bareName);
+    const QString file = path(bareName);
+    QVERIFY(writeBytes(file, "text"));
+    start();
+    m_dialogs->choices = {file, path(QStringLiteral("missing ")) + bareName};
+    m_windows->mainWindow()->open();
+    QCOMPARE(m_windows->mainWindow()->windowTitle(), captionFor(file));
+    QCOMPARE(Application::title(), bareName);
+
+    m_windows->mainWindow()->open();
+    QCOMPARE(m_errors.size(), 1);
+    QCOMPARE(m_errors.at(0).caption, QStringLiteral("missing ") + bareName);
+    QCOMPARE(m_errors.at(0).text,
+             QStringLiteral("Cannot open file ") + path(QStringLiteral("missing ")) + bareName + QLatin1Char('.'));
+
+    m_windows->mainWindow()->textArea->ReplaceSelection(QStringLiteral("\u0100"));
+    m_windows->mainWindow()->save();
+    QCOMPARE(m_errors.size(), 2);
+    QVERIFY2(m_errors.at(1).text.startsWith(QStringLiteral("Cannot save file ") + file +
+                                            QStringLiteral(": the character \"\u0100\" (U+0100) in line 1, column 1 ")),
+             qPrintable(m_errors.at(1).text));
 }
 
 void tst_DocumentCommands::largeFileIsShownBeforeItIsAllIn()

@@ -3,7 +3,8 @@
 # Installs the build into a scratch prefix and checks what a desktop user gets from it: a menu
 # entry and a software-centre description that the desktop's own validators accept, the icon in
 # every size, the manual page, and a program that starts with no home folder and no settings,
-# writes nothing there, and ends with exit status 0 when its main window is closed.
+# writes nothing there (its file dialogs included), ends with exit status 0 when its main window is
+# closed, and opens a file whose name begins with '-' when it follows "--".
 #
 # The window is closed the way a desktop's close button does it: the X server is Xvfb with no
 # window manager, so the script itself sends the WM_DELETE_WINDOW message that a window manager
@@ -177,6 +178,29 @@ else
     DISPLAY=$display xdotool search --class "^${wm_class}\$" 2>/dev/null | grep -qx "$window" \
         || fail "x11: the main window's class is not '$wm_class'"
 
+    # Both file dialogs, opened and cancelled: Qt's own dialog keeps its history and last folder in
+    # a settings file under the home folder unless the program stops it, and the check of the
+    # home folder below must see it. Ctrl+O opens the open dialog; Ctrl+S on the untitled document
+    # opens the save dialog.
+    for dialog in 'ctrl+o:^Open$' 'ctrl+s:^Save to File: $'; do
+        chord=${dialog%%:*}
+        title=${dialog#*:}
+        DISPLAY=$display xdotool windowfocus --sync "$window" key "$chord" 2>/dev/null || true
+        shown=$(DISPLAY=$display timeout 20 xdotool search --all --sync --onlyvisible --pid "$app" --name "$title" \
+            2>/dev/null | head -n1) || true
+        if [ -z "$shown" ]; then
+            fail "x11: $chord showed no dialog named '$title'"
+            continue
+        fi
+        DISPLAY=$display xdotool windowfocus --sync "$shown" key Escape 2>/dev/null || true
+        for _ in $(seq 100); do
+            DISPLAY=$display xdotool search --all --onlyvisible --pid "$app" --name "$title" >/dev/null 2>&1 || break
+            sleep 0.1
+        done
+        DISPLAY=$display xdotool search --all --onlyvisible --pid "$app" --name "$title" >/dev/null 2>&1 \
+            && fail "x11: Esc did not close the dialog named '$title'"
+    done
+
     DISPLAY=$display python3 - "$window" <<'PYEOF' || fail "x11: could not send the close message"
 # Sends WM_PROTOCOLS/WM_DELETE_WINDOW to the window, as a window manager's close button does.
 import ctypes
@@ -237,6 +261,20 @@ else
     [ -z "$errors" ] || fail "x11: the program wrote to stderr: $errors"
 fi
 check_left_behind x11
+
+# "--" ends the options: a file named like one of Qt's own options opens, and Qt does not take it.
+mkdir -p "$scratch/documents"
+printf 'dash\r\n' >"$scratch/documents/-reverse"
+(cd "$scratch/documents" && exec "${clean_env[@]}" HOME="$scratch/home" DISPLAY="$display" QT_QPA_PLATFORM=xcb \
+    "$binary" -- -reverse >"$scratch/dash.out" 2>"$scratch/dash.err") &
+app=$!
+window=$(DISPLAY=$display timeout 30 xdotool search --all --sync --onlyvisible --pid "$app" \
+    --name '^VelloraDTP ;\) - <-reverse>$' 2>/dev/null | head -n1) || true
+[ -n "$window" ] || fail "x11: 'vellora-dtp -- -reverse' did not open the file -reverse: $(cat "$scratch/dash.err")"
+kill "$app" 2>/dev/null || true
+wait "$app" 2>/dev/null || true
+app=
+check_left_behind "x11 with --"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed" >&2
