@@ -32,6 +32,9 @@ MainWindow::MainWindow(const QStringList &arguments, const ProgramWindows &windo
     setCentralWidget(client);
     textArea = new EditBuffer(client);
     textArea->move(1, 0);
+    textArea->setAccessibleName(QStringLiteral("Article text"));
+    textArea->setAccessibleDescription(QStringLiteral(
+        "The raw text of the article with its markup tags, which the menu commands write at the selection"));
 
     m_statusBar = new QStatusBar(this);
     m_statusBar->setObjectName(QStringLiteral("StatusBar1"));

@@ -2,6 +2,7 @@
 #include "ProgramWindows.h"
 
 #include "AboutBox.h"
+#include "AccessibleControls.h"
 #include "Application.h"
 #include "ArticleHeaderDialog.h"
 #include "ChordFilter.h"
@@ -20,6 +21,7 @@
 ProgramWindows::ProgramWindows(const QStringList &arguments)
 {
     Application::setTitle(Application::InitialTitle);
+    AccessibleControls::install();
     m_mainWindow = std::make_unique<MainWindow>(arguments, *this);
     EditBuffer *textArea = m_mainWindow->textArea;
     m_articleHeaderDialog = std::make_unique<ArticleHeaderDialog>(textArea);

@@ -28,6 +28,7 @@ ArticleHeaderDialog::ArticleHeaderDialog(EditBuffer *textArea)
         top += FrameLabelHeight;
         QLineEdit *edit = DialogFields::makeEdit(this, editName, QString());
         edit->setGeometry(area.left(), top, area.width(), FrameFieldHeight);
+        DialogFields::labelField(label, edit);
         top += FrameFieldHeight + RowGap;
         return std::pair{label, edit};
     };

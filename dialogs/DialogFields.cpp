@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "DialogFields.h"
 
+#include "AccessibleControls.h"
 #include "InsertDialog.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +38,19 @@ QComboBox *makeEditableCombo(QWidget *parent, const QString &objectName, const Q
     combo->addItems(items);
     combo->setCurrentText(text);
     return combo;
+}
+
+void labelField(QLabel *caption, QWidget *field)
+{
+    caption->setBuddy(field);
+    // A combo box's typing part and its drop-down list are controls of their own to a screen
+    // reader, with no label beside them: they take the combo box's caption.
+    if (auto *combo = qobject_cast<QComboBox *>(field)) {
+        const QString name = AccessibleControls::spokenCaption(caption->text());
+        if (combo->lineEdit())
+            combo->lineEdit()->setAccessibleName(name);
+        combo->view()->setAccessibleName(name);
+    }
 }
 
 QBoxLayout *makeFieldColumn(QWidget *window, const QRect &area)

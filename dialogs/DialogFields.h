@@ -26,6 +26,11 @@ QLineEdit *makeEdit(QWidget *parent, const QString &objectName, const QString &t
 // and never completed from it, so the text is exactly what was typed or picked.
 QComboBox *makeEditableCombo(QWidget *parent, const QString &objectName, const QStringList &items, const QString &text);
 
+// Makes caption the label of field for screen readers, which then name the field by the caption
+// shown beside it (a combo box's typing part and list included). The captions hold no access key,
+// so the label takes no key and the field keeps its focus behaviour.
+void labelField(QLabel *caption, QWidget *field);
+
 // Lays the dialog's own controls out inside bevel: a column with the given margins and little
 // spacing, on the window itself so that the controls lie directly on it.
 QBoxLayout *makeFieldColumn(QWidget *window, const QRect &area);

@@ -49,6 +49,10 @@ FontStyleDialog::FontStyleDialog(EditBuffer *textArea)
     colourField = DialogFields::makeEdit(this, QStringLiteral("fontcol"), QStringLiteral("FFFFFF"), 6);
     colourField->setGeometry(area.left(), top, nameWidth, FrameFieldHeight);
 
+    DialogFields::labelField(fontLabel, fontField);
+    DialogFields::labelField(sizeLabel, sizeField);
+    DialogFields::labelField(colourLabel, colourField);
+
     setTabChain({okButton, cancelButton, fontField, sizeField, colourField});
     setFirstFocus(fontField);
 }

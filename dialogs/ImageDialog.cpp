@@ -71,6 +71,13 @@ ImageDialog::ImageDialog(EditBuffer *textArea, const PictureDialogKind &kind)
     column->addLayout(spacing);
     column->addStretch(1);
 
+    labelField(fileLabel, fileField);
+    labelField(alignmentLabel, alignmentField);
+    labelField(leftLabel, leftField);
+    labelField(rightLabel, rightField);
+    labelField(aboveLabel, aboveField);
+    labelField(belowLabel, belowField);
+
     setTabChain({okButton, cancelButton, fileField, alignmentField, leftField, rightField, aboveField, belowField});
     setFirstFocus(fileField);
 

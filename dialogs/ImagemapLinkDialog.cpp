@@ -26,6 +26,11 @@ ImagemapLinkDialog::ImagemapLinkDialog(EditBuffer *textArea)
     heightLabel = makeLabel(generalBox, QStringLiteral("Label12"), QStringLiteral("Height"));
     heightField = makeEdit(generalBox, QStringLiteral("height"), zero, 3);
 
+    labelField(xLabel, xField);
+    labelField(yLabel, yField);
+    labelField(widthLabel, widthField);
+    labelField(heightLabel, heightField);
+
     // The text fields on the left with their labels beside them; the area block on the right with
     // each label above its field.
     auto *text = new QGridLayout;

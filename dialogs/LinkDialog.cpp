@@ -23,6 +23,9 @@ LinkDialog::LinkDialog(EditBuffer *textArea)
     visitedColourLabel = makeLabel(generalBox, QStringLiteral("Label3"), QStringLiteral("Visited colour"));
     visitedColourField = makeEdit(generalBox, QStringLiteral("viscol"), white, 6);
 
+    labelField(linkColourLabel, linkColourField);
+    labelField(visitedColourLabel, visitedColourField);
+
     QGridLayout *grid = generalGrid();
     grid->addWidget(urlLabel, 0, 0);
     grid->addWidget(urlField, 0, 1);

@@ -79,6 +79,12 @@ LinkDialogBase::LinkDialogBase(EditBuffer *textArea, const LinkDialogKind &kind)
     column->addWidget(commandBox);
     column->addStretch(1);
 
+    labelField(urlLabel, urlField);
+    labelField(descriptionLabel, descriptionField);
+    labelField(selectedColourLabel, selectedColourField);
+    labelField(commandLabel, commandField);
+    labelField(actionLabel, actionField);
+
     // The box itself starts enabled, everything in it disabled until a command link is chosen.
     for (QWidget *control :
          QList<QWidget *>{commandLabel, commandField, externalActionHint, mailtoHint, actionLabel, actionField})

@@ -39,6 +39,7 @@ ParagraphDialog::ParagraphDialog(EditBuffer *textArea)
         {QStringLiteral("Left"), QStringLiteral("Center"), QStringLiteral("Right"), QStringLiteral("Justify")},
         QStringLiteral("Left"));
     alignmentField->setGeometry(area.left(), top, area.width(), FrameFieldHeight);
+    DialogFields::labelField(alignmentLabel, alignmentField);
     top += FrameFieldHeight + RowGap;
 
     const auto numberField = [&](const QString &labelName, const QString &caption, const QString &editName) {
@@ -46,6 +47,7 @@ ParagraphDialog::ParagraphDialog(EditBuffer *textArea)
         top += FrameLabelHeight;
         QLineEdit *edit = DialogFields::makeEdit(this, editName, QStringLiteral("0"), NumberMaxLength);
         edit->setGeometry(area.left(), top, area.width(), FrameFieldHeight);
+        DialogFields::labelField(label, edit);
         top += FrameFieldHeight + RowGap;
         return std::pair{label, edit};
     };

@@ -53,6 +53,7 @@ TableDialog::TableDialog(EditBuffer *textArea)
         const int col = index % 2;
         grid->addWidget(label, row, col);
         grid->addWidget(field, row + 1, col);
+        labelField(label, field);
         grid->setRowMinimumHeight(row + 2, 4);
         ++index;
     }

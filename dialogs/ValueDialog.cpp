@@ -74,6 +74,8 @@ ValueDialog::ValueDialog(EditBuffer *textArea, Kind kind)
         m_field->setGeometry(fieldLeft, top, area.right() + 1 - fieldLeft, FrameFieldHeight);
     }
 
+    DialogFields::labelField(label, m_field);
+
     setTabChain({okButton, cancelButton, m_field});
     setFirstFocus(row.firstFocus == FirstFocus::Field ? static_cast<QWidget *>(m_field) : okButton);
 }
