@@ -28,10 +28,13 @@ MainWindow::MainWindow(const QStringList &arguments, const ProgramWindows &windo
     setWindowIcon(QIcon(QStringLiteral(":/icons/vellora-dtp-32.png")));
 
     // The text area is placed by the resize rule, not by a layout, so the central widget has none.
-    auto *client = new QWidget(this);
-    setCentralWidget(client);
-    textArea = new EditBuffer(client);
-    textArea->move(1, 0);
+    // The central widget is exactly the client area between the menu bar and the status bar,
+    // whatever frame the desktop draws around the window, so the rule follows its size.
+    m_client = new QWidget(this);
+    setCentralWidget(m_client);
+    textArea = new EditBuffer(m_client);
+    textArea->move(TextAreaSideMargin, 0);
+    m_client->installEventFilter(this);
     textArea->setAccessibleName(QStringLiteral("Article text"));
     textArea->setAccessibleDescription(QStringLiteral(
         "The raw text of the article with its markup tags, which the menu commands write at the selection"));
@@ -144,28 +147,21 @@ void MainWindow::setDocumentCaption(const QString &name)
     setWindowTitle(QStringLiteral("VelloraDTP ;) - <") + name + QLatin1Char('>'));
 }
 
-void MainWindow::resizeEvent(QResizeEvent *event)
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    QMainWindow::resizeEvent(event);
-    fitTextArea();
+    if (watched == m_client && event->type() == QEvent::Resize)
+        fitTextArea();
+    return QMainWindow::eventFilter(watched, event);
 }
 
-// The window manager may add its frame after the last resize, which changes the outer size
-// without a resize of the window itself; it always moves the window then.
-void MainWindow::moveEvent(QMoveEvent *event)
+QSize MainWindow::textAreaSizeForClientSize(QSize client)
 {
-    QMainWindow::moveEvent(event);
-    fitTextArea();
-}
-
-QSize MainWindow::textAreaSizeForOuterSize(QSize outer)
-{
-    return {qMax(0, outer.width() - TextAreaWidthMargin), qMax(0, outer.height() - TextAreaHeightMargin)};
+    return {qMax(0, client.width() - 2 * TextAreaSideMargin), qMax(0, client.height())};
 }
 
 void MainWindow::fitTextArea()
 {
-    textArea->resize(textAreaSizeForOuterSize(frameGeometry().size()));
+    textArea->resize(textAreaSizeForClientSize(m_client->size()));
 }
 
 // Direct markup ---------------------------------------------------------------------------------

@@ -53,17 +53,18 @@ public:
     void save();
     void saveAs();
 
-    // textArea's size for an outer window size: 10 pixels narrower and 65 lower, never negative.
-    static QSize textAreaSizeForOuterSize(QSize outer);
+    // textArea's size for the size of the client area between the menu bar and the status bar:
+    // as high as that area and a margin narrower, never negative. On the classic frame (4 pixel
+    // borders, 19 pixel caption and menu bar) that is the outer size less 10 and 65 pixels.
+    static QSize textAreaSizeForClientSize(QSize client);
 
     static constexpr int RestoredClientWidth = 710;
     static constexpr int RestoredClientHeight = 478;
-    static constexpr int TextAreaHeightMargin = 65;
-    static constexpr int TextAreaWidthMargin = 10;
+    // textArea stands this far in from the client area's left edge, and as far from its right.
+    static constexpr int TextAreaSideMargin = 1;
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void openStartUpFile(const QStringList &arguments);
@@ -76,6 +77,7 @@ private:
     static void showInsertDialog(InsertDialog *dialog);
 
     const ProgramWindows &m_windows;
+    QWidget *m_client = nullptr;
     QStatusBar *m_statusBar = nullptr;
     QMenuBar *m_menuBar = nullptr;
     QHash<QString, QAction *> m_menuItems;

@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTextCursor>
 
@@ -150,37 +151,48 @@ void tst_MainWindow::menuTree()
 
 void tst_MainWindow::memoSizeRule_data()
 {
-    QTest::addColumn<QSize>("outer");
+    QTest::addColumn<QSize>("client");
     QTest::addColumn<QSize>("memo");
-    QTest::newRow("ordinary") << QSize(800, 600) << QSize(790, 535);
-    QTest::newRow("exactly the margins") << QSize(10, 65) << QSize(0, 0);
-    QTest::newRow("narrower than the margin") << QSize(8, 300) << QSize(0, 235);
-    QTest::newRow("lower than the margin") << QSize(300, 40) << QSize(290, 0);
+    // The restored window on the classic frame (4 pixel borders, 19 pixel caption and menu bar)
+    // is 718 by 524 outside: the text area was 10 and 65 pixels smaller, and still is.
+    QTest::newRow("restored, status bar taken off") << QSize(710, 478 - 19) << QSize(708, 459);
+    QTest::newRow("ordinary") << QSize(800, 535) << QSize(798, 535);
+    QTest::newRow("exactly the margins") << QSize(2, 0) << QSize(0, 0);
+    QTest::newRow("narrower than the margins") << QSize(1, 300) << QSize(0, 300);
+    QTest::newRow("no client area") << QSize(0, 0) << QSize(0, 0);
 }
 
 void tst_MainWindow::memoSizeRule()
 {
-    QFETCH(QSize, outer);
+    QFETCH(QSize, client);
     QFETCH(QSize, memo);
-    QCOMPARE(MainWindow::textAreaSizeForOuterSize(outer), memo);
+    QCOMPARE(MainWindow::textAreaSizeForClientSize(client), memo);
 }
 
 void tst_MainWindow::resizeRule_data()
 {
-    QTest::addColumn<QSize>("outer");
+    QTest::addColumn<QSize>("size");
     QTest::newRow("ordinary") << QSize(800, 600);
     QTest::newRow("small") << QSize(300, 120);
+    QTest::newRow("restored") << QSize(MainWindow::RestoredClientWidth, MainWindow::RestoredClientHeight);
 }
 
 void tst_MainWindow::resizeRule()
 {
-    QFETCH(QSize, outer);
-    m_windows->mainWindow()->showNormal();
-    m_windows->mainWindow()->setMinimumSize(0, 0);
-    m_windows->mainWindow()->resize(outer);
-    const QSize frame = m_windows->mainWindow()->frameGeometry().size();
-    QCOMPARE(textArea()->size(), MainWindow::textAreaSizeForOuterSize(frame));
+    QFETCH(QSize, size);
+    MainWindow *window = m_windows->mainWindow();
+    window->showNormal();
+    window->setMinimumSize(0, 0);
+    window->resize(size);
+    QTRY_COMPARE(window->size(), size);
+    // Between the menu bar and the status bar, 1 pixel in from either side.
+    const QRect memo(textArea()->mapTo(window, QPoint(0, 0)), textArea()->size());
+    const QWidget *statusBar = window->statusBar();
     QCOMPARE(textArea()->pos(), QPoint(1, 0));
+    QCOMPARE(memo.top(), window->menuBar()->geometry().bottom() + 1);
+    QCOMPARE(memo.bottom() + 1, statusBar->geometry().top());
+    QCOMPARE(memo.left(), 1);
+    QCOMPARE(memo.right() + 1, window->width() - 1);
 }
 
 void tst_MainWindow::chordsFromTheTextArea_data()
