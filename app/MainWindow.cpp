@@ -2,6 +2,7 @@
 #include "MainWindow.h"
 
 #include "AboutBox.h"
+#include "ActiveWindowKeeper.h"
 #include "Application.h"
 #include "ArticleHeaderDialog.h"
 #include "EditBuffer.h"
@@ -107,9 +108,9 @@ void MainWindow::runCommand(MenuTable::Command command)
     switch (command) {
     case C::None: break;
     case C::New: newDocument(); break;
-    case C::Open: open(); break;
-    case C::Save: save(); break;
-    case C::SaveAs: saveAs(); break;
+    case C::Open: runFileCommand(&MainWindow::open); break;
+    case C::Save: runFileCommand(&MainWindow::save); break;
+    case C::SaveAs: runFileCommand(&MainWindow::saveAs); break;
     case C::Exit: close(); break;
     case C::ArticleHeader: showInsertDialog(m_windows.articleHeaderDialog()); break;
     case C::Link: showInsertDialog(m_windows.linkDialog()); break;
@@ -140,6 +141,14 @@ void MainWindow::runCommand(MenuTable::Command command)
     case C::RawAmp: writeAfterSelection(QStringLiteral("&")); break;
     case C::About: showInsertDialog(m_windows.aboutBox()); break;
     }
+}
+
+// The file commands ask through modal boxes, whichever window their chord was typed in; that
+// window is the one to go on with once they are done.
+void MainWindow::runFileCommand(void (MainWindow::*command)())
+{
+    const ActiveWindowKeeper keeper;
+    (this->*command)();
 }
 
 void MainWindow::setDocumentCaption(const QString &name)

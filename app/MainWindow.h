@@ -70,6 +70,7 @@ private:
     void openStartUpFile(const QStringList &arguments);
     void fitTextArea();
     void buildMenu();
+    void runFileCommand(void (MainWindow::*command)());
     void insertDirectMarkup(Markup::DirectCommand command);
     void writeAfterSelection(const QString &written);
     bool loadDocument(const QString &fileName);

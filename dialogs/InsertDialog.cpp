@@ -165,6 +165,11 @@ void InsertDialog::showDialog()
         moveToScreenCentre(m_assumedFrame);
         m_centringPending = true;
     }
+    // A dialog that the user minimised comes back on its command like a hidden one. On X11 the
+    // window manager has unmapped an iconic window, so neither raising nor activating alone would
+    // bring it back; leaving the minimised state maps it again.
+    if (windowState() & Qt::WindowMinimized)
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();

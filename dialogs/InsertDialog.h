@@ -34,8 +34,9 @@ public:
     QPushButton *cancelButton = nullptr; // null in the About box
     QFrame *bevel = nullptr;
 
-    // Modeless show: visible, in front, active. Centred on the screen the first time only; later
-    // showings leave the window where the user last put it. Fields are never reset.
+    // Modeless show: visible, not minimised, in front, active. Centred on the screen the first
+    // time only; later showings leave the window where the user last put it. Fields are never
+    // reset.
     void showDialog();
 
     virtual void accept() = 0;
