@@ -3,6 +3,7 @@
 
 #include "AboutBox.h"
 #include "AccessibleControls.h"
+#include "ActivationHistory.h"
 #include "Application.h"
 #include "ArticleHeaderDialog.h"
 #include "ChordFilter.h"
@@ -22,6 +23,7 @@ ProgramWindows::ProgramWindows(const QStringList &arguments)
 {
     Application::setTitle(Application::InitialTitle);
     AccessibleControls::install();
+    m_activationHistory = std::make_unique<ActivationHistory>();
     m_mainWindow = std::make_unique<MainWindow>(arguments, *this);
     EditBuffer *textArea = m_mainWindow->textArea;
     m_articleHeaderDialog = std::make_unique<ArticleHeaderDialog>(textArea);
@@ -37,6 +39,11 @@ ProgramWindows::ProgramWindows(const QStringList &arguments)
     m_cellDialog = std::make_unique<ValueDialog>(textArea, ValueDialog::Kind::Cell);
     m_linkDialog = std::make_unique<LinkDialog>(textArea);
     m_aboutBox = std::make_unique<AboutBox>(textArea);
+    for (InsertDialog *dialog : std::initializer_list<InsertDialog *>{
+             m_articleHeaderDialog.get(), m_fontStyleDialog.get(), m_paragraphDialog.get(), m_spacingDialog.get(),
+             m_ruleDialog.get(), m_imageDialog.get(), m_imagemapDialog.get(), m_imagemapLinkDialog.get(),
+             m_tableDialog.get(), m_rowDialog.get(), m_cellDialog.get(), m_linkDialog.get(), m_aboutBox.get()})
+        dialog->setActivationHistory(m_activationHistory.get());
     m_chordFilter = std::make_unique<ChordFilter>(m_mainWindow.get());
     qApp->installEventFilter(m_chordFilter.get());
 }
@@ -59,6 +66,7 @@ ProgramWindows::~ProgramWindows()
     m_fontStyleDialog.reset();
     m_articleHeaderDialog.reset();
     m_mainWindow.reset();
+    m_activationHistory.reset();
 }
 
 void ProgramWindows::showMain()

@@ -8,6 +8,7 @@
 #include <memory>
 
 class AboutBox;
+class ActivationHistory;
 class ArticleHeaderDialog;
 class ChordFilter;
 class FontStyleDialog;
@@ -51,6 +52,8 @@ public:
     AboutBox *aboutBox() const { return m_aboutBox.get(); }
 
 private:
+    // First made and last gone, so that it sees every window's first activation.
+    std::unique_ptr<ActivationHistory> m_activationHistory;
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<ArticleHeaderDialog> m_articleHeaderDialog;
     std::unique_ptr<FontStyleDialog> m_fontStyleDialog;

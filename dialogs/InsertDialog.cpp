@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "InsertDialog.h"
 
+#include "ActivationHistory.h"
 #include "EditBuffer.h"
 
 #include <QApplication>
@@ -25,25 +26,6 @@ constexpr int SmallestFontPixelSize = 8;
 constexpr Qt::KeyboardModifiers ChordModifiers =
     Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
-// Windows of the program in the order in which they were last active, most recent last, so that
-// hiding the active dialog can hand activation to the topmost of the others.
-QList<QPointer<QWindow>> &activationHistory()
-{
-    static QList<QPointer<QWindow>> history;
-    static const bool tracking = [] {
-        QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, qGuiApp, [](QWindow *window) {
-            if (!window)
-                return;
-            history.removeAll(window);
-            history.removeAll(nullptr);
-            history.append(window);
-        });
-        return true;
-    }();
-    Q_UNUSED(tracking);
-    return history;
-}
-
 QMargins frameMarginsOf(const QWidget *window)
 {
     const QWindow *handle = window->windowHandle();
@@ -58,7 +40,6 @@ InsertDialog::InsertDialog(EditBuffer *textArea, const QString &objectName, cons
                            Qt::MSWindowsFixedSizeDialogHint),
       m_textArea(textArea)
 {
-    activationHistory();
     setObjectName(objectName);
     setWindowTitle(caption);
     setFixedSize(clientSize);
@@ -289,13 +270,8 @@ void InsertDialog::hideEvent(QHideEvent *event)
     const bool wasActive = isActiveWindow() || (self && QGuiApplication::focusWindow() == self);
     if (!wasActive || event->spontaneous())
         return;
-    const auto &history = activationHistory();
-    for (auto it = history.crbegin(); it != history.crend(); ++it) {
-        QWindow *window = *it;
-        if (window && window != self && window->isVisible() && window->type() != Qt::Popup &&
-            window->type() != Qt::ToolTip) {
-            window->requestActivate();
-            return;
-        }
-    }
+    if (!m_activationHistory)
+        return;
+    if (QWindow *window = m_activationHistory->latestOtherThan(self))
+        window->requestActivate();
 }

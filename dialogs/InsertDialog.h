@@ -15,6 +15,7 @@
 
 #include <initializer_list>
 
+class ActivationHistory;
 class EditBuffer;
 class QComboBox;
 class QKeyEvent;
@@ -41,6 +42,10 @@ public:
 
     virtual void accept() = 0;
     virtual void cancel();
+
+    // Where a dialog that hides while active finds the window to hand activation to; without one
+    // the desktop chooses.
+    void setActivationHistory(const ActivationHistory *history) { m_activationHistory = history; }
 
     // Where the fields go: the inside of bevel, in client coordinates.
     QRect fieldArea() const;
@@ -88,6 +93,7 @@ private:
     QMargins expectedFrameMargins() const;
 
     EditBuffer *m_textArea;
+    const ActivationHistory *m_activationHistory = nullptr;
     QPointer<QWidget> m_firstFocus;
     bool m_shownBefore = false;
     // Between the first showing and the moment the window manager has framed the window, the
