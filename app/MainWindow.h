@@ -73,6 +73,7 @@ private:
     void writeAfterSelection(const QString &written);
     bool loadDocument(const QString &fileName);
     bool saveDocument(const QString &fileName);
+    void selectFirstUnencodableCharacter();
     static void showInsertDialog(InsertDialog *dialog);
 
     const ProgramWindows &m_windows;
