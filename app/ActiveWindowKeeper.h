@@ -17,6 +17,10 @@ public:
     // become active meanwhile.
     ~ActiveWindowKeeper();
 
+    // The command has sent the user to another window (a refused save selects the character it
+    // could not write in the main window's text area); that one is kept instead.
+    void keep(QWidget *window) { m_window = window; }
+
     ActiveWindowKeeper(const ActiveWindowKeeper &) = delete;
     ActiveWindowKeeper &operator=(const ActiveWindowKeeper &) = delete;
 

@@ -147,8 +147,10 @@ void MainWindow::runCommand(MenuTable::Command command)
 // window is the one to go on with once they are done.
 void MainWindow::runFileCommand(void (MainWindow::*command)())
 {
-    const ActiveWindowKeeper keeper;
+    ActiveWindowKeeper keeper;
+    m_activeWindowKeeper = &keeper;
     (this->*command)();
+    m_activeWindowKeeper = nullptr;
 }
 
 void MainWindow::setDocumentCaption(const QString &name)

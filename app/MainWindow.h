@@ -13,6 +13,7 @@
 
 #include <memory>
 
+class ActiveWindowKeeper;
 class DocumentLoader;
 class EditBuffer;
 class QAction;
@@ -75,6 +76,7 @@ private:
     void writeAfterSelection(const QString &written);
     bool loadDocument(const QString &fileName);
     bool saveDocument(const QString &fileName);
+    void selectFirstUnencodableCharacter();
     static void showInsertDialog(InsertDialog *dialog);
 
     const ProgramWindows &m_windows;
@@ -84,4 +86,6 @@ private:
     QHash<QString, QAction *> m_menuItems;
     std::unique_ptr<FileDialogs> m_fileDialogs = std::make_unique<DesktopFileDialogs>();
     DocumentLoader *m_documentLoader = nullptr;
+    // While a file command runs: what keeps the window it was started from active afterwards.
+    ActiveWindowKeeper *m_activeWindowKeeper = nullptr;
 };

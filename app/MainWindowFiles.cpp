@@ -7,12 +7,49 @@
 #include "DocumentLoader.h"
 #include "EditBuffer.h"
 
+#include <QAbstractUndoItem>
 #include <QFileInfo>
+#include <QTextCursor>
 #include <QTextDocument>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 const QString UntitledCaption = QStringLiteral("VelloraDTP ;) - <Untitled>");
 const QString ArticleFilter = QStringLiteral("Text Files|*.txt|All Files|*.*");
+
+// New's part in the text area's undo history beside the removal of the text: taking New back gives
+// the document its name again, and doing it again leaves it untitled. The title is restored too,
+// since an Open that failed after New has set it to the name of a file that never came in.
+class NewDocumentNaming : public QAbstractUndoItem
+{
+public:
+    explicit NewDocumentNaming(MainWindow *window)
+        : m_window(window), m_fileName(window->currentFileName), m_caption(window->windowTitle()),
+          m_title(Application::title())
+    {
+    }
+
+    void undo() override
+    {
+        m_window->currentFileName = m_fileName;
+        m_window->setWindowTitle(m_caption);
+        Application::setTitle(m_title);
+    }
+
+    void redo() override
+    {
+        m_window->currentFileName.clear();
+        m_window->setWindowTitle(UntitledCaption);
+    }
+
+private:
+    MainWindow *const m_window; // owns the text area, whose document owns this item
+    const QString m_fileName;
+    const QString m_caption;
+    const QString m_title;
+};
 } // namespace
 
 void MainWindow::setFileDialogs(std::unique_ptr<FileDialogs> dialogs)
@@ -71,17 +108,28 @@ bool MainWindow::saveDocument(const QString &fileName)
         ArticleFile::saveArticleFile(fileName, textArea->rawText());
     if (error) {
         Application::showError(error->message, this);
+        if (error->kind == ArticleFile::FileError::Kind::Unencodable)
+            selectFirstUnencodableCharacter();
         return false;
     }
     return true;
 }
 
+// One slip of Ctrl+N, next to Ctrl+B, must not cost the article: New is one step of the text
+// area's undo history (the whole text removed, and the name taken away), so Undo takes it back
+// until a markup insertion clears that history.
 void MainWindow::newDocument()
 {
-    m_documentLoader->cancel();
-    textArea->setDocumentText(QString());
-    setWindowTitle(UntitledCaption);
-    currentFileName.clear();
+    m_documentLoader->finish();
+    QTextCursor cursor = textArea->textCursor();
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    auto *naming = new NewDocumentNaming(this); // the document takes it over
+    naming->redo();
+    textArea->document()->appendUndoItem(naming);
+    cursor.endEditBlock();
+    textArea->setTextCursor(cursor);
 }
 
 void MainWindow::open()
@@ -132,4 +180,26 @@ void MainWindow::saveAs()
         return;
     setDocumentCaption(fileName);
     currentFileName = fileName;
+}
+
+// The message names a line and a column, which are hard to find by eye in a text area without line
+// numbers; with the character selected and the focus back, the next key typed replaces it.
+void MainWindow::selectFirstUnencodableCharacter()
+{
+    const QString text = textArea->rawText();
+    const std::optional<ArticleFile::UnencodableCharacter> unencodable =
+        ArticleFile::encodeArticleText(text).unencodable;
+    if (!unencodable)
+        return;
+    // A character outside the Basic Multilingual Plane takes two units, and both go.
+    const qsizetype length = unencodable->character > 0xFFFF ? 2 : 1;
+    QTextCursor cursor = textArea->textCursor();
+    cursor.setPosition(int(unencodable->offset));
+    cursor.setPosition(int(std::min(unencodable->offset + length, text.size())), QTextCursor::KeepAnchor);
+    textArea->setTextCursor(cursor);
+    textArea->ensureCursorVisible();
+    activateWindow();
+    textArea->setFocus();
+    if (m_activeWindowKeeper)
+        m_activeWindowKeeper->keep(this);
 }

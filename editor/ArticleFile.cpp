@@ -173,6 +173,7 @@ UnencodableCharacter locate(QStringView text, qsizetype index)
     UnencodableCharacter where;
     where.line = 1;
     where.column = 1;
+    where.offset = index;
     for (qsizetype i = 0; i < index; ++i) {
         const char16_t unit = text[i].unicode();
         if (unit == CR || unit == LF || unit == 0x2028 || unit == 0x2029) {

@@ -23,11 +23,13 @@ std::optional<uchar> byteForCharacter(char32_t character);
 QString decodeArticleBytes(QByteArrayView bytes);
 
 // A character that the code page cannot hold, and where it stands (1-based; a column counts
-// characters, so a character outside the Basic Multilingual Plane counts once).
+// characters, so a character outside the Basic Multilingual Plane counts once). The offset is
+// where it starts in the encoded text, in UTF-16 units from 0, for putting the caret on it.
 struct UnencodableCharacter {
     char32_t character = 0;
     qsizetype line = 0;
     qsizetype column = 0;
+    qsizetype offset = 0;
 };
 
 // The text as the bytes of a file, every line break written as CR LF and nothing added; or the

@@ -7,6 +7,7 @@
 #include "MainWindow.h"
 #include "FileDialogs.h"
 #include "ProgramWindows.h"
+#include "TableDialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -159,11 +161,19 @@ private slots:
     void largeFileIsShownBeforeItIsAllIn();
     void actionDuringLoadingSeesTheWholeText_data();
     void actionDuringLoadingSeesTheWholeText();
+    void newCanBeTakenBack_data();
+    void newCanBeTakenBack();
+    void newIsOutOfReachAfter_data();
+    void newIsOutOfReachAfter();
+    void refusedSaveSelectsTheCharacter_data();
+    void refusedSaveSelectsTheCharacter();
 
 private:
     void start(const QStringList &arguments = {QStringLiteral("vellora-dtp")});
     QString path(const QString &name) const { return m_dir->filePath(name); }
     QString text() const { return m_windows->mainWindow()->textArea->documentText(); }
+    EditBuffer *textArea() const { return m_windows->mainWindow()->textArea; }
+    void compareDocument(const QString &text, const QString &fileName, const QString &title);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ProgramWindows> m_windows;
@@ -887,6 +897,213 @@ void tst_DocumentCommands::actionDuringLoadingSeesTheWholeText()
     QVERIFY(m_errors.isEmpty());
     if (action == QLatin1String("startup"))
         QCOMPARE(probe.wholeTextAtKey, QList<bool>{true});
+    // New took the whole document, not only what had come in, so Undo gives all of it back.
+    if (action == QLatin1String("new")) {
+        QTest::keyClick(textArea(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(ArticleFile::encodeArticleText(text()).bytes, largeArticle());
+        QCOMPARE(m_windows->mainWindow()->currentFileName, file);
+    }
+}
+
+void tst_DocumentCommands::compareDocument(const QString &expectedText, const QString &fileName, const QString &title)
+{
+    QCOMPARE(text(), expectedText);
+    QCOMPARE(m_windows->mainWindow()->currentFileName, fileName);
+    QCOMPARE(m_windows->mainWindow()->windowTitle(), fileName.isEmpty() ? Untitled : captionFor(fileName));
+    QCOMPARE(Application::title(), title);
+}
+
+// Ctrl+N sits between Ctrl+B and Ctrl+M: a slip must not cost the article.
+void tst_DocumentCommands::newCanBeTakenBack_data()
+{
+    QTest::addColumn<QString>("between"); // what the user does after New
+    QTest::addColumn<int>("undoKeys");    // Ctrl+Z presses; 0: Undo from the context menu
+    QTest::newRow("Ctrl+Z at once") << QString() << 1;
+    QTest::newRow("context menu Undo") << QString() << 0;
+    QTest::newRow("Ctrl+Z after typing") << QStringLiteral("type") << 2;
+    QTest::newRow("Ctrl+Z after a failed Open") << QStringLiteral("open missing") << 1;
+}
+
+void tst_DocumentCommands::newCanBeTakenBack()
+{
+    QFETCH(QString, between);
+    QFETCH(int, undoKeys);
+    const QString file = path(QStringLiteral("a.txt"));
+    QVERIFY(writeBytes(file, "first \x80\r\nsecond\n"));
+    start();
+    m_windows->showMain();
+    QVERIFY(QTest::qWaitForWindowActive(m_windows->mainWindow()));
+    m_dialogs->choices = {file};
+    QTest::keyClick(textArea(), Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClicks(textArea(), QStringLiteral("typed"));
+    QTest::keyClick(textArea(), Qt::Key_Space);
+    const QString typed = QStringLiteral("typed first \u20ac\r\nsecond\r\n");
+    compareDocument(typed, file, QStringLiteral("a.txt"));
+
+    QTest::keyClick(textArea(), Qt::Key_N, Qt::ControlModifier);
+    compareDocument(QString(), QString(), QStringLiteral("a.txt"));
+    if (between == QLatin1String("type")) {
+        QTest::keyClicks(textArea(), QStringLiteral("oops"));
+    } else if (between == QLatin1String("open missing")) {
+        m_dialogs->choices = {path(QStringLiteral("missing.txt"))};
+        QTest::keyClick(textArea(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(m_errors.size(), 1);
+        QCOMPARE(Application::title(), QStringLiteral("missing.txt"));
+        m_errors.clear();
+    }
+
+    if (undoKeys == 0) {
+        const std::unique_ptr<QMenu> menu(textArea()->createStandardContextMenu());
+        QAction *const undo = menu->findChild<QAction *>(QStringLiteral("edit-undo"));
+        QVERIFY(undo);
+        QVERIFY(undo->isEnabled());
+        undo->trigger();
+    }
+    for (int i = 0; i < undoKeys; ++i)
+        QTest::keyClick(textArea(), Qt::Key_Z, Qt::ControlModifier);
+    compareDocument(typed, file, QStringLiteral("a.txt"));
+
+    QTest::keyClick(textArea(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(m_errors.isEmpty());
+    QCOMPARE(m_dialogs->shown.size(), between == QLatin1String("open missing") ? 2 : 1);
+    QCOMPARE(readBytes(file), QByteArray("typed first \x80\r\nsecond\r\n"));
+
+    // Redo repeats New, and New can be taken back once more.
+    QTest::keyClick(textArea(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    compareDocument(QString(), QString(), QStringLiteral("a.txt"));
+    QTest::keyClick(textArea(), Qt::Key_Z, Qt::ControlModifier);
+    compareDocument(typed, file, QStringLiteral("a.txt"));
+}
+
+// Undo never reaches back past a markup insertion or an Open, New included.
+void tst_DocumentCommands::newIsOutOfReachAfter_data()
+{
+    QTest::addColumn<QString>("after");
+    QTest::newRow("a markup command") << QStringLiteral("markup");
+    QTest::newRow("Open") << QStringLiteral("open");
+}
+
+void tst_DocumentCommands::newIsOutOfReachAfter()
+{
+    QFETCH(QString, after);
+    const QString a = path(QStringLiteral("a.txt"));
+    const QString b = path(QStringLiteral("b.txt"));
+    QVERIFY(writeBytes(a, "article a"));
+    QVERIFY(writeBytes(b, "article b"));
+    start();
+    m_windows->showMain();
+    QVERIFY(QTest::qWaitForWindowActive(m_windows->mainWindow()));
+    m_dialogs->choices = {a, b};
+    QTest::keyClick(textArea(), Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(textArea(), Qt::Key_N, Qt::ControlModifier);
+    QTest::keyClicks(textArea(), QStringLiteral("x"));
+
+    if (after == QLatin1String("markup")) {
+        QTest::keyClick(textArea(), Qt::Key_B, Qt::ControlModifier);
+        compareDocument(QStringLiteral("x<b></b>"), QString(), QStringLiteral("a.txt"));
+    } else {
+        QTest::keyClick(textArea(), Qt::Key_O, Qt::ControlModifier);
+        compareDocument(QStringLiteral("article b"), b, QStringLiteral("b.txt"));
+    }
+    const QString kept = text();
+    const QString keptName = m_windows->mainWindow()->currentFileName;
+    const std::unique_ptr<QMenu> menu(textArea()->createStandardContextMenu());
+    QVERIFY(!menu->findChild<QAction *>(QStringLiteral("edit-undo"))->isEnabled());
+    QTest::keyClick(textArea(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(textArea(), Qt::Key_Z, Qt::ControlModifier);
+    compareDocument(kept, keptName, Application::title());
+    QVERIFY(m_errors.isEmpty());
+}
+
+// After the message about a character outside the code page, the character is selected, so that
+// the next key typed replaces it.
+void tst_DocumentCommands::refusedSaveSelectsTheCharacter_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("article");
+    QTest::addColumn<QList<int>>("culprits"); // where each character outside the code page starts
+    QString longArticle;
+    for (int line = 1; line <= 400; ++line)
+        longArticle += QStringLiteral("line %1 caf\u00e9\n").arg(line);
+    const int longEnd = int(longArticle.size());
+    QTest::newRow("Ctrl+S, far down, two in one line")
+        << QStringLiteral("save") << longArticle + QStringLiteral("a \u201c\u2603\u201d \u2603 end")
+        << QList<int>{longEnd + 3, longEnd + 6};
+    // A line break of the file is one position in the text area.
+    QTest::newRow("Save As, outside the Basic Multilingual Plane")
+        << QStringLiteral("save as") << QStringLiteral("x\r\ny\U0001F600z\U0001F600") << QList<int>{3, 6};
+    QTest::newRow("Ctrl+S from an insert dialog")
+        << QStringLiteral("dialog") << longArticle + QStringLiteral("\u0100\n") << QList<int>{longEnd};
+}
+
+void tst_DocumentCommands::refusedSaveSelectsTheCharacter()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, article);
+    QFETCH(QList<int>, culprits);
+    const QString file = path(QStringLiteral("a.txt"));
+    const QString saveAsFile = path(QStringLiteral("b.txt"));
+    const QString savedFile = how == QLatin1String("save as") ? saveAsFile : file;
+    QVERIFY(writeBytes(file, "old"));
+    start();
+    m_windows->showMain();
+    QVERIFY(QTest::qWaitForWindowActive(m_windows->mainWindow()));
+    m_dialogs->choices = {file};
+    m_windows->mainWindow()->open();
+    textArea()->setDocumentText(article);
+    textArea()->moveCursor(QTextCursor::Start);
+
+    // The real error box, answered with Enter on its OK button.
+    Application::setErrorBoxSink({});
+    QStringList shownMessages;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            shownMessages.append(box->text());
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    answer.start(10);
+    const auto save = [&] {
+        if (how == QLatin1String("save as")) {
+            m_dialogs->choices = {saveAsFile};
+            m_windows->mainWindow()->menuItem(QStringLiteral("Save1"))->trigger();
+        } else {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        }
+    };
+    if (how == QLatin1String("dialog")) {
+        m_windows->mainWindow()->runCommand(MenuTable::Command::Table);
+        QVERIFY(QTest::qWaitForWindowActive(m_windows->tableDialog()));
+    }
+
+    // Each refusal selects the first character still outside the code page; one key replaces it.
+    QString expected = EditBuffer::toBufferLineBreaks(article);
+    for (qsizetype refused = 0; refused < culprits.size(); ++refused) {
+        save();
+        QCOMPARE(shownMessages.size(), refused + 1);
+        QVERIFY(shownMessages.last().startsWith(QStringLiteral("Cannot save file ")));
+        QCOMPARE(readBytes(file), QByteArray("old"));
+        QVERIFY(!QFileInfo::exists(saveAsFile));
+
+        const QChar first = expected.at(culprits.at(refused));
+        const int length = first.isHighSurrogate() ? 2 : 1;
+        QCOMPARE(textArea()->textCursor().selectionStart(), culprits.at(refused));
+        QCOMPARE(textArea()->textCursor().selectedText(), expected.mid(culprits.at(refused), length));
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(m_windows->mainWindow()));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(textArea()));
+        QVERIFY(textArea()->viewport()->rect().contains(textArea()->cursorRect()));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+        expected.replace(culprits.at(refused), length, QLatin1Char('x'));
+        for (int &later : culprits)
+            later -= later > culprits.at(refused) ? length - 1 : 0;
+    }
+    save();
+    answer.stop();
+    QCOMPARE(shownMessages.size(), culprits.size());
+    QCOMPARE(text(), expected.replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+    QCOMPARE(readBytes(savedFile), ArticleFile::encodeArticleText(expected).bytes);
 }
 
 QTEST_MAIN(tst_DocumentCommands)

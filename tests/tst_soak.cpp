@@ -565,6 +565,13 @@ Step Generator::memoStep(const ReferenceModel &model)
     if (chance(0.08))
         return commandStep(model);
     Step step;
+    // Ctrl+N slips: taken back by Undo, and now and then done again by Redo.
+    const bool newToUndo = model.undoStepsDone > 0 && model.undoKnown();
+    const bool newToRedo = model.undoStepsDone < model.undoSteps.size();
+    if ((newToUndo || newToRedo) && chance(0.2)) {
+        step.key = chord(newToUndo && (!newToRedo || chance(0.7)) ? 'Z' : 'Y', false, true);
+        return step;
+    }
     const int kind = below(100);
     if (kind < 34) {
         step.key = keyForCharacter(typeableByte());
@@ -583,8 +590,8 @@ Step Generator::memoStep(const ReferenceModel &model)
             step.repeat = 2 + below(5);
     } else if (kind < 68) {
         step.key = plainKey(Vk::Tab);
-        // Undo and redo where the area's own history must be empty: right after a command.
-        if (model.undoEmpty && chance(0.5))
+        // Undo and redo where the model knows what they do: after a command, Open or New.
+        if (model.undoKnown() && chance(0.5))
             step.key = chord(chance(0.5) ? 'Z' : 'Y', false, true);
     } else if (kind < 76) {
         step.kind = chance(0.7) ? StepKind::ClickMemo : StepKind::DragMemo;

@@ -478,15 +478,63 @@ void ReferenceModel::replaceSelection(const Bytes &inserted)
     text.replace(from, std::max(anchor, caret) - from, written);
     anchor = caret = from + written.size();
     // An insertion that the area's own undo does not take back, nor anything before it.
-    undoEmpty = true;
+    undoSteps.clear();
+    undoStepsDone = 0;
 }
 
 void ReferenceModel::typeOver(const Bytes &inserted)
 {
     const bool changes = anchor != caret || !inserted.empty();
-    const bool wasEmpty = undoEmpty;
+    std::vector<std::optional<BeforeNew>> steps = std::move(undoSteps);
+    const std::size_t done = undoStepsDone;
     replaceSelection(inserted);
-    undoEmpty = wasEmpty && !changes;
+    undoSteps = std::move(steps);
+    undoStepsDone = done;
+    if (!changes)
+        return;
+    // An edit drops what was undone and goes on top, joining the user's edits just before it.
+    undoSteps.resize(undoStepsDone);
+    if (undoSteps.empty() || undoSteps.back())
+        undoSteps.emplace_back();
+    undoStepsDone = undoSteps.size();
+}
+
+bool ReferenceModel::undoKnown() const
+{
+    return undoStepsDone == 0 || undoSteps[undoStepsDone - 1].has_value();
+}
+
+void ReferenceModel::undo()
+{
+    if (undoStepsDone == 0)
+        return;
+    if (!undoKnown())
+        throw std::logic_error("undo of the user's own typing");
+    const std::optional<BeforeNew> &before = undoSteps[--undoStepsDone];
+    count("Undo of New");
+    text = before->text;
+    // The caret goes back where it stood, except that from the very start it goes to the end.
+    anchor = caret = before->caret == 0 ? text.size() : before->caret;
+    currentFileName = before->currentFileName;
+    caption = before->caption;
+    title = before->title;
+}
+
+void ReferenceModel::redo()
+{
+    if (undoStepsDone == undoSteps.size())
+        return;
+    ++undoStepsDone;
+    count("Redo of New");
+    emptyDocument();
+}
+
+void ReferenceModel::emptyDocument()
+{
+    text.clear();
+    anchor = caret = 0;
+    caption = UntitledCaption;
+    currentFileName.clear();
 }
 
 void ReferenceModel::count(const std::string &event)
@@ -831,10 +879,12 @@ void ReferenceModel::memoKey(const Key &key)
         return;
     }
     if (key.ctrl && !key.alt && (key.vk == 'Z' || (key.vk == 'Y' && !key.shift))) {
-        // After a command's insertion, New or Open the area's own undo has nothing to take back;
-        // what it does with the user's own typing is the platform's and not modelled.
-        if (!undoEmpty)
-            throw std::logic_error("undo or redo of the user's own typing");
+        // What the area's own undo does with the user's typing is the platform's and not modelled;
+        // Redo can only repeat a New, since an edit drops whatever was undone.
+        if (key.vk == 'Z' && !key.shift)
+            undo();
+        else
+            redo();
         return;
     }
     switch (key.vk) {
@@ -1152,13 +1202,13 @@ void ReferenceModel::showError(const Bytes &message)
     errors.push_back(errorBoxText(message));
 }
 
+// New is a step of the area's own undo history, which Undo takes back.
 void ReferenceModel::fileNew()
 {
-    text.clear();
-    anchor = caret = 0;
-    undoEmpty = true;
-    caption = UntitledCaption;
-    currentFileName.clear();
+    undoSteps.resize(undoStepsDone);
+    undoSteps.push_back(BeforeNew{text, caret, currentFileName, caption, title});
+    undoStepsDone = undoSteps.size();
+    emptyDocument();
 }
 
 void ReferenceModel::fileOpen()
@@ -1174,7 +1224,8 @@ void ReferenceModel::fileOpen()
     }
     text = withCrLfBreaks(file->second);
     anchor = caret = 0;
-    undoEmpty = true;
+    undoSteps.clear();
+    undoStepsDone = 0;
     caption = "VelloraDTP ;) - <" + path + ">";
     currentFileName = path;
 }

@@ -211,9 +211,21 @@ public:
     std::size_t lineStart(std::size_t position) const;
     std::size_t lineEnd(std::size_t position) const;
 
-    // Whether the text area's own undo has nothing to take back: true after a command's insertion,
-    // New and Open, false once the user has edited the text by keys since.
-    bool undoEmpty = true;
+    // The text area's own undo history, oldest first, as far as the model follows it: each New with
+    // the document as it was before it, and an empty entry for a run of the user's own edits, whose
+    // undoing is the platform's and not modelled. A command's insertion and Open clear it.
+    struct BeforeNew {
+        Bytes text;
+        std::size_t caret = 0;
+        Bytes currentFileName;
+        Bytes caption;
+        Bytes title;
+    };
+    std::vector<std::optional<BeforeNew>> undoSteps;
+    std::size_t undoStepsDone = 0; // the steps in force; the ones after them were undone
+    // Whether the model knows what the area's Undo would do now: nothing, or take back a New.
+    // Redo is always known: it repeats a New or does nothing.
+    bool undoKnown() const;
 
     // For the soak's own checks: a model with a fault put in on purpose must be caught and shrunk.
     bool faultyBold = false;
@@ -241,6 +253,9 @@ private:
     Bytes selectedText() const;
 
     void fileNew();
+    void undo();
+    void redo();
+    void emptyDocument();
     void fileOpen();
     void fileSave();
     void fileSaveAs();
