@@ -2,6 +2,7 @@
 // The document file commands of the main window: New, Open, Save, Save As and the start-up file.
 #include "MainWindow.h"
 
+#include "ActiveWindowKeeper.h"
 #include "Application.h"
 #include "ArticleFile.h"
 #include "DocumentLoader.h"
