@@ -5,29 +5,45 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QTextCursor>
-#include <QTextDocument>
 
 namespace {
 
 // How long one turn of the event loop spends putting text in: short enough that scrolling stays
-// smooth, long enough that the slices' own cost does not count.
+// smooth, long enough that the turns' own cost does not count.
 constexpr qint64 TurnNanoseconds = 25'000'000;
+// How long the rest waits for the start to be painted: a window that is never painted (minimised)
+// must not keep the document partial.
+constexpr qint64 PaintWaitMilliseconds = 200;
 
-// Where the slice that starts at `from` ends: after a line break near SliceSize characters on, so
-// that no line is laid out twice, and never inside a CR LF pair or a surrogate pair.
-qsizetype sliceEnd(const QString &text, qsizetype from)
+// Whether the text may be cut before `at`: never inside a CR LF pair or a surrogate pair.
+bool isSafeCut(const QString &text, qsizetype at)
 {
-    qsizetype end = from + DocumentLoader::SliceSize;
-    if (end >= text.size())
-        return text.size();
-    const qsizetype lineBreak = text.indexOf(QLatin1Char('\n'), end);
-    if (lineBreak >= 0 && lineBreak - end < DocumentLoader::SliceSize)
+    return at <= 0 || at >= text.size() || (text.at(at - 1) != QLatin1Char('\r') && !text.at(at - 1).isHighSurrogate());
+}
+
+// Where the start that is shown first ends: after the last line break within FirstPartSize
+// characters; inside the first line when that alone is longer. The rest of that line then goes in
+// as one part, so the line is laid out once more, not once per part.
+qsizetype firstPartEnd(const QString &text)
+{
+    const qsizetype lineBreak = text.lastIndexOf(QLatin1Char('\n'), DocumentLoader::FirstPartSize - 1);
+    if (lineBreak >= 0)
         return lineBreak + 1;
-    // One very long line: cut it anywhere safe; the text area joins the pieces again.
-    while (end < text.size() && (text.at(end - 1) == QLatin1Char('\r') || text.at(end - 1).isHighSurrogate()))
+    qsizetype end = DocumentLoader::FirstPartSize;
+    while (!isSafeCut(text, end))
         ++end;
     return end;
+}
+
+// Where the part that starts at `from` ends: after the first line break at least SliceSize
+// characters on. A line is never cut, since the text area would lay out the whole growing
+// paragraph again for each piece; each character is searched once.
+qsizetype sliceEnd(const QString &text, qsizetype from)
+{
+    if (text.size() - from <= DocumentLoader::SliceSize)
+        return text.size();
+    const qsizetype lineBreak = text.indexOf(QLatin1Char('\n'), from + DocumentLoader::SliceSize - 1);
+    return lineBreak < 0 ? text.size() : lineBreak + 1;
 }
 
 } // namespace
@@ -36,16 +52,7 @@ DocumentLoader::DocumentLoader(EditBuffer *memo) : QObject(memo), m_memo(memo)
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(0);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        // The filter installed last sees events first; the start-up file begins loading before the
-        // program's chord dispatch is installed, so come to the front again.
-        QCoreApplication::instance()->installEventFilter(this);
-        appendFor(TurnNanoseconds);
-        if (isLoading())
-            m_timer.start();
-        else
-            done();
-    });
+    connect(&m_timer, &QTimer::timeout, this, &DocumentLoader::appendTurn);
 }
 
 DocumentLoader::~DocumentLoader()
@@ -61,12 +68,14 @@ void DocumentLoader::load(QString text)
         m_memo->setDocumentText(text);
         return;
     }
-    const qsizetype firstEnd = sliceEnd(text, 0);
+    const qsizetype firstEnd = firstPartEnd(text);
     m_memo->setDocumentText(text.left(firstEnd));
     m_text = std::move(text);
     m_next = firstEnd;
-    // The slices that follow are part of loading, not edits that the user could undo.
-    m_memo->document()->setUndoRedoEnabled(false);
+    m_painted = false;
+    m_begun.start();
+    // The parts that follow are part of loading, not edits that the user could undo.
+    m_memo->beginAppending();
     QCoreApplication::instance()->installEventFilter(this);
     m_timer.start();
 }
@@ -88,14 +97,21 @@ void DocumentLoader::cancel()
     done();
 }
 
-void DocumentLoader::appendSlice()
+void DocumentLoader::appendTurn()
 {
-    const qsizetype end = sliceEnd(m_text, m_next);
-    QTextCursor cursor(m_memo->document());
-    cursor.movePosition(QTextCursor::End);
-    // The text area takes a CR LF pair as one line break, as the whole text would be taken.
-    cursor.insertText(QStringView(m_text).sliced(m_next, end - m_next).toString());
-    m_next = end;
+    // The start of the article is painted before anything else goes in.
+    if (m_memo->isVisible() && !m_painted && !m_begun.hasExpired(PaintWaitMilliseconds)) {
+        m_timer.start(1);
+        return;
+    }
+    // The filter installed last sees events first; the start-up file begins loading before the
+    // program's chord dispatch is installed, so come to the front again.
+    QCoreApplication::instance()->installEventFilter(this);
+    appendFor(TurnNanoseconds);
+    if (isLoading())
+        m_timer.start(0);
+    else
+        done();
 }
 
 // A negative time puts in everything.
@@ -103,8 +119,12 @@ void DocumentLoader::appendFor(qint64 nanoseconds)
 {
     QElapsedTimer timer;
     timer.start();
-    while (isLoading() && (nanoseconds < 0 || timer.nsecsElapsed() < nanoseconds))
-        appendSlice();
+    while (isLoading() && (nanoseconds < 0 || timer.nsecsElapsed() < nanoseconds)) {
+        const qsizetype end = sliceEnd(m_text, m_next);
+        // The part is read in place: a copy of each would cost a fresh allocation.
+        m_memo->appendText(QString::fromRawData(m_text.constData() + m_next, end - m_next));
+        m_next = end;
+    }
 }
 
 void DocumentLoader::done()
@@ -112,12 +132,16 @@ void DocumentLoader::done()
     m_text = QString();
     m_next = 0;
     QCoreApplication::instance()->removeEventFilter(this);
-    m_memo->document()->setUndoRedoEnabled(true);
+    m_memo->endAppending();
 }
 
 bool DocumentLoader::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::Paint:
+        if (watched == m_memo->viewport())
+            m_painted = true;
+        break;
     // Anything that could read, edit or replace the text, or run a command, sees it whole.
     case QEvent::ShortcutOverride:
     case QEvent::KeyPress:

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Puts a whole document into the text area. A large one goes in a slice at a time from the event
-// loop, so that the window shows the start of the article at once and can be scrolled while the
-// rest goes in. Until the whole text is in, any key, click or drop first completes the load, and
-// the file commands complete it too, so nothing ever reads or edits a partial document.
+// Puts a whole document into the text area. A large one goes in as its start, which is shown at
+// once, and then the rest in parts from the event loop, so that the window can be scrolled while
+// the rest goes in. Until the whole text is in, any key, click or drop first completes the load,
+// and the file commands complete it too, so nothing ever reads or edits a partial document.
 #pragma once
 
 #include <QElapsedTimer>
@@ -27,19 +27,24 @@ public:
     void cancel();
     bool isLoading() const { return m_next < m_text.size(); }
 
-    // About a screenful of lines many times over, and small enough to go in without a pause.
+    // The start that is shown first: some screenfuls, quick to lay out.
+    static constexpr qsizetype FirstPartSize = 32 * 1024;
+    // What goes in at a time after it; small enough to go in without a pause.
     static constexpr qsizetype SliceSize = 128 * 1024;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void appendSlice();
+    void appendTurn();
     void appendFor(qint64 nanoseconds);
     void done();
 
     EditBuffer *m_memo;
     QString m_text;
     qsizetype m_next = 0;
+    // Whether the text area has painted since the load began: the rest waits for that.
+    bool m_painted = false;
+    QElapsedTimer m_begun;
     QTimer m_timer;
 };
