@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "DocumentLoader.h"
 
+#include "ArticleFile.h"
 #include "EditBuffer.h"
 
 #include <QCoreApplication>
@@ -11,39 +12,46 @@ namespace {
 // How long one turn of the event loop spends putting text in: short enough that scrolling stays
 // smooth, long enough that the turns' own cost does not count.
 constexpr qint64 TurnNanoseconds = 25'000'000;
-// How long the rest waits for the start to be painted: a window that is never painted (minimised)
-// must not keep the document partial.
+// How long the rest waits, once the window is shown, for the start to be painted: a window that is
+// never painted (minimised) must not keep the document partial.
 constexpr qint64 PaintWaitMilliseconds = 200;
 
-// Whether the text may be cut before `at`: never inside a CR LF pair or a surrogate pair.
-bool isSafeCut(const QString &text, qsizetype at)
+// Where the line break that ends the line holding `at` ends (CR LF, lone CR or lone LF, as the
+// decoding takes them), or the end of the bytes.
+qsizetype lineEndFrom(QByteArrayView bytes, qsizetype at)
 {
-    return at <= 0 || at >= text.size() || (text.at(at - 1) != QLatin1Char('\r') && !text.at(at - 1).isHighSurrogate());
+    for (; at < bytes.size(); ++at) {
+        if (bytes[at] == '\n')
+            return at + 1;
+        if (bytes[at] == '\r')
+            return at + 1 < bytes.size() && bytes[at + 1] == '\n' ? at + 2 : at + 1;
+    }
+    return bytes.size();
 }
 
-// Where the start that is shown first ends: after the last line break within FirstPartSize
-// characters; inside the first line when that alone is longer. The rest of that line then goes in
-// as one part, so the line is laid out once more, not once per part.
-qsizetype firstPartEnd(const QString &text)
+// Where the start that is shown first ends: after the last line break within FirstPartSize bytes,
+// or inside the first line when that alone is longer (with no CR before the cut, no CR LF pair is
+// split). The rest of that line then goes in as one part, so the line is laid out once more, not
+// once per part.
+qsizetype firstPartEnd(QByteArrayView bytes)
 {
-    const qsizetype lineBreak = text.lastIndexOf(QLatin1Char('\n'), DocumentLoader::FirstPartSize - 1);
-    if (lineBreak >= 0)
-        return lineBreak + 1;
-    qsizetype end = DocumentLoader::FirstPartSize;
-    while (!isSafeCut(text, end))
-        ++end;
-    return end;
+    for (qsizetype at = DocumentLoader::FirstPartSize - 1; at >= 0; --at) {
+        if (bytes[at] == '\n' || bytes[at] == '\r')
+            return lineEndFrom(bytes, at);
+    }
+    return DocumentLoader::FirstPartSize;
 }
 
-// Where the part that starts at `from` ends: after the first line break at least SliceSize
-// characters on. A line is never cut, since the text area would lay out the whole growing
-// paragraph again for each piece; each character is searched once.
-qsizetype sliceEnd(const QString &text, qsizetype from)
+// Where the part that starts at `from` ends: at the end of the line that holds the byte SliceSize
+// bytes on, and of one line more. A line is never cut, since the text area would lay out the whole
+// growing paragraph again for each piece. A part that ends at least two lines keeps the text area
+// from laying out the line it adds at once (it does so to repaint a single added line), which for
+// a long line far below the screen is wasted. Each byte is searched once.
+qsizetype sliceEnd(QByteArrayView bytes, qsizetype from)
 {
-    if (text.size() - from <= DocumentLoader::SliceSize)
-        return text.size();
-    const qsizetype lineBreak = text.indexOf(QLatin1Char('\n'), from + DocumentLoader::SliceSize - 1);
-    return lineBreak < 0 ? text.size() : lineBreak + 1;
+    if (bytes.size() - from <= DocumentLoader::SliceSize)
+        return bytes.size();
+    return lineEndFrom(bytes, lineEndFrom(bytes, from + DocumentLoader::SliceSize - 1));
 }
 
 } // namespace
@@ -61,19 +69,19 @@ DocumentLoader::~DocumentLoader()
         QCoreApplication::instance()->removeEventFilter(this);
 }
 
-void DocumentLoader::load(QString text)
+void DocumentLoader::load(QByteArray bytes)
 {
     cancel();
-    if (text.size() <= SliceSize) {
-        m_memo->setDocumentText(text);
+    if (bytes.size() <= SliceSize) {
+        m_memo->setDocumentText(ArticleFile::decodeArticleBytes(bytes));
         return;
     }
-    const qsizetype firstEnd = firstPartEnd(text);
-    m_memo->setDocumentText(text.left(firstEnd));
-    m_text = std::move(text);
+    const qsizetype firstEnd = firstPartEnd(bytes);
+    m_memo->setDocumentText(ArticleFile::decodeArticleBytes(QByteArrayView(bytes).first(firstEnd)));
+    m_bytes = std::move(bytes);
     m_next = firstEnd;
     m_painted = false;
-    m_begun.start();
+    m_shownFor.invalidate();
     // The parts that follow are part of loading, not edits that the user could undo.
     m_memo->beginAppending();
     QCoreApplication::instance()->installEventFilter(this);
@@ -100,9 +108,13 @@ void DocumentLoader::cancel()
 void DocumentLoader::appendTurn()
 {
     // The start of the article is painted before anything else goes in.
-    if (m_memo->isVisible() && !m_painted && !m_begun.hasExpired(PaintWaitMilliseconds)) {
-        m_timer.start(1);
-        return;
+    if (m_memo->isVisible() && !m_painted) {
+        if (!m_shownFor.isValid())
+            m_shownFor.start();
+        if (!m_shownFor.hasExpired(PaintWaitMilliseconds)) {
+            m_timer.start(1);
+            return;
+        }
     }
     // The filter installed last sees events first; the start-up file begins loading before the
     // program's chord dispatch is installed, so come to the front again.
@@ -120,16 +132,15 @@ void DocumentLoader::appendFor(qint64 nanoseconds)
     QElapsedTimer timer;
     timer.start();
     while (isLoading() && (nanoseconds < 0 || timer.nsecsElapsed() < nanoseconds)) {
-        const qsizetype end = sliceEnd(m_text, m_next);
-        // The part is read in place: a copy of each would cost a fresh allocation.
-        m_memo->appendText(QString::fromRawData(m_text.constData() + m_next, end - m_next));
+        const qsizetype end = sliceEnd(m_bytes, m_next);
+        m_memo->appendText(ArticleFile::decodeArticleBytes(QByteArrayView(m_bytes).sliced(m_next, end - m_next)));
         m_next = end;
     }
 }
 
 void DocumentLoader::done()
 {
-    m_text = QString();
+    m_bytes = QByteArray();
     m_next = 0;
     QCoreApplication::instance()->removeEventFilter(this);
     m_memo->endAppending();

@@ -5,9 +5,9 @@
 // and the file commands complete it too, so nothing ever reads or edits a partial document.
 #pragma once
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
-#include <QString>
 #include <QTimer>
 
 class EditBuffer;
@@ -18,14 +18,15 @@ public:
     explicit DocumentLoader(EditBuffer *memo);
     ~DocumentLoader() override;
 
-    // Replaces the whole text of the text area (line breaks as CR LF). A text above SliceSize
-    // characters is only begun here; the caret stands at the start of the text.
-    void load(QString text);
+    // Replaces the whole text of the text area with the article's bytes, decoded (line breaks as
+    // CR LF). Above SliceSize bytes it is only begun here, and each part is decoded as it goes in,
+    // so the whole text never stands apart from the text area's own; the caret stands at the start.
+    void load(QByteArray bytes);
     // Puts in at once whatever is not in yet.
     void finish();
     // Drops whatever is not in yet; the text area keeps what it has.
     void cancel();
-    bool isLoading() const { return m_next < m_text.size(); }
+    bool isLoading() const { return m_next < m_bytes.size(); }
 
     // The start that is shown first: some screenfuls, quick to lay out.
     static constexpr qsizetype FirstPartSize = 32 * 1024;
@@ -41,10 +42,10 @@ private:
     void done();
 
     EditBuffer *m_memo;
-    QString m_text;
+    QByteArray m_bytes;
     qsizetype m_next = 0;
     // Whether the text area has painted since the load began: the rest waits for that.
     bool m_painted = false;
-    QElapsedTimer m_begun;
+    QElapsedTimer m_shownFor;
     QTimer m_timer;
 };

@@ -52,13 +52,13 @@ void TForm1::FormCreate(const QStringList &arguments)
 // Loads the file into Memo1, or shows why not and leaves the document as it was.
 bool TForm1::loadDocument(const QString &fileName)
 {
-    ArticleFile::LoadResult loaded = ArticleFile::loadArticleFile(fileName);
-    if (loaded.error) {
+    ArticleFile::ReadResult read = ArticleFile::readArticleFile(fileName);
+    if (read.error) {
         // Before the main window is shown (the start-up file) the box stands on its own.
-        Application::showError(loaded.error->message, isVisible() ? this : nullptr);
+        Application::showError(read.error->message, isVisible() ? this : nullptr);
         return false;
     }
-    m_documentLoader->load(std::move(loaded.text));
+    m_documentLoader->load(std::move(read.bytes));
     return true;
 }
 

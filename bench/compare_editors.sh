@@ -5,8 +5,9 @@
 # one Xvfb display with a window manager, and prints for each the medians of several runs of:
 #
 #   shown   from starting the program with the file until its first window is visible
-#   loaded  from starting until the program has used no processor time for IDLE_MS: the text is in,
-#           laid out and painted (the time of its last activity, so the wait itself is not counted)
+#   loaded  from starting until the program has used at most one clock tick of processor time in
+#           IDLE_MS: the text is in, laid out and painted (the time of its last activity, so the
+#           wait itself is not counted)
 #   idle    the processor time that it then uses while nobody touches it, in % of one core
 #   peak    its peak resident memory (VmHWM) at that point
 #
@@ -95,6 +96,7 @@ measure() {
         sleep 0.003
     done
     if [[ $shown != - ]]; then
+        # A blinking caret may cost a tick now and then; more than one tick in the window is work.
         local last used now
         last=$(ticks "$pid")
         local changed=$(now_ms)
@@ -102,7 +104,7 @@ measure() {
             sleep 0.02
             now=$(now_ms)
             used=$(ticks "$pid")
-            if ((used != last)); then
+            if ((used > last + 1)); then
                 last=$used
                 changed=$now
             elif ((now - changed >= idle_ms)); then

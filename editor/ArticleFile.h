@@ -69,6 +69,15 @@ struct LoadResult {
 // Reads the whole file and decodes it; on failure the text is empty and the error says why.
 LoadResult loadArticleFile(const QString &fileName);
 
+// Reads the whole file without decoding it, with the same failures as loadArticleFile(); a large
+// article can then be decoded a part at a time (cut after a line break, never inside a CR LF
+// pair), which gives the same text as decoding it whole.
+struct ReadResult {
+    QByteArray bytes;
+    std::optional<FileError> error;
+};
+ReadResult readArticleFile(const QString &fileName);
+
 // Writes the text to the file so that a crash or a failure at any step leaves either the old file
 // or the complete new one: the bytes go to a new file in the same folder, which replaces the old
 // one only once it is complete and on disk; the old file's permissions are kept. Nothing is
