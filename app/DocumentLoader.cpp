@@ -5,6 +5,7 @@
 #include "EditBuffer.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 
 namespace {
@@ -12,9 +13,9 @@ namespace {
 // How long one turn of the event loop spends putting text in: short enough that scrolling stays
 // smooth, long enough that the turns' own cost does not count.
 constexpr qint64 TurnNanoseconds = 25'000'000;
-// How long the rest waits, once the window is shown, for the start to be painted: a window that is
-// never painted (minimised) must not keep the document partial.
-constexpr qint64 PaintWaitMilliseconds = 200;
+// Until the start is painted, turns are short and a millisecond apart, so that the paint is not
+// kept waiting, yet the time in which the window system maps the window is not lost.
+constexpr qint64 BeforePaintTurnNanoseconds = 4'000'000;
 
 // Where the line break that ends the line holding `at` ends (CR LF, lone CR or lone LF, as the
 // decoding takes them), or the end of the bytes.
@@ -81,7 +82,6 @@ void DocumentLoader::load(QByteArray bytes)
     m_bytes = std::move(bytes);
     m_next = firstEnd;
     m_painted = false;
-    m_shownFor.invalidate();
     // The parts that follow are part of loading, not edits that the user could undo.
     m_memo->beginAppending();
     QCoreApplication::instance()->installEventFilter(this);
@@ -107,21 +107,13 @@ void DocumentLoader::cancel()
 
 void DocumentLoader::appendTurn()
 {
-    // The start of the article is painted before anything else goes in.
-    if (m_memo->isVisible() && !m_painted) {
-        if (!m_shownFor.isValid())
-            m_shownFor.start();
-        if (!m_shownFor.hasExpired(PaintWaitMilliseconds)) {
-            m_timer.start(1);
-            return;
-        }
-    }
     // The filter installed last sees events first; the start-up file begins loading before the
     // program's chord dispatch is installed, so come to the front again.
     QCoreApplication::instance()->installEventFilter(this);
-    appendFor(TurnNanoseconds);
+    const bool beforePaint = m_memo->isVisible() && !m_painted;
+    appendFor(beforePaint ? BeforePaintTurnNanoseconds : TurnNanoseconds);
     if (isLoading())
-        m_timer.start(0);
+        m_timer.start(beforePaint ? 1 : 0);
     else
         done();
 }

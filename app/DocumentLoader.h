@@ -6,7 +6,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -44,8 +43,7 @@ private:
     EditBuffer *m_memo;
     QByteArray m_bytes;
     qsizetype m_next = 0;
-    // Whether the text area has painted since the load began: the rest waits for that.
+    // Whether the text area has painted since the load began.
     bool m_painted = false;
-    QElapsedTimer m_shownFor;
     QTimer m_timer;
 };

@@ -15,7 +15,8 @@
 #
 #   bench/compare_editors.sh [BUILD_DIR] [RUNS] [SIZES]   (defaults: build, 3, "1 10 50 4x8")
 #
-# A program that is still busy after TIMEOUT_S seconds counts as "busy". Each run uses a fresh
+# PROGRAMS names the programs to run (default: all four). A program that is still busy after
+# TIMEOUT_S seconds counts as "busy". Each run uses a fresh
 # home folder, so no editor restores a session or remembers the file. Installs featherpad,
 # mousepad, openbox, xvfb, xdotool and dbus-x11 from Debian when they are missing (needs root).
 set -euo pipefail
@@ -126,7 +127,7 @@ measure() {
 
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-names=(vellora bare featherpad mousepad)
+read -r -a names <<<"${PROGRAMS:-vellora bare featherpad mousepad}"
 # A process of its own for each FeatherPad run, and Mousepad told the code page rather than asking
 # for it in a dialog (the article is not UTF-8).
 declare -A commands=([vellora]="$vellora" [bare]="$bare" [featherpad]="featherpad --standalone"

@@ -37,9 +37,16 @@ class tst_CaretBlink : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void idleCaret_data();
     void idleCaret();
 };
+
+void tst_CaretBlink::initTestCase()
+{
+    // A quick blink keeps the waits short; it stays apart from the triple-click time.
+    QGuiApplication::styleHints()->setCursorFlashTime(240);
+}
 
 void tst_CaretBlink::idleCaret_data()
 {
