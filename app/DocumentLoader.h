@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Puts a whole document into the text area. A large one goes in a slice at a time from the event
-// loop, so that the window shows the start of the article at once and can be scrolled while the
-// rest goes in. Until the whole text is in, any key, click or drop first completes the load, and
-// the file commands complete it too, so nothing ever reads or edits a partial document.
+// Puts a whole document into the text area. A large one goes in as its start, which is shown at
+// once, and then the rest in parts from the event loop, so that the window can be scrolled while
+// the rest goes in. Until the whole text is in, any key, click or drop first completes the load,
+// and the file commands complete it too, so nothing ever reads or edits a partial document.
 #pragma once
 
-#include <QElapsedTimer>
+#include <QByteArray>
 #include <QObject>
-#include <QString>
 #include <QTimer>
 
 class EditBuffer;
@@ -18,28 +17,33 @@ public:
     explicit DocumentLoader(EditBuffer *textArea);
     ~DocumentLoader() override;
 
-    // Replaces the whole text of the text area (line breaks as CR LF). A text above SliceSize
-    // characters is only begun here; the caret stands at the start of the text.
-    void load(QString text);
+    // Replaces the whole text of the text area with the article's bytes, decoded (line breaks as
+    // CR LF). Above SliceSize bytes it is only begun here, and each part is decoded as it goes in,
+    // so the whole text never stands apart from the text area's own; the caret stands at the start.
+    void load(QByteArray bytes);
     // Puts in at once whatever is not in yet.
     void finish();
     // Drops whatever is not in yet; the text area keeps what it has.
     void cancel();
-    bool isLoading() const { return m_next < m_text.size(); }
+    bool isLoading() const { return m_next < m_bytes.size(); }
 
-    // About a screenful of lines many times over, and small enough to go in without a pause.
+    // The start that is shown first: some screenfuls, quick to lay out.
+    static constexpr qsizetype FirstPartSize = 32 * 1024;
+    // What goes in at a time after it; small enough to go in without a pause.
     static constexpr qsizetype SliceSize = 128 * 1024;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void appendSlice();
+    void appendTurn();
     void appendFor(qint64 nanoseconds);
     void done();
 
     EditBuffer *m_textArea;
-    QString m_text;
+    QByteArray m_bytes;
     qsizetype m_next = 0;
+    // Whether the text area has painted since the load began.
+    bool m_painted = false;
     QTimer m_timer;
 };

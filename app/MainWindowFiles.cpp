@@ -90,13 +90,13 @@ void MainWindow::openStartUpFile(const QStringList &arguments)
 // Loads the file into textArea, or shows why not and leaves the document as it was.
 bool MainWindow::loadDocument(const QString &fileName)
 {
-    ArticleFile::LoadResult loaded = ArticleFile::loadArticleFile(fileName);
-    if (loaded.error) {
+    ArticleFile::ReadResult read = ArticleFile::readArticleFile(fileName);
+    if (read.error) {
         // Before the main window is shown (the start-up file) the box stands on its own.
-        Application::showError(loaded.error->message, isVisible() ? this : nullptr);
+        Application::showError(read.error->message, isVisible() ? this : nullptr);
         return false;
     }
-    m_documentLoader->load(std::move(loaded.text));
+    m_documentLoader->load(std::move(read.bytes));
     return true;
 }
 

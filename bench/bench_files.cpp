@@ -2,7 +2,9 @@
 // How fast article files open and save, and how much memory an opened 10 MB article takes.
 //
 //   bench_files                      open and save 1, 10 and 50 MB articles, then the memory peak
-//   bench_files --generate FILE MB   only write a generated article of that size (for other tools)
+//   bench_files --generate FILE MB [LINES]
+//                                    only write a generated article of that size (for other tools);
+//                                    with LINES, it has that many lines of equal length
 //
 // Without a display it runs on the offscreen platform; under X it shows real windows.
 #include "ArticleFile.h"
@@ -102,6 +104,21 @@ QByteArray generateArticle(qint64 size, quint32 seed)
     // End on a whole line so that a save gives back the same bytes.
     while (!article.endsWith("\r\n") && !article.isEmpty())
         article.chop(1);
+    return article;
+}
+
+// The same words and tags in the given number of lines of equal length, each ending in CR LF.
+QByteArray generateLongLines(qint64 size, int lines, quint32 seed)
+{
+    QByteArray words = generateArticle(size, seed);
+    words.replace("\r\n", " ");
+    QByteArray article;
+    article.reserve(words.size() + 2 * lines);
+    const qsizetype lineLength = words.size() / lines;
+    for (int line = 0; line < lines; ++line) {
+        article += QByteArrayView(words).sliced(line * lineLength, lineLength - 2);
+        article += "\r\n";
+    }
     return article;
 }
 
@@ -293,9 +310,11 @@ int main(int argc, char *argv[])
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    if (argc == 4 && qstrcmp(argv[1], "--generate") == 0) {
+    if ((argc == 4 || argc == 5) && qstrcmp(argv[1], "--generate") == 0) {
         const qint64 size = QByteArray(argv[3]).toLongLong() * 1024 * 1024;
-        return writeBytes(QString::fromLocal8Bit(argv[2]), generateArticle(size, 1010)) ? 0 : 1;
+        const int lines = argc == 5 ? QByteArray(argv[4]).toInt() : 0;
+        const QByteArray article = lines > 0 ? generateLongLines(size, lines, 1010) : generateArticle(size, 1010);
+        return writeBytes(QString::fromLocal8Bit(argv[2]), article) ? 0 : 1;
     }
 
     QApplication app(argc, argv);

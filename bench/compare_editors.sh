@@ -1,29 +1,43 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Opens the same generated 10 MB article in Vellora DTP, FeatherPad and Mousepad side by side on
-# one Xvfb display and prints the open-to-shown times and their ratios.
+# Opens the same generated articles in Vellora DTP, a bare text area (bench_bare: one
+# QPlainTextEdit::setPlainText of the decoded file), FeatherPad and Mousepad, one after another on
+# one Xvfb display with a window manager, and prints for each the medians of several runs of:
 #
-#   bench/compare_editors.sh [BUILD_DIR] [RUNS]     (defaults: build, 5)
+#   shown   from starting the program with the file until its first window is visible
+#   loaded  from starting until the program has used at most one clock tick of processor time in
+#           IDLE_MS: the text is in, laid out and painted (the time of its last activity, so the
+#           wait itself is not counted)
+#   idle    the processor time that it then uses while nobody touches it, in % of one core
+#   peak    its peak resident memory (VmHWM) at that point
 #
-# Open-to-shown is the time from starting the program with the file until its window is mapped
-# with the file's name in its title (each of the three names the file only once it is loaded),
-# polled with xdotool every few milliseconds. Each run uses a fresh home folder, so no editor
-# restores a session or remembers the file. Installs featherpad, mousepad, xvfb, xdotool and
-# dbus-x11 from Debian when they are missing (needs root).
+# for articles of 1, 10 and 50 MB with lines of 40 to 120 characters and one of 8 MB in 4 lines.
+#
+#   bench/compare_editors.sh [BUILD_DIR] [RUNS] [SIZES]   (defaults: build, 3, "1 10 50 4x8")
+#
+# PROGRAMS names the programs to run (default: all four). A program that is still busy after
+# TIMEOUT_S seconds counts as "busy". Each run uses a fresh
+# home folder, so no editor restores a session or remembers the file. Installs featherpad,
+# mousepad, openbox, xvfb, xdotool and dbus-x11 from Debian when they are missing (needs root).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
-runs=${2:-5}
+runs=${2:-3}
+sizes=${3:-1 10 50 4x8}
+idle_ms=${IDLE_MS:-600}
+timeout_s=${TIMEOUT_S:-90}
 [[ $build = /* ]] || build=$root/$build
 vellora=$build/app/vellora-dtp
+bare=$build/bench/bench_bare
 generator=$build/bench/bench_files
-for program in "$vellora" "$generator"; do
+for program in "$vellora" "$bare" "$generator"; do
     [[ -x $program ]] || { echo "missing $program: build the project first" >&2; exit 1; }
 done
 
 missing=()
-for pair in featherpad:featherpad mousepad:mousepad Xvfb:xvfb xdotool:xdotool dbus-launch:dbus-x11; do
+for pair in featherpad:featherpad mousepad:mousepad openbox:openbox Xvfb:xvfb xdotool:xdotool \
+    dbus-launch:dbus-x11; do
     command -v "${pair%%:*}" >/dev/null || missing+=("${pair#*:}")
 done
 if ((${#missing[@]})); then
@@ -34,7 +48,9 @@ fi
 work=$(mktemp -d)
 xvfb_pid=
 bus_pid=
+wm_pid=
 cleanup() {
+    [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null || true
     [[ -n $bus_pid ]] && kill "$bus_pid" 2>/dev/null || true
     [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$work"
@@ -47,65 +63,95 @@ Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 export DISPLAY=:$display
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break || sleep 0.05; done 2>/dev/null || true
-sleep 0.5
 
 # One session bus for all runs: Mousepad and FeatherPad look for an instance to hand the file to.
 eval "$(dbus-launch --sh-syntax)"
 bus_pid=$DBUS_SESSION_BUS_PID
 export NO_AT_BRIDGE=1
-
-article=$work/article-10mb.txt
-"$generator" --generate "$article" 10
-echo "file: $(stat -c %s "$article") bytes, $(wc -l <"$article") lines, on $(nproc) cores"
+# The window manager gives the new window the focus, so that its caret blinks as on a desktop.
+HOME=$work openbox >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+sleep 1
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
+# Processor time of a process so far, in clock ticks.
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo -1; }
+tick_ms=$((1000 / $(getconf CLK_TCK)))
 
-# Prints the milliseconds from start to a visible window whose title names the file.
+# Prints "shown loaded idle peak" (ms, ms, %, MB) for one run of the command with the file.
 measure() {
+    local file=$1
+    shift
     local home=$work/home-$RANDOM$RANDOM
     mkdir -p "$home"
-    local start pid elapsed=timeout
+    local start pid shown=- loaded=busy idle=- peak=-
     start=$(now_ms)
     HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache \
-        "$@" "$article" >"$home/out.log" 2>&1 &
+        "$@" "$file" >"$home/out.log" 2>&1 &
     pid=$!
-    while (($(now_ms) - start < 60000)); do
-        if xdotool search --onlyvisible --name 'article-10mb' >/dev/null 2>&1; then
-            elapsed=$(($(now_ms) - start))
+    while (($(now_ms) - start < timeout_s * 1000)) && kill -0 "$pid" 2>/dev/null; do
+        if xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; then
+            shown=$(($(now_ms) - start))
             break
         fi
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.002
+        sleep 0.003
     done
+    if [[ $shown != - ]]; then
+        # A blinking caret may cost a tick now and then; more than one tick in the window is work.
+        local last used now
+        last=$(ticks "$pid")
+        local changed=$(now_ms)
+        while kill -0 "$pid" 2>/dev/null; do
+            sleep 0.02
+            now=$(now_ms)
+            used=$(ticks "$pid")
+            if ((used > last + 1)); then
+                last=$used
+                changed=$now
+            elif ((now - changed >= idle_ms)); then
+                loaded=$((changed - start))
+                break
+            fi
+            ((now - start < timeout_s * 1000)) || break
+        done
+        peak=$(awk '/^VmHWM/ { printf "%d", $2 / 1024 }' "/proc/$pid/status" 2>/dev/null || echo -)
+        local before=$last
+        sleep 2
+        used=$(ticks "$pid")
+        ((used >= 0 && before >= 0)) && idle=$(((used - before) * tick_ms * 100 / 2000))
+    fi
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
-    echo "$elapsed"
+    echo "$shown $loaded $idle $peak"
 }
 
-declare -A best
-names=(vellora featherpad mousepad)
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+read -r -a names <<<"${PROGRAMS:-vellora bare featherpad mousepad}"
 # A process of its own for each FeatherPad run, and Mousepad told the code page rather than asking
 # for it in a dialog (the article is not UTF-8).
-declare -A commands=([vellora]="$vellora" [featherpad]="featherpad --standalone"
+declare -A commands=([vellora]="$vellora" [bare]="$bare" [featherpad]="featherpad --standalone"
     [mousepad]="mousepad --disable-server --encoding=WINDOWS-1252")
-for name in "${names[@]}"; do best[$name]=; done
-for run in $(seq "$runs"); do
-    line="run $run:"
-    for name in "${names[@]}"; do
-        # shellcheck disable=SC2086
-        ms=$(measure ${commands[$name]})
-        line+=" $name ${ms} ms"
-        if [[ $ms != timeout ]] && { [[ -z ${best[$name]} ]] || ((ms < best[$name])); }; then best[$name]=$ms; fi
-        sleep 0.3
-    done
-    echo "$line"
-done
 
-echo "best of $runs runs:"
-for name in "${names[@]}"; do echo "  $name ${best[$name]:-none} ms"; done
-if [[ -n ${best[vellora]} ]]; then
-    for other in featherpad mousepad; do
-        [[ -n ${best[$other]} ]] && awk -v v="${best[vellora]}" -v o="${best[$other]}" -v n="$other" \
-            'BEGIN { printf "  vellora / %s = %.2f (below 1: Vellora DTP is faster)\n", n, v / o }'
+echo "on $(nproc) cores, load average before: $(cut -d' ' -f1-3 /proc/loadavg); medians of $runs runs"
+printf '%-9s %-11s %9s %9s %8s %8s\n' file program "shown ms" "loaded ms" "idle %" "peak MB"
+for size in $sizes; do
+    article=$work/article-${size}mb.txt
+    if [[ $size == *x* ]]; then
+        "$generator" --generate "$article" "${size#*x}" "${size%x*}"
+    else
+        "$generator" --generate "$article" "$size"
+    fi
+    for name in "${names[@]}"; do
+        shown=() loaded=() idle=() peak=()
+        for _ in $(seq "$runs"); do
+            # shellcheck disable=SC2086
+            read -r s l i p < <(measure "$article" ${commands[$name]})
+            shown+=("$s") loaded+=("$l") idle+=("$i") peak+=("$p")
+            sleep 0.3
+        done
+        printf '%-9s %-11s %9s %9s %8s %8s   (runs: loaded %s)\n' "${size}MB" "$name" "$(median "${shown[@]}")" \
+            "$(median "${loaded[@]}")" "$(median "${idle[@]}")" "$(median "${peak[@]}")" "${loaded[*]}"
     done
-fi
+done
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

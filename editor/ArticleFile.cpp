@@ -452,7 +452,15 @@ QString describeCharacter(char32_t character)
 
 LoadResult loadArticleFile(const QString &fileName)
 {
-    LoadResult result;
+    ReadResult read = readArticleFile(fileName);
+    if (read.error)
+        return LoadResult{QString(), std::move(read.error)};
+    return LoadResult{decodeArticleBytes(read.bytes), std::nullopt};
+}
+
+ReadResult readArticleFile(const QString &fileName)
+{
+    ReadResult result;
     if (fileName.isEmpty()) {
         result.error = cannotOpen(fileName);
         return result;
@@ -503,8 +511,7 @@ LoadResult loadArticleFile(const QString &fileName)
     if (filled > MaximumFileSize)
         return tooLarge();
     bytes.truncate(filled);
-
-    result.text = decodeArticleBytes(bytes);
+    result.bytes = std::move(bytes);
     return result;
 }
 

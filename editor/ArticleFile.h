@@ -78,6 +78,15 @@ LoadResult loadArticleFile(const QString &fileName);
 // it asks about overwriting.
 std::optional<FileError> checkSaveTarget(const QString &fileName);
 
+// Reads the whole file without decoding it, with the same failures as loadArticleFile(); a large
+// article can then be decoded a part at a time (cut after a line break, never inside a CR LF
+// pair), which gives the same text as decoding it whole.
+struct ReadResult {
+    QByteArray bytes;
+    std::optional<FileError> error;
+};
+ReadResult readArticleFile(const QString &fileName);
+
 // Writes the text to the file so that a crash or a failure at any step leaves either the old file
 // or the complete new one: the bytes go to a new file under a short hidden name in the same folder,
 // which replaces the old one only once it is complete and on disk. The old file's permissions and

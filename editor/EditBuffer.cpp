@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "EditBuffer.h"
 
+#include <QAbstractEventDispatcher>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -69,8 +72,7 @@ bool needsStandIns(QStringView text)
 
 } // namespace
 
-EditBuffer::EditBuffer(QWidget *parent)
-    : QPlainTextEdit(parent)
+EditBuffer::EditBuffer(QWidget *parent) : QPlainTextEdit(parent)
 {
     setObjectName(QStringLiteral("Memo1"));
     setFont(fixedPitchFont());
@@ -82,6 +84,12 @@ EditBuffer::EditBuffer(QWidget *parent)
     setTabChangesFocus(true);
     setSelectionDrawn(false);
     connect(document(), &QTextDocument::contentsChange, this, [this] { forgetSelectedText(); });
+    for (QObject *child : children()) {
+        if (child->inherits("QWidgetTextControl")) {
+            m_textControl = child;
+            m_textControl->installEventFilter(this);
+        }
+    }
 }
 
 QString EditBuffer::toBufferLineBreaks(const QString &text)
@@ -218,6 +226,81 @@ void EditBuffer::setDocumentText(const QString &text)
     insertText(cursor, toBufferLineBreaks(text));
     document()->setUndoRedoEnabled(true);
     setTextCursor(QTextCursor(document()));
+}
+
+void EditBuffer::beginAppending()
+{
+    document()->setUndoRedoEnabled(false);
+    // Otherwise the text area sizes its scroll bar after every part by laying out the last
+    // screenful of the text, and a long line that stands at the end for a moment is laid out once
+    // more for that alone. Until the end the scroll range goes by lines, which costs nothing.
+    setCenterOnScroll(true);
+}
+
+void EditBuffer::appendText(const QString &text)
+{
+    // The document layout asks for the whole area to be painted again whenever lines are added,
+    // also far below the screen; that paint would cost more than the part itself.
+    QWidget *const area = viewport();
+    const bool unseen = area->isVisible() && area->updatesEnabled() && !isEndShown();
+    if (unseen)
+        area->setAttribute(Qt::WA_UpdatesDisabled, true);
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    insertText(cursor, text);
+    if (unseen)
+        area->setAttribute(Qt::WA_UpdatesDisabled, false);
+}
+
+void EditBuffer::endAppending()
+{
+    setCenterOnScroll(false);
+    document()->setUndoRedoEnabled(true);
+}
+
+// Whether the end of the document lies on the screen; measures only the blocks on the screen.
+bool EditBuffer::isEndShown() const
+{
+    const qreal bottom = viewport()->height();
+    qreal top = contentOffset().y();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        if (top > bottom)
+            return false;
+        if (!block.next().isValid())
+            return true;
+        top += blockBoundingRect(block).height();
+    }
+    return true;
+}
+
+// The caret blinks by a timer of the inner control. At every blink the control measures where the
+// caret stands and the paint draws it; the text layout keeps no shaping data between paints, so
+// each of the two analyses the caret's whole paragraph again (its script runs and the break
+// properties of every character) and allocates glyph space for all of it. In a paragraph of some
+// megabytes that keeps a core busy while nobody types. There the caret stays lit instead: a blink
+// that would hide it is dropped, and one that would show it again is let through.
+bool EditBuffer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_textControl && event->type() == QEvent::Timer && textCursor().block().length() > LongParagraph &&
+        getPaintContext().cursorPosition >= 0 && isCaretBlink(static_cast<const QTimerEvent *>(event)))
+        return true;
+    return QPlainTextEdit::eventFilter(watched, event);
+}
+
+// The control runs one other timer, which ends the time for a triple click; the two are told apart
+// by their intervals, and not at all when these are equal.
+bool EditBuffer::isCaretBlink(const QTimerEvent *event) const
+{
+    const QStyleHints *hints = QGuiApplication::styleHints();
+    const int blinkInterval = hints->cursorFlashTime() / 2;
+    const QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread());
+    if (blinkInterval == hints->mouseDoubleClickInterval() || !dispatcher)
+        return false;
+    for (const QAbstractEventDispatcher::TimerInfo &timer : dispatcher->registeredTimers(m_textControl)) {
+        if (timer.timerId == event->timerId())
+            return timer.interval == blinkInterval;
+    }
+    return false;
 }
 
 // Copy, cut and drag hand over the characters as they stand, line breaks as LF. The text area's own

@@ -30,6 +30,17 @@ public:
     // Line breaks in any of the CR LF, lone CR and lone LF forms, as the text area holds them.
     static QString toBufferLineBreaks(const QString &text);
 
+    // A long document goes in as its start (setDocumentText) and then the rest in parts at the
+    // end. Between beginAppending() and endAppending() nothing is recorded for undo, and only
+    // the parts that land on the screen cost a repaint.
+    void beginAppending();
+    // Appends the text at the end of the document; CR LF, a lone CR and a lone LF break the line.
+    void appendText(const QString &text);
+    void endAppending();
+
+    // A paragraph this long costs a noticeable time to measure for the caret (see eventFilter()).
+    static constexpr int LongParagraph = 4096;
+
 protected:
     QMimeData *createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData *source) override;
@@ -37,9 +48,13 @@ protected:
     void inputMethodEvent(QInputMethodEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     static constexpr int LargeSelection = 4096;
+
+    bool isEndShown() const;
+    bool isCaretBlink(const QTimerEvent *event) const;
 
     void setSelectionDrawn(bool drawn);
     void forgetSelectedText();
@@ -52,4 +67,6 @@ private:
     mutable QString m_selected;
     mutable int m_selectedStart = -1;
     mutable int m_selectedEnd = -1;
+    // The text area's inner control, which owns the caret and its blink timer.
+    QObject *m_textControl = nullptr;
 };

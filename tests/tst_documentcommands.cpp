@@ -98,6 +98,20 @@ QByteArray largeArticle()
     return article;
 }
 
+// The same words in a few lines of the given length, far longer than a part of loading.
+QByteArray longLines(int lines, int length)
+{
+    QByteArray article;
+    for (int line = 0; line < lines; ++line) {
+        QByteArray text;
+        while (text.size() < length)
+            text += "caf\xe9 <b>" + QByteArray::number(line) + "</b> ";
+        text.truncate(length);
+        article += text + "\r\n";
+    }
+    return article;
+}
+
 // Notes whether the text area held the whole text when a key reached it, as the program's chord
 // dispatch, installed after the start-up file begins loading, would see it.
 class KeyProbe : public QObject
@@ -167,6 +181,8 @@ private slots:
     void newIsOutOfReachAfter();
     void refusedSaveSelectsTheCharacter_data();
     void refusedSaveSelectsTheCharacter();
+    void longLinesLoadWhole_data();
+    void longLinesLoadWhole();
 
 private:
     void start(const QStringList &arguments = {QStringLiteral("vellora-dtp")});
@@ -848,18 +864,22 @@ void tst_DocumentCommands::largeFileIsShownBeforeItIsAllIn()
 void tst_DocumentCommands::actionDuringLoadingSeesTheWholeText_data()
 {
     QTest::addColumn<QString>("action");
-    QTest::newRow("typing") << QStringLiteral("type");
-    QTest::newRow("Save") << QStringLiteral("save");
-    QTest::newRow("cancelled Open") << QStringLiteral("open");
-    QTest::newRow("New") << QStringLiteral("new");
-    QTest::newRow("key while the start-up file loads") << QStringLiteral("startup");
+    QTest::addColumn<QByteArray>("article");
+    QTest::newRow("typing") << QStringLiteral("type") << largeArticle();
+    QTest::newRow("Save") << QStringLiteral("save") << largeArticle();
+    QTest::newRow("cancelled Open") << QStringLiteral("open") << largeArticle();
+    QTest::newRow("New") << QStringLiteral("new") << largeArticle();
+    QTest::newRow("key while the start-up file loads") << QStringLiteral("startup") << largeArticle();
+    QTest::newRow("typing, long lines") << QStringLiteral("type") << longLines(6, 300'000);
+    QTest::newRow("Save, long lines") << QStringLiteral("save") << longLines(6, 300'000);
 }
 
 void tst_DocumentCommands::actionDuringLoadingSeesTheWholeText()
 {
     QFETCH(QString, action);
+    QFETCH(QByteArray, article);
     const QString file = path(QStringLiteral("large.txt"));
-    QByteArray bytes = largeArticle();
+    QByteArray bytes = article;
     QVERIFY(writeBytes(file, bytes));
     KeyProbe probe;
     probe.expectedSize = bytes.size();
@@ -1104,6 +1124,57 @@ void tst_DocumentCommands::refusedSaveSelectsTheCharacter()
     QCOMPARE(shownMessages.size(), culprits.size());
     QCOMPARE(text(), expected.replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
     QCOMPARE(readBytes(savedFile), ArticleFile::encodeArticleText(expected).bytes);
+}
+
+// Files whose lines are longer than the parts in which a large file goes in, and line breaks where
+// the parts meet: the whole text arrives, every line break once, and loading is no edit.
+void tst_DocumentCommands::longLinesLoadWhole_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<int>("lines");
+
+    const QByteArray oneLine = longLines(1, 700'000).chopped(2);
+    QTest::newRow("one line, no line break") << oneLine << oneLine << 1;
+    QTest::newRow("one line and a line break") << oneLine + "\r\n" << oneLine + "\r\n" << 2;
+    const QByteArray shortThenLong = largeArticle().left(20'000) + longLines(1, 500'000) + "end";
+    QTest::newRow("short lines, then a long one")
+        << shortThenLong << shortThenLong << int(shortThenLong.count('\n')) + 1;
+    QTest::newRow("a few long lines") << longLines(5, 200'000) << longLines(5, 200'000) << 6;
+    // The first line ends where the first part would be cut, with its CR LF pair across the cut.
+    for (const int length : {32 * 1024 - 2, 32 * 1024 - 1, 32 * 1024}) {
+        const QByteArray article = QByteArray(length, 'x') + "\r\n" + longLines(2, 150'000);
+        QTest::addRow("CR LF after %d characters", length) << article << article << 4;
+    }
+    const QByteArray line = longLines(1, 200'000).chopped(2);
+    QTest::newRow("lone LF and lone CR") << line + "\n" + line + "\rend" << line + "\r\n" + line + "\r\nend" << 3;
+}
+
+void tst_DocumentCommands::longLinesLoadWhole()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, expected);
+    QFETCH(int, lines);
+    const QString file = path(QStringLiteral("long.txt"));
+    QVERIFY(writeBytes(file, bytes));
+    start();
+    m_windows->showMain();
+    m_dialogs->choices = {file};
+
+    m_windows->mainWindow()->open();
+    QVERIFY(m_errors.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_windows->mainWindow()->isLoadingDocument(), 30000);
+    QCOMPARE(ArticleFile::encodeArticleText(text()).bytes, expected);
+    QCOMPARE(m_windows->mainWindow()->textArea->document()->blockCount(), lines);
+    QCOMPARE(m_windows->mainWindow()->textArea->textCursor().position(), 0);
+    QVERIFY(!m_windows->mainWindow()->textArea->document()->isUndoAvailable());
+
+    // The user's own typing is undone, and nothing of the loaded text with it.
+    QTest::keyClick(m_windows->mainWindow()->textArea, Qt::Key_Y);
+    QVERIFY(m_windows->mainWindow()->textArea->document()->isUndoAvailable());
+    m_windows->mainWindow()->textArea->undo();
+    QVERIFY(!m_windows->mainWindow()->textArea->document()->isUndoAvailable());
+    QCOMPARE(ArticleFile::encodeArticleText(text()).bytes, expected);
 }
 
 QTEST_MAIN(tst_DocumentCommands)
