@@ -16,6 +16,8 @@ constexpr qint64 TurnNanoseconds = 25'000'000;
 // Until the start is painted, turns are short and a millisecond apart, so that the paint is not
 // kept waiting, yet the time in which the window system maps the window is not lost.
 constexpr qint64 BeforePaintTurnNanoseconds = 4'000'000;
+// The rest of a file that is only opened is read in steps of this size, as many as fit in a turn.
+constexpr qint64 ReadStepBytes = 1024 * 1024;
 
 // Where the line break that ends the line holding `at` ends (CR LF, lone CR or lone LF, as the
 // decoding takes them), or the end of the bytes.
@@ -88,13 +90,58 @@ void DocumentLoader::load(QByteArray bytes)
     m_timer.start();
 }
 
-void DocumentLoader::finish()
+void DocumentLoader::load(std::unique_ptr<ArticleFile::ArticleReader> reader)
+{
+    if (reader->atEnd()) {
+        load(reader->takeBytes());
+        return;
+    }
+    cancel();
+    // The reader has read past FirstPartSize bytes, so that a CR at the cut shows whether an LF follows.
+    const qsizetype firstEnd = firstPartEnd(reader->bytes());
+    m_textArea->setDocumentText(ArticleFile::decodeArticleBytes(reader->bytes().first(firstEnd)));
+    m_reader = std::move(reader);
+    m_next = firstEnd;
+    m_painted = false;
+    m_textArea->beginAppending();
+    QCoreApplication::instance()->installEventFilter(this);
+    m_timer.start();
+}
+
+void DocumentLoader::setReadFailureHandler(std::function<void(const ArticleFile::FileError &)> handler)
+{
+    m_readFailureHandler = std::move(handler);
+}
+
+bool DocumentLoader::finish()
 {
     if (!isLoading())
-        return;
+        return true;
     m_timer.stop();
+    if (m_reader && !readMore(-1))
+        return false;
     appendFor(-1);
     done();
+    return true;
+}
+
+// Reads on from the file (all of the rest when `count` is negative), and takes its bytes once it
+// has ended. A failure ends the load and tells the failure handler.
+bool DocumentLoader::readMore(qint64 count)
+{
+    if (!m_reader->read(count)) {
+        const ArticleFile::FileError error = *m_reader->error();
+        m_timer.stop();
+        done();
+        if (m_readFailureHandler)
+            m_readFailureHandler(error);
+        return false;
+    }
+    if (m_reader->atEnd()) {
+        m_bytes = m_reader->takeBytes();
+        m_reader.reset();
+    }
+    return true;
 }
 
 void DocumentLoader::cancel()
@@ -111,7 +158,22 @@ void DocumentLoader::appendTurn()
     // program's chord dispatch is installed, so come to the front again.
     QCoreApplication::instance()->installEventFilter(this);
     const bool beforePaint = m_textArea->isVisible() && !m_painted;
-    appendFor(beforePaint ? BeforePaintTurnNanoseconds : TurnNanoseconds);
+    // Nothing more goes in before the whole file is read, so that a failure to read it can still
+    // give the document back as it was.
+    const qint64 turnNanoseconds = beforePaint ? BeforePaintTurnNanoseconds : TurnNanoseconds;
+    if (m_reader) {
+        QElapsedTimer timer;
+        timer.start();
+        while (m_reader && timer.nsecsElapsed() < turnNanoseconds) {
+            if (!readMore(ReadStepBytes))
+                return;
+        }
+        if (m_reader) {
+            m_timer.start(beforePaint ? 1 : 0);
+            return;
+        }
+    }
+    appendFor(turnNanoseconds);
     if (isLoading())
         m_timer.start(beforePaint ? 1 : 0);
     else
@@ -132,6 +194,7 @@ void DocumentLoader::appendFor(qint64 nanoseconds)
 
 void DocumentLoader::done()
 {
+    m_reader.reset();
     m_bytes = QByteArray();
     m_next = 0;
     QCoreApplication::instance()->removeEventFilter(this);
@@ -155,7 +218,9 @@ bool DocumentLoader::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Drop:
     case QEvent::TouchBegin:
     case QEvent::TabletPress:
-        finish();
+        // When the rest of the file could not be read, the event was meant for a text that is gone.
+        if (!finish())
+            return true;
         break;
     default:
         break;

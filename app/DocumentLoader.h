@@ -5,9 +5,14 @@
 // and the file commands complete it too, so nothing ever reads or edits a partial document.
 #pragma once
 
+#include "ArticleFile.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QTimer>
+
+#include <functional>
+#include <memory>
 
 class EditBuffer;
 
@@ -21,11 +26,16 @@ public:
     // CR LF). Above SliceSize bytes it is only begun here, and each part is decoded as it goes in,
     // so the whole text never stands apart from the text area's own; the caret stands at the start.
     void load(QByteArray bytes);
-    // Puts in at once whatever is not in yet.
-    void finish();
+    // The same for a file that is only opened: a large one shows its start after reading just
+    // that, and the rest is read whole once the start is painted, before any more of it goes in.
+    // Should that read fail, the load ends with only the start in, and the failure handler is told.
+    void load(std::unique_ptr<ArticleFile::ArticleReader> reader);
+    void setReadFailureHandler(std::function<void(const ArticleFile::FileError &)> handler);
+    // Puts in at once whatever is not in yet; false when the rest of the file could not be read.
+    bool finish();
     // Drops whatever is not in yet; the text area keeps what it has.
     void cancel();
-    bool isLoading() const { return m_next < m_bytes.size(); }
+    bool isLoading() const { return m_reader || m_next < m_bytes.size(); }
 
     // The start that is shown first: some screenfuls, quick to lay out.
     static constexpr qsizetype FirstPartSize = 32 * 1024;
@@ -37,10 +47,14 @@ protected:
 
 private:
     void appendTurn();
+    bool readMore(qint64 count);
     void appendFor(qint64 nanoseconds);
     void done();
 
     EditBuffer *m_textArea;
+    // The file while its rest is still to be read.
+    std::unique_ptr<ArticleFile::ArticleReader> m_reader;
+    std::function<void(const ArticleFile::FileError &)> m_readFailureHandler;
     QByteArray m_bytes;
     qsizetype m_next = 0;
     // Whether the text area has painted since the load began.

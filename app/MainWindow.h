@@ -13,6 +13,9 @@
 
 #include <memory>
 
+namespace ArticleFile {
+struct FileError;
+}
 class ActiveWindowKeeper;
 class DocumentLoader;
 class EditBuffer;
@@ -75,6 +78,7 @@ private:
     void insertDirectMarkup(Markup::DirectCommand command);
     void writeAfterSelection(const QString &written);
     bool loadDocument(const QString &fileName);
+    void restoreDocumentAfterFailedRead(const ArticleFile::FileError &error);
     bool saveDocument(const QString &fileName);
     void selectFirstUnencodableCharacter();
     static void showInsertDialog(InsertDialog *dialog);
@@ -86,6 +90,9 @@ private:
     QHash<QString, QAction *> m_menuItems;
     std::unique_ptr<FileDialogs> m_fileDialogs = std::make_unique<DesktopFileDialogs>();
     DocumentLoader *m_documentLoader = nullptr;
+    // What a load that fails after showing the start of the file gives back.
+    QString m_fileNameBeforeLoad;
+    QString m_captionBeforeLoad;
     // While a file command runs: what keeps the window it was started from active afterwards.
     ActiveWindowKeeper *m_activeWindowKeeper = nullptr;
 };

@@ -71,6 +71,8 @@ void MainWindow::finishLoadingDocument()
 void MainWindow::openStartUpFile(const QStringList &arguments)
 {
     m_documentLoader = new DocumentLoader(textArea);
+    m_documentLoader->setReadFailureHandler(
+        [this](const ArticleFile::FileError &error) { restoreDocumentAfterFailedRead(error); });
     openDialog.Filter = ArticleFilter;
     saveDialog.Filter = ArticleFilter;
     saveDialog.DefaultExt = QStringLiteral(".txt");
@@ -90,14 +92,34 @@ void MainWindow::openStartUpFile(const QStringList &arguments)
 // Loads the file into textArea, or shows why not and leaves the document as it was.
 bool MainWindow::loadDocument(const QString &fileName)
 {
-    ArticleFile::ReadResult read = ArticleFile::readArticleFile(fileName);
-    if (read.error) {
+    auto reader = std::make_unique<ArticleFile::ArticleReader>(fileName);
+    // A large file shows its start before the rest is read. Should the rest then fail to read, the
+    // document must be given back as it was, which is cheap only for an empty one with no history
+    // (the start-up file, or Open in a fresh window); over any other, the file is read whole first.
+    const QTextDocument *const document = textArea->document();
+    const bool startFirst = reader->size() > DocumentLoader::SliceSize && document->isEmpty() &&
+                            !document->isUndoAvailable() && !document->isRedoAvailable();
+    if (!reader->error())
+        reader->read(startFirst ? DocumentLoader::FirstPartSize + 1 : -1);
+    if (reader->error()) {
         // Before the main window is shown (the start-up file) the box stands on its own.
-        Application::showError(read.error->message, isVisible() ? this : nullptr);
+        Application::showError(reader->error()->message, isVisible() ? this : nullptr);
         return false;
     }
-    m_documentLoader->load(std::move(read.bytes));
+    m_fileNameBeforeLoad = currentFileName;
+    m_captionBeforeLoad = windowTitle();
+    m_documentLoader->load(std::move(reader));
     return true;
+}
+
+// The rest of a file whose start is shown could not be read: the document was empty and had no
+// history before, and so it is again, under its former name.
+void MainWindow::restoreDocumentAfterFailedRead(const ArticleFile::FileError &error)
+{
+    textArea->setDocumentText(QString());
+    currentFileName = m_fileNameBeforeLoad;
+    setWindowTitle(m_captionBeforeLoad);
+    Application::showError(error.message, isVisible() ? this : nullptr);
 }
 
 // Writes textArea's text to the file, or shows why not; a failed save leaves the file as it was.
@@ -150,7 +172,8 @@ void MainWindow::open()
 
 void MainWindow::save()
 {
-    m_documentLoader->finish();
+    if (!m_documentLoader->finish())
+        return;
     // An untitled document has no file that the user named for it: ask for one.
     if (currentFileName.isEmpty()) {
         saveAs();
@@ -163,7 +186,8 @@ void MainWindow::save()
 
 void MainWindow::saveAs()
 {
-    m_documentLoader->finish();
+    if (!m_documentLoader->finish())
+        return;
     saveDialog.Title = QStringLiteral("Save to File: ");
     if (!m_fileDialogs->execute(saveDialog, this))
         return;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <limits>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -460,59 +461,92 @@ LoadResult loadArticleFile(const QString &fileName)
 
 ReadResult readArticleFile(const QString &fileName)
 {
+    ArticleReader reader(fileName);
     ReadResult result;
+    if (!reader.error())
+        reader.read();
+    if (reader.error())
+        result.error = reader.error();
+    else
+        result.bytes = reader.takeBytes();
+    return result;
+}
+
+namespace {
+FileError tooLarge(const QString &fileName)
+{
+    return {FileError::Kind::TooLarge,
+            QStringLiteral("Cannot open file %1: it is larger than %2 MB, the most that the editor takes")
+                .arg(fileName, QString::number(MaximumFileSize / (1024 * 1024)))};
+}
+} // namespace
+
+ArticleReader::ArticleReader(const QString &fileName) : m_fileName(fileName)
+{
     if (fileName.isEmpty()) {
-        result.error = cannotOpen(fileName);
-        return result;
+        m_error = cannotOpen(fileName);
+        return;
     }
     const QString path = pathForIo(fileName);
     // A folder, a device or a pipe is not an article; a pipe would also block the open itself.
     if (!QFileInfo(path).isFile()) {
-        result.error = cannotOpen(fileName);
-        return result;
+        m_error = cannotOpen(fileName);
+        return;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        result.error = cannotOpen(fileName);
-        return result;
+    m_file.setFileName(path);
+    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        m_error = cannotOpen(fileName);
+        return;
     }
+    m_size = m_file.size();
+    if (m_size > MaximumFileSize) {
+        m_error = tooLarge(fileName);
+        return;
+    }
+    // Room for what the size promises in one piece (the spare byte shows the end without a second
+    // allocation); whatever the file grows by meanwhile is read too.
+    m_bytes = QByteArray(m_size + 1, Qt::Uninitialized);
+}
 
-    const auto tooLarge = [&] {
-        result.error = FileError{FileError::Kind::TooLarge,
-                                 QStringLiteral("Cannot open file %1: it is larger than %2 MB, the most that the "
-                                                "editor takes")
-                                     .arg(fileName, QString::number(MaximumFileSize / (1024 * 1024)))};
-        return result;
-    };
-    if (file.size() > MaximumFileSize)
-        return tooLarge();
-
-    // Read what the size promises in one piece (the spare byte shows the end without a second
-    // allocation), then whatever the file grew by meanwhile.
-    QByteArray bytes(file.size() + 1, Qt::Uninitialized);
-    qint64 filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) {
-            if (bytes.size() > MaximumFileSize)
-                return tooLarge();
-            bytes.resize(bytes.size() + 64 * 1024);
+bool ArticleReader::read(qint64 count)
+{
+    if (m_error)
+        return false;
+    const qint64 stop = count < 0 ? std::numeric_limits<qint64>::max() : m_filled + count;
+    while (!m_atEnd && m_filled < stop) {
+        if (m_filled == m_bytes.size()) {
+            if (m_bytes.size() > MaximumFileSize) {
+                m_error = tooLarge(m_fileName);
+                return false;
+            }
+            m_bytes.resize(m_bytes.size() + 64 * 1024);
         }
-        const qint64 got = file.read(bytes.data() + filled, bytes.size() - filled);
+        const qint64 got = m_file.read(m_bytes.data() + m_filled, qMin(m_bytes.size(), stop) - m_filled);
         if (got < 0) {
-            result.error = FileError{FileError::Kind::ReadFailed,
-                                     QStringLiteral("Cannot read file %1 (%2); the document was left as it was")
-                                         .arg(fileName, file.errorString())};
-            return result;
+            m_error = FileError{FileError::Kind::ReadFailed,
+                                QStringLiteral("Cannot read file %1 (%2); the document was left as it was")
+                                    .arg(m_fileName, m_file.errorString())};
+            return false;
         }
         if (got == 0)
-            break;
-        filled += got;
+            m_atEnd = true;
+        m_filled += got;
     }
-    if (filled > MaximumFileSize)
-        return tooLarge();
-    bytes.truncate(filled);
-    result.bytes = std::move(bytes);
-    return result;
+    if (m_atEnd) {
+        m_file.close();
+        if (m_filled > MaximumFileSize) {
+            m_error = tooLarge(m_fileName);
+            return false;
+        }
+    }
+    return true;
+}
+
+QByteArray ArticleReader::takeBytes()
+{
+    m_bytes.truncate(m_filled);
+    m_filled = 0;
+    return std::move(m_bytes);
 }
 
 std::optional<FileError> checkSaveTarget(const QString &fileName)

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QFile>
 #include <QString>
 #include <QStringView>
 
@@ -86,6 +87,34 @@ struct ReadResult {
     std::optional<FileError> error;
 };
 ReadResult readArticleFile(const QString &fileName);
+
+// An article file opened for reading in steps, so that its start can be shown before the rest is
+// read. Opening fails as readArticleFile() does; each read() adds bytes at the end of bytes().
+class ArticleReader
+{
+public:
+    explicit ArticleReader(const QString &fileName);
+
+    // Why the file could not be opened or read on; once set, nothing more is read.
+    const std::optional<FileError> &error() const { return m_error; }
+    // The size that the file had when it was opened.
+    qint64 size() const { return m_size; }
+    // Reads until the end, or until `count` more bytes are in when count is not negative; false
+    // when reading failed or the file grew too large.
+    bool read(qint64 count = -1);
+    bool atEnd() const { return m_atEnd; }
+    QByteArrayView bytes() const { return QByteArrayView(m_bytes).first(m_filled); }
+    QByteArray takeBytes();
+
+private:
+    QString m_fileName;
+    QFile m_file;
+    qint64 m_size = 0;
+    QByteArray m_bytes;
+    qint64 m_filled = 0;
+    bool m_atEnd = false;
+    std::optional<FileError> m_error;
+};
 
 // Writes the text to the file so that a crash or a failure at any step leaves either the old file
 // or the complete new one: the bytes go to a new file under a short hidden name in the same folder,

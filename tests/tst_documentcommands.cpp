@@ -173,6 +173,8 @@ private slots:
     void namesWithPercentSignsInTheWindow_data();
     void namesWithPercentSignsInTheWindow();
     void largeFileIsShownBeforeItIsAllIn();
+    void largeFileThatCannotBeReadOnLeavesTheEmptyDocument_data();
+    void largeFileThatCannotBeReadOnLeavesTheEmptyDocument();
     void actionDuringLoadingSeesTheWholeText_data();
     void actionDuringLoadingSeesTheWholeText();
     void newCanBeTakenBack_data();
@@ -859,6 +861,43 @@ void tst_DocumentCommands::largeFileIsShownBeforeItIsAllIn()
     QVERIFY(m_windows->mainWindow()->textArea->document()->isUndoRedoEnabled());
     m_windows->mainWindow()->save();
     QCOMPARE(readBytes(file), bytes);
+}
+
+void tst_DocumentCommands::largeFileThatCannotBeReadOnLeavesTheEmptyDocument_data()
+{
+    QTest::addColumn<bool>("startUp");
+    QTest::newRow("start-up file") << true;
+    QTest::newRow("Open") << false;
+}
+
+// Only the start of a large file is read before it is shown. When the rest cannot be read (here the
+// file grows past the limit meanwhile), no part of the file may stay as if it were the document.
+void tst_DocumentCommands::largeFileThatCannotBeReadOnLeavesTheEmptyDocument()
+{
+    QFETCH(bool, startUp);
+    const QString file = path(QStringLiteral("growing.txt"));
+    QVERIFY(writeBytes(file, largeArticle()));
+    if (startUp) {
+        start({QStringLiteral("vellora-dtp"), file});
+    } else {
+        start();
+        m_windows->showMain();
+        m_dialogs->choices = {file};
+        m_windows->mainWindow()->open();
+    }
+    QVERIFY(m_windows->mainWindow()->isLoadingDocument());
+    QVERIFY(!text().isEmpty());
+    QVERIFY(QFile::resize(file, ArticleFile::MaximumFileSize + 1)); // sparse: costs no disk
+
+    QTRY_VERIFY(!m_windows->mainWindow()->isLoadingDocument());
+    QCOMPARE(m_errors.size(), 1);
+    QCOMPARE(m_errors.at(0).text, QStringLiteral("Cannot open file %1: it is larger than 256 MB, the most that the "
+                                                 "editor takes.")
+                                      .arg(file));
+    QVERIFY(text().isEmpty());
+    QVERIFY(!m_windows->mainWindow()->textArea->document()->isUndoAvailable());
+    QVERIFY(m_windows->mainWindow()->currentFileName.isEmpty());
+    QCOMPARE(m_windows->mainWindow()->windowTitle(), Untitled);
 }
 
 void tst_DocumentCommands::actionDuringLoadingSeesTheWholeText_data()
