@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QKeyEvent>
 
 namespace {
 
@@ -68,8 +69,8 @@ DocumentLoader::DocumentLoader(EditBuffer *textArea) : QObject(textArea), m_text
 
 DocumentLoader::~DocumentLoader()
 {
-    if (isLoading())
-        QCoreApplication::instance()->removeEventFilter(this);
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->removeEventFilter(this);
 }
 
 void DocumentLoader::load(QByteArray bytes)
@@ -99,6 +100,8 @@ void DocumentLoader::load(std::unique_ptr<ArticleFile::ArticleReader> reader)
     cancel();
     // The reader has read past FirstPartSize bytes, so that a CR at the cut shows whether an LF follows.
     const qsizetype firstEnd = firstPartEnd(reader->bytes());
+    // Clearing a large document would keep the start waiting too; it goes once the file is read.
+    m_formerDocument = m_textArea->setDocumentAside();
     m_textArea->setDocumentText(ArticleFile::decodeArticleBytes(reader->bytes().first(firstEnd)));
     m_reader = std::move(reader);
     m_next = firstEnd;
@@ -131,8 +134,10 @@ bool DocumentLoader::readMore(qint64 count)
 {
     if (!m_reader->read(count)) {
         const ArticleFile::FileError error = *m_reader->error();
+        EditBuffer::SetAsideDocument former = std::move(m_formerDocument);
         m_timer.stop();
         done();
+        m_textArea->restoreDocument(std::move(former));
         if (m_readFailureHandler)
             m_readFailureHandler(error);
         return false;
@@ -140,6 +145,7 @@ bool DocumentLoader::readMore(qint64 count)
     if (m_reader->atEnd()) {
         m_bytes = m_reader->takeBytes();
         m_reader.reset();
+        m_formerDocument = {};
     }
     return true;
 }
@@ -195,14 +201,38 @@ void DocumentLoader::appendFor(qint64 nanoseconds)
 void DocumentLoader::done()
 {
     m_reader.reset();
+    // Cancelled while the file was read: what is shown stays, as with any cancelled load.
+    m_formerDocument = {};
     m_bytes = QByteArray();
     m_next = 0;
     QCoreApplication::instance()->removeEventFilter(this);
     m_textArea->endAppending();
 }
 
+// The press comes straight after its shortcut override, within the same delivery; once that is
+// over, nothing more is dropped.
+void DocumentLoader::dropKeyPress(const QKeyEvent &shortcutOverride)
+{
+    m_droppedKey = DroppedKey{shortcutOverride.key(), shortcutOverride.timestamp()};
+    QCoreApplication::instance()->installEventFilter(this);
+    QTimer::singleShot(0, this, [this] {
+        m_droppedKey.reset();
+        if (!isLoading())
+            QCoreApplication::instance()->removeEventFilter(this);
+    });
+}
+
 bool DocumentLoader::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_droppedKey && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        if (key->key() == m_droppedKey->key && key->timestamp() == m_droppedKey->timestamp) {
+            m_droppedKey.reset();
+            return true;
+        }
+    }
+    if (!isLoading())
+        return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::Paint:
         if (watched == m_textArea->viewport())
@@ -218,9 +248,13 @@ bool DocumentLoader::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Drop:
     case QEvent::TouchBegin:
     case QEvent::TabletPress:
-        // When the rest of the file could not be read, the event was meant for a text that is gone.
-        if (!finish())
+        // When the rest of the file could not be read, the event was meant for a text that never
+        // came. A key is tried as a shortcut before it is pressed, so its press is dropped as well.
+        if (!finish()) {
+            if (event->type() == QEvent::ShortcutOverride)
+                dropKeyPress(*static_cast<const QKeyEvent *>(event));
             return true;
+        }
         break;
     default:
         break;

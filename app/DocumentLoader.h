@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ArticleFile.h"
+#include "EditBuffer.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -13,8 +14,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
-class EditBuffer;
+class QKeyEvent;
 
 class DocumentLoader : public QObject
 {
@@ -28,7 +30,8 @@ public:
     void load(QByteArray bytes);
     // The same for a file that is only opened: a large one shows its start after reading just
     // that, and the rest is read whole once the start is painted, before any more of it goes in.
-    // Should that read fail, the load ends with only the start in, and the failure handler is told.
+    // Until then the document that was shown is kept aside; should the read fail, it is shown
+    // again as it was (text, history, caret and view), and the failure handler is told.
     void load(std::unique_ptr<ArticleFile::ArticleReader> reader);
     void setReadFailureHandler(std::function<void(const ArticleFile::FileError &)> handler);
     // Puts in at once whatever is not in yet; false when the rest of the file could not be read.
@@ -50,14 +53,23 @@ private:
     bool readMore(qint64 count);
     void appendFor(qint64 nanoseconds);
     void done();
+    void dropKeyPress(const QKeyEvent &shortcutOverride);
 
     EditBuffer *m_textArea;
     // The file while its rest is still to be read.
     std::unique_ptr<ArticleFile::ArticleReader> m_reader;
+    // The document shown before, while the file is still being read.
+    EditBuffer::SetAsideDocument m_formerDocument;
     std::function<void(const ArticleFile::FileError &)> m_readFailureHandler;
     QByteArray m_bytes;
     qsizetype m_next = 0;
     // Whether the text area has painted since the load began.
     bool m_painted = false;
     QTimer m_timer;
+    // The press of a key whose shortcut override found that the file could not be read.
+    struct DroppedKey {
+        int key;
+        quint64 timestamp;
+    };
+    std::optional<DroppedKey> m_droppedKey;
 };

@@ -93,14 +93,9 @@ void MainWindow::openStartUpFile(const QStringList &arguments)
 bool MainWindow::loadDocument(const QString &fileName)
 {
     auto reader = std::make_unique<ArticleFile::ArticleReader>(fileName);
-    // A large file shows its start before the rest is read. Should the rest then fail to read, the
-    // document must be given back as it was, which is cheap only for an empty one with no history
-    // (the start-up file, or Open in a fresh window); over any other, the file is read whole first.
-    const QTextDocument *const document = textArea->document();
-    const bool startFirst = reader->size() > DocumentLoader::SliceSize && document->isEmpty() &&
-                            !document->isUndoAvailable() && !document->isRedoAvailable();
+    // A large file shows its start before the rest is read (see DocumentLoader).
     if (!reader->error())
-        reader->read(startFirst ? DocumentLoader::FirstPartSize + 1 : -1);
+        reader->read(reader->size() > DocumentLoader::SliceSize ? DocumentLoader::FirstPartSize + 1 : -1);
     if (reader->error()) {
         // Before the main window is shown (the start-up file) the box stands on its own.
         Application::showError(reader->error()->message, isVisible() ? this : nullptr);
@@ -112,11 +107,10 @@ bool MainWindow::loadDocument(const QString &fileName)
     return true;
 }
 
-// The rest of a file whose start is shown could not be read: the document was empty and had no
-// history before, and so it is again, under its former name.
+// The rest of a file whose start is shown could not be read: the document is back as it was, and
+// so must be its name.
 void MainWindow::restoreDocumentAfterFailedRead(const ArticleFile::FileError &error)
 {
-    textArea->setDocumentText(QString());
     currentFileName = m_fileNameBeforeLoad;
     setWindowTitle(m_captionBeforeLoad);
     Application::showError(error.message, isVisible() ? this : nullptr);

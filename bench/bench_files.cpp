@@ -187,7 +187,7 @@ double milliseconds(const QElapsedTimer &timer)
 }
 
 struct Figures {
-    std::vector<double> startup, startupWhole, open, openWhole, save, load, write;
+    std::vector<double> startup, startupWhole, open, openWhole, openOver, save, load, write;
 };
 
 // Large articles go in from the event loop after their start is shown; this is when all of it is in.
@@ -265,6 +265,18 @@ bool measure(const QString &folder, int megabytes, int rounds, Figures &figures)
             return false;
         }
 
+        // File > Open again, over the article that is in: until the text is painted.
+        {
+            PaintWatcher over;
+            windows.mainWindow()->textArea->viewport()->installEventFilter(&over);
+            timer.restart();
+            windows.mainWindow()->open();
+            waitForPaint(over);
+            figures.openOver.push_back(milliseconds(timer));
+            windows.mainWindow()->textArea->viewport()->removeEventFilter(&over);
+            waitForWholeText(windows);
+        }
+
         // The file functions alone, without the text area.
         timer.restart();
         const ArticleFile::LoadResult loaded = ArticleFile::loadArticleFile(file);
@@ -328,8 +340,8 @@ int main(int argc, char *argv[])
     std::printf("platform: %s\n", qPrintable(QGuiApplication::platformName()));
     std::printf("times in ms, best / median; \"shown\": the text area has painted the start of the article, "
                 "\"whole\": all of it is in the text area\n");
-    std::printf("%6s %14s %14s %14s %14s %10s %10s %10s\n", "size", "start-up shown", "start-up whole", "Open shown",
-                "Open whole", "File>Save", "load only", "save only");
+    std::printf("%6s %14s %14s %14s %14s %14s %10s %10s %10s\n", "size", "start-up shown", "start-up whole",
+                "Open shown", "Open whole", "Open over text", "File>Save", "load only", "save only");
     for (const int megabytes : {1, 10, 50}) {
         Figures figures;
         if (!measure(folder.path(), megabytes, megabytes >= 50 ? 2 : 3, figures)) {
@@ -339,9 +351,11 @@ int main(int argc, char *argv[])
         const auto pair = [](const std::vector<double> &values) {
             return QStringLiteral("%1 / %2").arg(best(values), 0, 'f', 0).arg(median(values), 0, 'f', 0);
         };
-        std::printf("%3d MB %14s %14s %14s %14s %10.1f %10.1f %10.1f\n", megabytes, qPrintable(pair(figures.startup)),
-                    qPrintable(pair(figures.startupWhole)), qPrintable(pair(figures.open)),
-                    qPrintable(pair(figures.openWhole)), best(figures.save), best(figures.load), best(figures.write));
+        std::printf("%3d MB %14s %14s %14s %14s %14s %10.1f %10.1f %10.1f\n", megabytes,
+                    qPrintable(pair(figures.startup)), qPrintable(pair(figures.startupWhole)),
+                    qPrintable(pair(figures.open)), qPrintable(pair(figures.openWhole)),
+                    qPrintable(pair(figures.openOver)), best(figures.save), best(figures.load),
+                    best(figures.write));
         std::fflush(stdout);
     }
 

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPlainTextDocumentLayout>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextBlock>
@@ -226,6 +227,40 @@ void EditBuffer::setDocumentText(const QString &text)
     insertText(cursor, toBufferLineBreaks(text));
     document()->setUndoRedoEnabled(true);
     setTextCursor(QTextCursor(document()));
+}
+
+EditBuffer::SetAsideDocument EditBuffer::setDocumentAside()
+{
+    QTextDocument *const current = document();
+    // Owned where the text area's own document is, so that the text area drops it when it is
+    // replaced in turn.
+    auto *fresh = new QTextDocument(current->parent());
+    fresh->setDocumentLayout(new QPlainTextDocumentLayout(fresh));
+    fresh->setDefaultFont(current->defaultFont());
+    fresh->setDocumentMargin(current->documentMargin());
+    fresh->setDefaultTextOption(current->defaultTextOption());
+    SetAsideDocument aside;
+    aside.cursor = textCursor();
+    aside.scrollPosition = verticalScrollBar()->value();
+    current->setParent(nullptr);
+    aside.document.reset(current);
+    // A set-aside document keeps this connection, for when it comes back.
+    connect(fresh, &QTextDocument::contentsChange, this, [this] { forgetSelectedText(); });
+    setDocument(fresh);
+    forgetSelectedText();
+    return aside;
+}
+
+void EditBuffer::restoreDocument(SetAsideDocument aside)
+{
+    if (!aside.document)
+        return;
+    QTextDocument *const restored = aside.document.release();
+    restored->setParent(document()->parent());
+    setDocument(restored);
+    forgetSelectedText();
+    setTextCursor(aside.cursor);
+    verticalScrollBar()->setValue(aside.scrollPosition);
 }
 
 void EditBuffer::beginAppending()

@@ -5,6 +5,9 @@
 
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QTextDocument>
+
+#include <memory>
 
 class EditBuffer : public QPlainTextEdit
 {
@@ -37,6 +40,19 @@ public:
     // Appends the text at the end of the document; CR LF, a lone CR and a lone LF break the line.
     void appendText(const QString &text);
     void endAppending();
+
+    // A document taken out of the text area whole: its text and undo history, the caret and the
+    // place the view stood at.
+    struct SetAsideDocument {
+        std::unique_ptr<QTextDocument> document;
+        QTextCursor cursor; // after the document, so that it lets go of it first
+        int scrollPosition = 0;
+    };
+    // Shows a new, empty document in the text area and hands back the one it had; what goes in
+    // meanwhile costs nothing of the old text, and the old one can still be put back.
+    SetAsideDocument setDocumentAside();
+    // Shows the document again as it was set aside; the one shown meanwhile is dropped.
+    void restoreDocument(SetAsideDocument aside);
 
     // A paragraph this long costs a noticeable time to measure for the caret (see eventFilter()).
     static constexpr int LongParagraph = 4096;

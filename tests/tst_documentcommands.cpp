@@ -172,9 +172,10 @@ private slots:
     void saveAsOntoSpecialFileIsRefusedBeforeTheQuestion();
     void namesWithPercentSignsInTheWindow_data();
     void namesWithPercentSignsInTheWindow();
+    void largeFileIsShownBeforeItIsAllIn_data();
     void largeFileIsShownBeforeItIsAllIn();
-    void largeFileThatCannotBeReadOnLeavesTheEmptyDocument_data();
-    void largeFileThatCannotBeReadOnLeavesTheEmptyDocument();
+    void largeFileThatCannotBeReadOnLeavesTheDocument_data();
+    void largeFileThatCannotBeReadOnLeavesTheDocument();
     void actionDuringLoadingSeesTheWholeText_data();
     void actionDuringLoadingSeesTheWholeText();
     void newCanBeTakenBack_data();
@@ -837,13 +838,29 @@ void tst_DocumentCommands::namesWithPercentSignsInTheWindow()
              qPrintable(m_errors.at(1).text));
 }
 
+void tst_DocumentCommands::largeFileIsShownBeforeItIsAllIn_data()
+{
+    QTest::addColumn<bool>("overEditedArticle");
+    QTest::newRow("fresh window") << false;
+    QTest::newRow("over an edited article") << true;
+}
+
 void tst_DocumentCommands::largeFileIsShownBeforeItIsAllIn()
 {
+    QFETCH(bool, overEditedArticle);
     const QString file = path(QStringLiteral("large.txt"));
     const QByteArray bytes = largeArticle();
     QVERIFY(writeBytes(file, bytes));
     start();
     m_windows->showMain();
+    if (overEditedArticle) {
+        QVERIFY(writeBytes(path(QStringLiteral("old.txt")), largeArticle().left(5000)));
+        m_dialogs->choices = {path(QStringLiteral("old.txt"))};
+        m_windows->mainWindow()->open();
+        QTRY_VERIFY(!m_windows->mainWindow()->isLoadingDocument());
+        QTest::keyClicks(textArea(), QStringLiteral("typed"));
+        QVERIFY(textArea()->document()->isUndoAvailable());
+    }
     m_dialogs->choices = {file};
 
     m_windows->mainWindow()->open();
@@ -859,45 +876,96 @@ void tst_DocumentCommands::largeFileIsShownBeforeItIsAllIn()
     // Loading is no edit: there is nothing to undo, and undo works again for the user's typing.
     QVERIFY(!m_windows->mainWindow()->textArea->document()->isUndoAvailable());
     QVERIFY(m_windows->mainWindow()->textArea->document()->isUndoRedoEnabled());
+    QCOMPARE(textArea()->document()->defaultFont(), textArea()->font());
     m_windows->mainWindow()->save();
     QCOMPARE(readBytes(file), bytes);
+
+    // What the commands read of the selection follows edits of the new text.
+    QTextCursor cursor = textArea()->textCursor();
+    cursor.setPosition(4, QTextCursor::KeepAnchor);
+    textArea()->setTextCursor(cursor);
+    QCOMPARE(textArea()->SelectedText(), QStringLiteral("line"));
+    QTest::keyClick(textArea(), Qt::Key_Home);
+    QTest::keyClick(textArea(), Qt::Key_X);
+    cursor.setPosition(0);
+    cursor.setPosition(4, QTextCursor::KeepAnchor);
+    textArea()->setTextCursor(cursor);
+    QCOMPARE(textArea()->SelectedText(), QStringLiteral("xlin"));
+    QTest::keyClick(textArea(), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(text().startsWith(QStringLiteral("line 0 ")));
 }
 
-void tst_DocumentCommands::largeFileThatCannotBeReadOnLeavesTheEmptyDocument_data()
+void tst_DocumentCommands::largeFileThatCannotBeReadOnLeavesTheDocument_data()
 {
-    QTest::addColumn<bool>("startUp");
-    QTest::newRow("start-up file") << true;
-    QTest::newRow("Open") << false;
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("keyDuringRead");
+    QTest::newRow("start-up file") << QStringLiteral("nothing") << false;
+    QTest::newRow("Open in a fresh window") << QStringLiteral("fresh") << false;
+    QTest::newRow("Open over an edited article") << QStringLiteral("edited") << false;
+    QTest::newRow("Open over an edited article, key during the read") << QStringLiteral("edited") << true;
 }
 
 // Only the start of a large file is read before it is shown. When the rest cannot be read (here the
-// file grows past the limit meanwhile), no part of the file may stay as if it were the document.
-void tst_DocumentCommands::largeFileThatCannotBeReadOnLeavesTheEmptyDocument()
+// file grows past the limit meanwhile), no part of the file may stay as if it were the document,
+// and the document that was there before comes back whole.
+void tst_DocumentCommands::largeFileThatCannotBeReadOnLeavesTheDocument()
 {
-    QFETCH(bool, startUp);
+    QFETCH(QString, before);
+    QFETCH(bool, keyDuringRead);
     const QString file = path(QStringLiteral("growing.txt"));
     QVERIFY(writeBytes(file, largeArticle()));
-    if (startUp) {
+    const QString old = path(QStringLiteral("old.txt"));
+    QString oldText;
+    int oldCaret = 0;
+    if (before == QLatin1String("nothing")) {
         start({QStringLiteral("vellora-dtp"), file});
     } else {
         start();
         m_windows->showMain();
+        if (before == QLatin1String("edited")) {
+            QVERIFY(writeBytes(old, "first line\r\nsecond line"));
+            m_dialogs->choices = {old};
+            m_windows->mainWindow()->open();
+            QTest::keyClick(textArea(), Qt::Key_Down);
+            QTest::keyClicks(textArea(), QStringLiteral("typed "));
+            oldText = text();
+            oldCaret = textArea()->textCursor().position();
+        }
         m_dialogs->choices = {file};
         m_windows->mainWindow()->open();
     }
+    const QString caption = before == QLatin1String("edited") ? captionFor(old) : Untitled;
     QVERIFY(m_windows->mainWindow()->isLoadingDocument());
     QVERIFY(!text().isEmpty());
+    QVERIFY(text() != oldText);
     QVERIFY(QFile::resize(file, ArticleFile::MaximumFileSize + 1)); // sparse: costs no disk
 
+    if (keyDuringRead) {
+        // The key was meant for the new text, which never came: it must not land in the old one.
+        QTest::keyClick(textArea(), Qt::Key_X);
+        QVERIFY(!m_windows->mainWindow()->isLoadingDocument());
+    }
     QTRY_VERIFY(!m_windows->mainWindow()->isLoadingDocument());
     QCOMPARE(m_errors.size(), 1);
     QCOMPARE(m_errors.at(0).text, QStringLiteral("Cannot open file %1: it is larger than 256 MB, the most that the "
                                                  "editor takes.")
                                       .arg(file));
-    QVERIFY(text().isEmpty());
-    QVERIFY(!m_windows->mainWindow()->textArea->document()->isUndoAvailable());
-    QVERIFY(m_windows->mainWindow()->currentFileName.isEmpty());
-    QCOMPARE(m_windows->mainWindow()->windowTitle(), Untitled);
+    QCOMPARE(text(), oldText);
+    QCOMPARE(textArea()->textCursor().position(), oldCaret);
+    QCOMPARE(m_windows->mainWindow()->currentFileName, before == QLatin1String("edited") ? old : QString());
+    QCOMPARE(m_windows->mainWindow()->windowTitle(), caption);
+    QCOMPARE(textArea()->document()->defaultFont(), textArea()->font());
+    if (before != QLatin1String("edited")) {
+        QVERIFY(!textArea()->document()->isUndoAvailable());
+        return;
+    }
+    // The edits are still there to be taken back, and the document is still the one that is saved.
+    QTest::keyClick(textArea(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(text(), QStringLiteral("first line\r\nsecond line"));
+    QTest::keyClick(textArea(), Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClicks(textArea(), QStringLiteral("more "));
+    QTest::keyClick(textArea(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(readBytes(old), QByteArray("first line\r\ntyped more second line"));
 }
 
 void tst_DocumentCommands::actionDuringLoadingSeesTheWholeText_data()
