@@ -174,6 +174,7 @@ private slots:
     void namesWithPercentSignsInTheWindow();
     void largeFileIsShownBeforeItIsAllIn_data();
     void largeFileIsShownBeforeItIsAllIn();
+    void closingWhileALargeFileIsRead();
     void largeFileThatCannotBeReadOnLeavesTheDocument_data();
     void largeFileThatCannotBeReadOnLeavesTheDocument();
     void actionDuringLoadingSeesTheWholeText_data();
@@ -893,6 +894,20 @@ void tst_DocumentCommands::largeFileIsShownBeforeItIsAllIn()
     QCOMPARE(textArea()->SelectedText(), QStringLiteral("xlin"));
     QTest::keyClick(textArea(), Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(text().startsWith(QStringLiteral("line 0 ")));
+}
+
+// The program may end while the former document is still kept aside.
+void tst_DocumentCommands::closingWhileALargeFileIsRead()
+{
+    QVERIFY(writeBytes(path(QStringLiteral("large.txt")), largeArticle()));
+    start();
+    m_windows->showMain();
+    QTest::keyClicks(textArea(), QStringLiteral("typed"));
+    m_dialogs->choices = {path(QStringLiteral("large.txt"))};
+    m_windows->mainWindow()->open();
+    QVERIFY(m_windows->mainWindow()->isLoadingDocument());
+    m_windows.reset();
+    QCoreApplication::processEvents();
 }
 
 void tst_DocumentCommands::largeFileThatCannotBeReadOnLeavesTheDocument_data()
