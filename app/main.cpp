@@ -8,8 +8,20 @@
 
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 int main(int argc, char *argv[])
 {
+#ifdef __GLIBC__
+    // Laying out a paragraph of some megabytes takes and gives back tens of megabytes at once.
+    // glibc's own threshold rises with every large block freed, so that the next ones come from the
+    // heap, where what is freed stays with the process and the peak grows by the file's size; with
+    // a fixed threshold each block of 4 MB or more is mapped and returned whole. Smaller thresholds
+    // cost loading time in page faults.
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+#endif
     // Qt sees only the arguments before "--", so that it cannot take a file named "-reverse" for
     // its own option. Both stay valid for as long as the application.
     int qtArgc = CommandLine::optionsEnd(argc, argv);
