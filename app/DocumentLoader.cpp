@@ -17,6 +17,8 @@ constexpr qint64 TurnNanoseconds = 25'000'000;
 // Until the start is painted, turns are short and a millisecond apart, so that the paint is not
 // kept waiting, yet the time in which the window system maps the window is not lost.
 constexpr qint64 BeforePaintTurnNanoseconds = 4'000'000;
+// A window that is not painted by then (say, one that starts minimised) does not hold the rest up.
+constexpr qint64 LongestWaitForPaintMs = 2000;
 // The rest of a file that is only opened is read in steps of this size, as many as fit in a turn.
 constexpr qint64 ReadStepBytes = 1024 * 1024;
 
@@ -85,6 +87,7 @@ void DocumentLoader::load(QByteArray bytes)
     m_bytes = std::move(bytes);
     m_next = firstEnd;
     m_painted = false;
+    m_sinceLoad.start();
     // The parts that follow are part of loading, not edits that the user could undo.
     m_textArea->beginAppending();
     QCoreApplication::instance()->installEventFilter(this);
@@ -106,6 +109,7 @@ void DocumentLoader::load(std::unique_ptr<ArticleFile::ArticleReader> reader)
     m_reader = std::move(reader);
     m_next = firstEnd;
     m_painted = false;
+    m_sinceLoad.start();
     m_textArea->beginAppending();
     QCoreApplication::instance()->installEventFilter(this);
     m_timer.start();
@@ -123,7 +127,7 @@ bool DocumentLoader::finish()
     m_timer.stop();
     if (m_reader && !readMore(-1))
         return false;
-    appendFor(-1);
+    appendFor(-1, -1);
     done();
     return true;
 }
@@ -163,7 +167,7 @@ void DocumentLoader::appendTurn()
     // The filter installed last sees events first; the start-up file begins loading before the
     // program's chord dispatch is installed, so come to the front again.
     QCoreApplication::instance()->installEventFilter(this);
-    const bool beforePaint = m_textArea->isVisible() && !m_painted;
+    const bool beforePaint = m_textArea->isVisible() && !m_painted && m_sinceLoad.elapsed() < LongestWaitForPaintMs;
     // Nothing more goes in before the whole file is read, so that a failure to read it can still
     // give the document back as it was.
     const qint64 turnNanoseconds = beforePaint ? BeforePaintTurnNanoseconds : TurnNanoseconds;
@@ -179,20 +183,23 @@ void DocumentLoader::appendTurn()
             return;
         }
     }
-    appendFor(turnNanoseconds);
+    // A long line that went in now would be laid out before the start could be painted.
+    appendFor(turnNanoseconds, beforePaint ? 2 * SliceSize : -1);
     if (isLoading())
         m_timer.start(beforePaint ? 1 : 0);
     else
         done();
 }
 
-// A negative time puts in everything.
-void DocumentLoader::appendFor(qint64 nanoseconds)
+// A negative time puts in everything, and a negative size parts of any size.
+void DocumentLoader::appendFor(qint64 nanoseconds, qsizetype largestPart)
 {
     QElapsedTimer timer;
     timer.start();
     while (isLoading() && (nanoseconds < 0 || timer.nsecsElapsed() < nanoseconds)) {
         const qsizetype end = sliceEnd(m_bytes, m_next);
+        if (largestPart >= 0 && end - m_next > largestPart)
+            return;
         m_textArea->appendText(ArticleFile::decodeArticleBytes(QByteArrayView(m_bytes).sliced(m_next, end - m_next)));
         m_next = end;
     }

@@ -9,6 +9,7 @@
 #include "EditBuffer.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -51,7 +52,7 @@ protected:
 private:
     void appendTurn();
     bool readMore(qint64 count);
-    void appendFor(qint64 nanoseconds);
+    void appendFor(qint64 nanoseconds, qsizetype largestPart);
     void done();
     void dropKeyPress(const QKeyEvent &shortcutOverride);
 
@@ -65,6 +66,7 @@ private:
     qsizetype m_next = 0;
     // Whether the text area has painted since the load began.
     bool m_painted = false;
+    QElapsedTimer m_sinceLoad;
     QTimer m_timer;
     // The press of a key whose shortcut override found that the file could not be read.
     struct DroppedKey {

@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -160,26 +161,41 @@ public:
     Answer confirmOverwrite(const QString &, QWidget *) override { return Answer::Yes; }
 };
 
-// Notes the first paint of the text area after it is armed: the text is then on the screen.
+// Waits for the first paint of the text area after it is made: the text is then on the screen.
+// It watches every event of the program, so that the end of the paint is when the next event
+// begins, not when the event loop has also done whatever else came in the same round (such as the
+// next part of a loading article). Its time is in ms on the given clock.
 class PaintWatcher : public QObject
 {
 public:
-    bool painted = false;
-    bool eventFilter(QObject *, QEvent *event) override
+    PaintWatcher(const QWidget *area, const QElapsedTimer &clock) : m_area(area), m_clock(clock)
     {
-        if (event->type() == QEvent::Paint)
-            painted = true;
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~PaintWatcher() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    double waitForPaint()
+    {
+        while (m_paintedMs < 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return m_paintedMs;
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const bool paint = watched == m_area && event->type() == QEvent::Paint;
+        if (m_paintSeen && !paint && m_paintedMs < 0)
+            m_paintedMs = double(m_clock.nsecsElapsed()) / 1e6;
+        m_paintSeen = m_paintSeen || paint;
         return false;
     }
-};
 
-void waitForPaint(PaintWatcher &watcher)
-{
-    while (!watcher.painted)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    // Let the paint that was seen finish.
-    QCoreApplication::processEvents();
-}
+private:
+    const QWidget *const m_area;
+    const QElapsedTimer &m_clock;
+    bool m_paintSeen = false;
+    double m_paintedMs = -1;
+};
 
 double milliseconds(const QElapsedTimer &timer)
 {
@@ -187,7 +203,7 @@ double milliseconds(const QElapsedTimer &timer)
 }
 
 struct Figures {
-    std::vector<double> startup, startupWhole, open, openWhole, openOver, save, load, write;
+    std::vector<double> startup, startupWhole, open, openWhole, openPause, openOver, save, load, write;
 };
 
 // Large articles go in from the event loop after their start is shown; this is when all of it is in.
@@ -195,6 +211,30 @@ void waitForWholeText(const ProgramWindows &windows)
 {
     while (windows.mainWindow()->isLoadingDocument())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The same, and the longest time meanwhile in which the event loop did not come round (a scroll or
+// a key would have waited that long), in ms.
+double waitForWholeTextNoting(const ProgramWindows &windows)
+{
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    qint64 longest = 0;
+    QTimer ticks;
+    ticks.setInterval(1);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceTick.nsecsElapsed());
+        sinceTick.restart();
+    });
+    ticks.start();
+    while (windows.mainWindow()->isLoadingDocument())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // The paint and layout that follow the last part count too.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 50)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return double(longest) / 1e6;
 }
 
 double best(std::vector<double> values)
@@ -210,10 +250,24 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-bool measure(const QString &folder, int megabytes, int rounds, Figures &figures)
+// An article of that size with lines of 40 to 120 characters, or with that many long lines.
+struct Article {
+    int megabytes;
+    int lines;
+    QString name() const
+    {
+        return lines > 0 ? QStringLiteral("%1 x %2 MB").arg(lines).arg(double(megabytes) / lines)
+                         : QStringLiteral("%1 MB").arg(megabytes);
+    }
+};
+
+bool measure(const QString &folder, const Article &article, int rounds, Figures &figures)
 {
-    const QString file = QStringLiteral("%1/article-%2mb.txt").arg(folder).arg(megabytes);
-    const QByteArray bytes = generateArticle(qint64(megabytes) * 1024 * 1024, 1000 + megabytes);
+    const int megabytes = article.megabytes;
+    const QString file = QStringLiteral("%1/article-%2mb-%3.txt").arg(folder).arg(megabytes).arg(article.lines);
+    const qint64 size = qint64(megabytes) * 1024 * 1024;
+    const QByteArray bytes = article.lines > 0 ? generateLongLines(size, article.lines, 1000 + megabytes)
+                                               : generateArticle(size, 1000 + megabytes);
     if (!writeBytes(file, bytes))
         return false;
 
@@ -223,12 +277,11 @@ bool measure(const QString &folder, int megabytes, int rounds, Figures &figures)
             QElapsedTimer timer;
             timer.start();
             ProgramWindows windows(QStringList{QStringLiteral("vellora-dtp"), file});
-            PaintWatcher watcher;
-            windows.mainWindow()->textArea->viewport()->installEventFilter(&watcher);
-            windows.showMain();
-            waitForPaint(watcher);
-            figures.startup.push_back(milliseconds(timer));
-            windows.mainWindow()->textArea->viewport()->removeEventFilter(&watcher);
+            {
+                PaintWatcher watcher(windows.mainWindow()->textArea->viewport(), timer);
+                windows.showMain();
+                figures.startup.push_back(watcher.waitForPaint());
+            }
             waitForWholeText(windows);
             figures.startupWhole.push_back(milliseconds(timer));
         }
@@ -237,23 +290,21 @@ bool measure(const QString &folder, int megabytes, int rounds, Figures &figures)
         auto dialogs = std::make_unique<ScriptedOpen>();
         dialogs->next = file;
         windows.mainWindow()->setFileDialogs(std::move(dialogs));
-        {
-            PaintWatcher first;
-            windows.mainWindow()->textArea->viewport()->installEventFilter(&first);
-            windows.showMain();
-            waitForPaint(first);
-            windows.mainWindow()->textArea->viewport()->removeEventFilter(&first);
-        }
-        PaintWatcher watcher;
-        windows.mainWindow()->textArea->viewport()->installEventFilter(&watcher);
         QElapsedTimer timer;
         timer.start();
-        windows.mainWindow()->open();
-        waitForPaint(watcher);
-        figures.open.push_back(milliseconds(timer));
-        windows.mainWindow()->textArea->viewport()->removeEventFilter(&watcher);
-        waitForWholeText(windows);
-        figures.openWhole.push_back(milliseconds(timer));
+        {
+            PaintWatcher watcher(windows.mainWindow()->textArea->viewport(), timer);
+            windows.showMain();
+            watcher.waitForPaint();
+        }
+        {
+            PaintWatcher watcher(windows.mainWindow()->textArea->viewport(), timer);
+            timer.restart();
+            windows.mainWindow()->open();
+            figures.open.push_back(watcher.waitForPaint());
+        }
+        figures.openPause.push_back(waitForWholeTextNoting(windows));
+        figures.openWhole.push_back(milliseconds(timer) - 50);
         if (windows.mainWindow()->currentFileName != file)
             return false;
 
@@ -267,15 +318,12 @@ bool measure(const QString &folder, int megabytes, int rounds, Figures &figures)
 
         // File > Open again, over the article that is in: until the text is painted.
         {
-            PaintWatcher over;
-            windows.mainWindow()->textArea->viewport()->installEventFilter(&over);
+            PaintWatcher watcher(windows.mainWindow()->textArea->viewport(), timer);
             timer.restart();
             windows.mainWindow()->open();
-            waitForPaint(over);
-            figures.openOver.push_back(milliseconds(timer));
-            windows.mainWindow()->textArea->viewport()->removeEventFilter(&over);
-            waitForWholeText(windows);
+            figures.openOver.push_back(watcher.waitForPaint());
         }
+        waitForWholeText(windows);
 
         // The file functions alone, without the text area.
         timer.restart();
@@ -297,18 +345,15 @@ int peakMemory(const QString &file)
     auto dialogs = std::make_unique<ScriptedOpen>();
     dialogs->next = file;
     windows.mainWindow()->setFileDialogs(std::move(dialogs));
+    QElapsedTimer clock;
+    clock.start();
     {
-        PaintWatcher watcher;
-        windows.mainWindow()->textArea->viewport()->installEventFilter(&watcher);
+        PaintWatcher watcher(windows.mainWindow()->textArea->viewport(), clock);
         windows.showMain();
-        waitForPaint(watcher);
-        windows.mainWindow()->textArea->viewport()->removeEventFilter(&watcher);
+        watcher.waitForPaint();
     }
     const qint64 before = memoryFigure("VmHWM");
-    PaintWatcher watcher;
-    windows.mainWindow()->textArea->viewport()->installEventFilter(&watcher);
     windows.mainWindow()->open();
-    waitForPaint(watcher);
     waitForWholeText(windows);
     std::printf("%lld %lld %lld\n", before, memoryFigure("VmHWM"), memoryFigure("VmRSS"));
     return windows.mainWindow()->currentFileName == file ? 0 : 1;
@@ -340,26 +385,28 @@ int main(int argc, char *argv[])
     std::printf("platform: %s\n", qPrintable(QGuiApplication::platformName()));
     std::printf("times in ms, best / median; \"shown\": the text area has painted the start of the article, "
                 "\"whole\": all of it is in the text area\n");
-    std::printf("%6s %14s %14s %14s %14s %14s %10s %10s %10s\n", "size", "start-up shown", "start-up whole",
-                "Open shown", "Open whole", "Open over text", "File>Save", "load only", "save only");
-    for (const int megabytes : {1, 10, 50}) {
+    std::printf("\"pause\": the longest time in which the event loop did not come round during Open\n");
+    std::printf("%10s %14s %14s %14s %14s %12s %14s %10s %10s %10s\n", "article", "start-up shown",
+                "start-up whole", "Open shown", "Open whole", "Open pause", "Open over text", "File>Save",
+                "load only", "save only");
+    for (const Article &article : {Article{1, 0}, Article{10, 0}, Article{50, 0}, Article{8, 4}, Article{8, 1}}) {
         Figures figures;
-        if (!measure(folder.path(), megabytes, megabytes >= 50 ? 2 : 3, figures)) {
-            std::fprintf(stderr, "the %d MB round failed\n", megabytes);
+        if (!measure(folder.path(), article, article.megabytes >= 8 ? 2 : 3, figures)) {
+            std::fprintf(stderr, "the %s round failed\n", qPrintable(article.name()));
             return 1;
         }
         const auto pair = [](const std::vector<double> &values) {
             return QStringLiteral("%1 / %2").arg(best(values), 0, 'f', 0).arg(median(values), 0, 'f', 0);
         };
-        std::printf("%3d MB %14s %14s %14s %14s %14s %10.1f %10.1f %10.1f\n", megabytes,
+        std::printf("%10s %14s %14s %14s %14s %12s %14s %10.1f %10.1f %10.1f\n", qPrintable(article.name()),
                     qPrintable(pair(figures.startup)), qPrintable(pair(figures.startupWhole)),
                     qPrintable(pair(figures.open)), qPrintable(pair(figures.openWhole)),
-                    qPrintable(pair(figures.openOver)), best(figures.save), best(figures.load),
-                    best(figures.write));
+                    qPrintable(pair(figures.openPause)), qPrintable(pair(figures.openOver)), best(figures.save),
+                    best(figures.load), best(figures.write));
         std::fflush(stdout);
     }
 
-    const QString tenMegabytes = folder.filePath(QStringLiteral("article-10mb.txt"));
+    const QString tenMegabytes = folder.filePath(QStringLiteral("article-10mb-0.txt"));
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak"), tenMegabytes});
     if (!child.waitForFinished(120000) || child.exitCode() != 0) {

@@ -3,6 +3,7 @@
 // scripted answers in place of the file dialogs and the error box.
 #include "Application.h"
 #include "ArticleFile.h"
+#include "DocumentLoader.h"
 #include "EditBuffer.h"
 #include "MainWindow.h"
 #include "FileDialogs.h"
@@ -128,6 +129,23 @@ public:
     }
 };
 
+// Notes how many characters the text area held when it first painted.
+class FirstPaintProbe : public QObject
+{
+public:
+    explicit FirstPaintProbe(const EditBuffer *textArea) : m_textArea(textArea) {}
+    int charactersAtFirstPaint = -1;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && charactersAtFirstPaint < 0)
+            charactersAtFirstPaint = m_textArea->document()->characterCount();
+        return false;
+    }
+
+private:
+    const EditBuffer *const m_textArea;
+};
+
 struct ErrorBox {
     QString caption;
     QString text;
@@ -187,6 +205,8 @@ private slots:
     void refusedSaveSelectsTheCharacter();
     void longLinesLoadWhole_data();
     void longLinesLoadWhole();
+    void startOfALongLineIsPaintedFirst_data();
+    void startOfALongLineIsPaintedFirst();
 
 private:
     void start(const QStringList &arguments = {QStringLiteral("vellora-dtp")});
@@ -1300,4 +1320,44 @@ void tst_DocumentCommands::longLinesLoadWhole()
 }
 
 QTEST_MAIN(tst_DocumentCommands)
+void tst_DocumentCommands::startOfALongLineIsPaintedFirst_data()
+{
+    QTest::addColumn<bool>("startUp");
+    QTest::addColumn<QByteArray>("article");
+    QTest::newRow("start-up file, one long line") << true << longLines(1, 3'000'000);
+    QTest::newRow("start-up file, long lines") << true << longLines(3, 1'000'000);
+    QTest::newRow("Open, one long line") << false << longLines(1, 3'000'000);
+    QTest::newRow("Open, long lines") << false << longLines(3, 1'000'000);
+}
+
+// The start of a file is quick to lay out, the rest of a long line that stands on the screen is
+// not: the start must reach the screen before that line goes in whole.
+void tst_DocumentCommands::startOfALongLineIsPaintedFirst()
+{
+    QFETCH(bool, startUp);
+    QFETCH(QByteArray, article);
+    const QString file = path(QStringLiteral("long.txt"));
+    QVERIFY(writeBytes(file, article));
+    if (startUp) {
+        start({QStringLiteral("vellora-dtp"), file});
+    } else {
+        start();
+        m_windows->showMain();
+        QVERIFY(QTest::qWaitForWindowExposed(m_windows->mainWindow()));
+        QCoreApplication::processEvents();
+        m_dialogs->choices = {file};
+    }
+    FirstPaintProbe probe(textArea());
+    textArea()->viewport()->installEventFilter(&probe);
+    if (startUp)
+        m_windows->showMain();
+    else
+        m_windows->mainWindow()->open();
+    QTRY_VERIFY_WITH_TIMEOUT(probe.charactersAtFirstPaint >= 0, 20000);
+    QVERIFY2(probe.charactersAtFirstPaint <= DocumentLoader::FirstPartSize + 1,
+             qPrintable(QString::number(probe.charactersAtFirstPaint)));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_windows->mainWindow()->isLoadingDocument(), 30000);
+    QCOMPARE(ArticleFile::encodeArticleText(text()).bytes, article);
+}
+
 #include "tst_documentcommands.moc"
