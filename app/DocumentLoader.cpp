@@ -78,7 +78,7 @@ DocumentLoader::~DocumentLoader()
 void DocumentLoader::load(QByteArray bytes)
 {
     cancel();
-    if (bytes.size() <= SliceSize) {
+    if (bytes.size() <= WholeLoadSize) {
         m_textArea->setDocumentText(ArticleFile::decodeArticleBytes(bytes));
         return;
     }

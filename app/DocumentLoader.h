@@ -26,7 +26,7 @@ public:
     ~DocumentLoader() override;
 
     // Replaces the whole text of the text area with the article's bytes, decoded (line breaks as
-    // CR LF). Above SliceSize bytes it is only begun here, and each part is decoded as it goes in,
+    // CR LF). Above WholeLoadSize bytes it is only begun here, and each part is decoded as it goes in,
     // so the whole text never stands apart from the text area's own; the caret stands at the start.
     void load(QByteArray bytes);
     // The same for a file that is only opened: a large one shows its start after reading just
@@ -41,6 +41,9 @@ public:
     void cancel();
     bool isLoading() const { return m_reader || m_next < m_bytes.size(); }
 
+    // Up to this size an article goes in at once: it reaches the screen about as soon as its start
+    // alone would, and is all in much sooner than in parts.
+    static constexpr qsizetype WholeLoadSize = 1024 * 1024;
     // The start that is shown first: some screenfuls, quick to lay out.
     static constexpr qsizetype FirstPartSize = 32 * 1024;
     // What goes in at a time after it; small enough to go in without a pause.

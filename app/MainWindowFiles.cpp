@@ -95,7 +95,7 @@ bool MainWindow::loadDocument(const QString &fileName)
     auto reader = std::make_unique<ArticleFile::ArticleReader>(fileName);
     // A large file shows its start before the rest is read (see DocumentLoader).
     if (!reader->error())
-        reader->read(reader->size() > DocumentLoader::SliceSize ? DocumentLoader::FirstPartSize + 1 : -1);
+        reader->read(reader->size() > DocumentLoader::WholeLoadSize ? DocumentLoader::FirstPartSize + 1 : -1);
     if (reader->error()) {
         // Before the main window is shown (the start-up file) the box stands on its own.
         Application::showError(reader->error()->message, isVisible() ? this : nullptr);
