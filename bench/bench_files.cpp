@@ -386,9 +386,8 @@ int main(int argc, char *argv[])
     std::printf("times in ms, best / median; \"shown\": the text area has painted the start of the article, "
                 "\"whole\": all of it is in the text area\n");
     std::printf("\"pause\": the longest time in which the event loop did not come round during Open\n");
-    std::printf("%10s %14s %14s %14s %14s %12s %14s %10s %10s %10s\n", "article", "start-up shown",
-                "start-up whole", "Open shown", "Open whole", "Open pause", "Open over text", "File>Save",
-                "load only", "save only");
+    std::printf("%10s %14s %14s %14s %14s %12s %14s %10s %10s %10s\n", "article", "start-up shown", "start-up whole",
+                "Open shown", "Open whole", "Open pause", "Open over text", "File>Save", "load only", "save only");
     for (const Article &article : {Article{1, 0}, Article{10, 0}, Article{50, 0}, Article{8, 4}, Article{8, 1}}) {
         Figures figures;
         if (!measure(folder.path(), article, article.megabytes >= 8 ? 2 : 3, figures)) {

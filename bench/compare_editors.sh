@@ -11,9 +11,10 @@
 #   idle    the processor time that it then uses while nobody touches it, in % of one core
 #   peak    its peak resident memory (VmHWM) at that point
 #
-# for articles of 1, 10 and 50 MB with lines of 40 to 120 characters and one of 8 MB in 4 lines.
+# for articles of 1, 10 and 50 MB with lines of 40 to 120 characters, and of 8 MB in 4 lines and in
+# one line (a size NxM is M MB in N lines).
 #
-#   bench/compare_editors.sh [BUILD_DIR] [RUNS] [SIZES]   (defaults: build, 3, "1 10 50 4x8")
+#   bench/compare_editors.sh [BUILD_DIR] [RUNS] [SIZES]   (defaults: build, 3, "1 10 50 4x8 1x8")
 #
 # PROGRAMS names the programs to run (default: all four). A program that is still busy after
 # TIMEOUT_S seconds counts as "busy". Each run uses a fresh
@@ -24,7 +25,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 runs=${2:-3}
-sizes=${3:-1 10 50 4x8}
+sizes=${3:-1 10 50 4x8 1x8}
 idle_ms=${IDLE_MS:-600}
 timeout_s=${TIMEOUT_S:-90}
 [[ $build = /* ]] || build=$root/$build

@@ -217,8 +217,10 @@ QString EditBuffer::rawText() const
 
 void EditBuffer::setDocumentText(const QString &text)
 {
+    // The document takes CR LF, a lone CR and a lone LF each for one line break by itself, so a
+    // large text goes in without a converted copy.
     if (!needsStandIns(text)) {
-        setPlainText(toBufferLineBreaks(text));
+        setPlainText(text);
         return;
     }
     setPlainText(QString());
