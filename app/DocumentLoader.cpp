@@ -85,13 +85,7 @@ void DocumentLoader::load(QByteArray bytes)
     const qsizetype firstEnd = firstPartEnd(bytes);
     m_textArea->setDocumentText(ArticleFile::decodeArticleBytes(QByteArrayView(bytes).first(firstEnd)));
     m_bytes = std::move(bytes);
-    m_next = firstEnd;
-    m_painted = false;
-    m_sinceLoad.start();
-    // The parts that follow are part of loading, not edits that the user could undo.
-    m_textArea->beginAppending();
-    QCoreApplication::instance()->installEventFilter(this);
-    m_timer.start();
+    startAppending(firstEnd);
 }
 
 void DocumentLoader::load(std::unique_ptr<ArticleFile::ArticleReader> reader)
@@ -107,9 +101,16 @@ void DocumentLoader::load(std::unique_ptr<ArticleFile::ArticleReader> reader)
     m_formerDocument = m_textArea->setDocumentAside();
     m_textArea->setDocumentText(ArticleFile::decodeArticleBytes(reader->bytes().first(firstEnd)));
     m_reader = std::move(reader);
-    m_next = firstEnd;
+    startAppending(firstEnd);
+}
+
+// The start is in; the rest goes in from the event loop, beginning at that byte.
+void DocumentLoader::startAppending(qsizetype next)
+{
+    m_next = next;
     m_painted = false;
     m_sinceLoad.start();
+    // The parts that follow are part of loading, not edits that the user could undo.
     m_textArea->beginAppending();
     QCoreApplication::instance()->installEventFilter(this);
     m_timer.start();

@@ -53,6 +53,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void startAppending(qsizetype next);
     void appendTurn();
     bool readMore(qint64 count);
     void appendFor(qint64 nanoseconds, qsizetype largestPart);
