@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Article files without any window: the code page, the line-break rule, the refusal of characters
 // outside the code page, and loads and saves that fail without losing a byte.
-#include "ArticleFile.h"
+#include "ArticleFileSystem.h"
 
 #include <QDataStream>
 #include <QDir>

@@ -2,7 +2,7 @@
 // New, Open, Save, Save As and the start-up file, driven through the program's real windows with
 // scripted answers in place of the file dialogs and the error box.
 #include "Application.h"
-#include "ArticleFile.h"
+#include "ArticleFileSystem.h"
 #include "DocumentLoader.h"
 #include "EditBuffer.h"
 #include "MainWindow.h"
@@ -86,6 +86,12 @@ public:
     Answer confirmOverwrite(const QString &fileName, QWidget *) override
     {
         questions.append(fileName);
+        return answers.isEmpty() ? Answer::Cancel : answers.takeFirst();
+    }
+
+    Answer confirmOverwriteChanged(const QString &fileName, QWidget *) override
+    {
+        questions.append(FileDialogs::changedOnDiskQuestion(fileName));
         return answers.isEmpty() ? Answer::Cancel : answers.takeFirst();
     }
 };
