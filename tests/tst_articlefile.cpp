@@ -840,6 +840,9 @@ void tst_ArticleFile::saveFailures_data()
     const QString writeFailed = QStringLiteral("Cannot write file %1 (%3); the file on disk is unchanged");
     QTest::newRow("disk full before the save") << "full disk" << 0 << true << writeFailed << ENOSPC;
     QTest::newRow("disk full during the write") << "tiny disk" << 0 << true << writeFailed << ENOSPC;
+    // Written in place: the old text comes back from its copy, and the copy goes.
+    QTest::newRow("disk full during the write, file with two names")
+        << "tiny disk, two names" << 0 << true << writeFailed << ENOSPC;
     QTest::newRow("file size limit, name of 255 bytes") << "size limit" << 255 << true << writeFailed << EFBIG;
     QTest::newRow("new file, file size limit")
         << "size limit" << 0 << false << QStringLiteral("Cannot write file %1 (%3); no file was written") << EFBIG;
@@ -859,7 +862,8 @@ void tst_ArticleFile::saveFailures()
     QFETCH(bool, fileExists);
     QFETCH(QString, message);
     QFETCH(int, error);
-    const bool tinyDisk = setting == QLatin1String("full disk") || setting == QLatin1String("tiny disk");
+    const bool twoNames = setting == QLatin1String("tiny disk, two names");
+    const bool tinyDisk = setting == QLatin1String("full disk") || setting == QLatin1String("tiny disk") || twoNames;
     const QString folder = path(QStringLiteral("disk"));
     QVERIFY(QDir().mkdir(folder));
     if (tinyDisk && (!isRoot() || !canMountTinyDisk(folder)))
@@ -887,7 +891,10 @@ void tst_ArticleFile::saveFailures()
     const SaveOutcome outcome = inChildProcess([&] {
         SaveOutcome seen;
         if (tinyDisk) {
-            seen.ran = mountTinyDisk(folder, 64) && (!fileExists || writeBytes(name, old));
+            seen.ran =
+                mountTinyDisk(folder, 64) && (!fileExists || writeBytes(name, old)) &&
+                (!twoNames || ::link(QFile::encodeName(name).constData(),
+                                     QFile::encodeName(folder + QStringLiteral("/second.txt")).constData()) == 0);
             if (setting == QLatin1String("full disk"))
                 fillDisk(folder);
         } else if (setting == QLatin1String("size limit")) {
@@ -922,6 +929,8 @@ void tst_ArticleFile::saveFailures()
         expected.append(QFileInfo(name).fileName());
     if (setting == QLatin1String("full disk"))
         expected.append(QStringLiteral("filler"));
+    if (twoNames)
+        expected.append(QStringLiteral("second.txt"));
     expected.sort();
     QCOMPARE(outcome.entries, expected);
 }

@@ -5,8 +5,8 @@
 #include "ArticleFileSystem.h"
 #include "DocumentLoader.h"
 #include "EditBuffer.h"
-#include "MainWindow.h"
 #include "FileDialogs.h"
+#include "MainWindow.h"
 #include "ProgramWindows.h"
 #include "TableDialog.h"
 
@@ -179,6 +179,8 @@ private slots:
     void cancelledDialogsChangeNothing();
     void newAfterOpen();
     void saveAfterOpenWritesWithoutAsking();
+    void saveAfterAnotherProgramSavedAsks_data();
+    void saveAfterAnotherProgramSavedAsks();
     void untitledSaveRunsSaveAs();
     void saveAsOntoExistingFile_data();
     void saveAsOntoExistingFile();
@@ -436,6 +438,68 @@ void tst_DocumentCommands::saveAfterOpenWritesWithoutAsking()
     QVERIFY(m_dialogs->questions.isEmpty());
     QCOMPARE(readBytes(file), QByteArray("new\r\ntext"));
     QCOMPARE(m_windows->mainWindow()->windowTitle(), captionFor(file));
+}
+
+// Another program (or another copy of this one) saved the file after it was opened or saved here:
+// Save asks in the overwrite question's box before writing over that work.
+void tst_DocumentCommands::saveAfterAnotherProgramSavedAsks_data()
+{
+    QTest::addColumn<bool>("openedHere");       // else saved here with Save As
+    QTest::addColumn<bool>("replacedByRename"); // else rewritten in place
+    QTest::addColumn<FileDialogs::Answer>("answer");
+
+    QTest::newRow("opened, rewritten in place, Yes") << true << false << FileDialogs::Answer::Yes;
+    QTest::newRow("opened, rewritten in place, No") << true << false << FileDialogs::Answer::No;
+    QTest::newRow("opened, replaced by a rename, Cancel") << true << true << FileDialogs::Answer::Cancel;
+    QTest::newRow("saved here, replaced by a rename, Yes") << false << true << FileDialogs::Answer::Yes;
+    QTest::newRow("saved here, rewritten in place, Cancel") << false << false << FileDialogs::Answer::Cancel;
+}
+
+void tst_DocumentCommands::saveAfterAnotherProgramSavedAsks()
+{
+    QFETCH(bool, openedHere);
+    QFETCH(bool, replacedByRename);
+    QFETCH(FileDialogs::Answer, answer);
+    const QString file = path(QStringLiteral("a.txt"));
+    QVERIFY(writeBytes(file, "text"));
+    start();
+    MainWindow *window = m_windows->mainWindow();
+    m_dialogs->choices = {file};
+    m_dialogs->answers = {FileDialogs::Answer::Yes};
+    if (openedHere)
+        window->open();
+    else
+        window->saveAs();
+    QVERIFY(m_errors.isEmpty());
+    m_dialogs->questions.clear();
+    window->textArea->ReplaceSelection(QStringLiteral("mine "));
+
+    const QByteArray theirs("their longer text");
+    if (replacedByRename) {
+        QVERIFY(writeBytes(path(QStringLiteral("theirs.tmp")), theirs));
+        QVERIFY(QFile::rename(path(QStringLiteral("theirs.tmp")), file) ||
+                (QFile::remove(file) && QFile::rename(path(QStringLiteral("theirs.tmp")), file)));
+    } else {
+        QVERIFY(writeBytes(file, theirs));
+    }
+    m_dialogs->answers = {answer};
+    window->save();
+    QVERIFY(m_errors.isEmpty());
+    QCOMPARE(m_dialogs->questions, QStringList{FileDialogs::changedOnDiskQuestion(file)});
+    QCOMPARE(m_dialogs->questions.constFirst(),
+             QStringLiteral("The file ") + file +
+                 QStringLiteral(" was changed by another program since it was opened here. OK to overwrite it"));
+    QCOMPARE(window->windowTitle(), captionFor(file));
+    if (answer != FileDialogs::Answer::Yes) {
+        QCOMPARE(readBytes(file), theirs);
+        QVERIFY(window->textArea->toPlainText().startsWith(QStringLiteral("mine ")));
+        return;
+    }
+    QVERIFY(readBytes(file).startsWith("mine "));
+    // What this window wrote is what it knows now: the next Save asks nothing.
+    m_dialogs->questions.clear();
+    window->save();
+    QVERIFY(m_dialogs->questions.isEmpty());
 }
 
 void tst_DocumentCommands::untitledSaveRunsSaveAs()
