@@ -1004,10 +1004,15 @@ void tst_DocumentCommands::largeFileThatCannotBeReadOnLeavesTheDocument_data()
 {
     QTest::addColumn<QString>("before");
     QTest::addColumn<bool>("keyDuringRead");
-    QTest::newRow("start-up file") << QStringLiteral("nothing") << false;
-    QTest::newRow("Open in a fresh window") << QStringLiteral("fresh") << false;
-    QTest::newRow("Open over an edited article") << QStringLiteral("edited") << false;
-    QTest::newRow("Open over an edited article, key during the read") << QStringLiteral("edited") << true;
+    QTest::addColumn<bool>("rewritten"); // by another program, in place; else grown past the limit
+    QTest::newRow("start-up file") << QStringLiteral("nothing") << false << false;
+    QTest::newRow("Open in a fresh window") << QStringLiteral("fresh") << false << false;
+    QTest::newRow("Open over an edited article") << QStringLiteral("edited") << false << false;
+    QTest::newRow("Open over an edited article, key during the read") << QStringLiteral("edited") << true << false;
+    // The start shown is of the old version: the rest of the new one must not follow it.
+    QTest::newRow("start-up file rewritten while read") << QStringLiteral("nothing") << false << true;
+    QTest::newRow("Open over an edited article, file rewritten while read")
+        << QStringLiteral("edited") << false << true;
 }
 
 // Only the start of a large file is read before it is shown. When the rest cannot be read (here the
@@ -1017,6 +1022,7 @@ void tst_DocumentCommands::largeFileThatCannotBeReadOnLeavesTheDocument()
 {
     QFETCH(QString, before);
     QFETCH(bool, keyDuringRead);
+    QFETCH(bool, rewritten);
     const QString file = path(QStringLiteral("growing.txt"));
     QVERIFY(writeBytes(file, largeArticle()));
     const QString old = path(QStringLiteral("old.txt"));
@@ -1043,7 +1049,13 @@ void tst_DocumentCommands::largeFileThatCannotBeReadOnLeavesTheDocument()
     QVERIFY(m_windows->mainWindow()->isLoadingDocument());
     QVERIFY(!text().isEmpty());
     QVERIFY(text() != oldText);
-    QVERIFY(QFile::resize(file, ArticleFile::MaximumFileSize + 1)); // sparse: costs no disk
+    if (rewritten) {
+        QFile inPlace(file);
+        QVERIFY(inPlace.open(QIODevice::ReadWrite));
+        QVERIFY(inPlace.write(QByteArray(largeArticle()).replace("line", "LINE")) == largeArticle().size());
+    } else {
+        QVERIFY(QFile::resize(file, ArticleFile::MaximumFileSize + 1)); // sparse: costs no disk
+    }
 
     if (keyDuringRead) {
         // The key was meant for the new text, which never came: it must not land in the old one.
@@ -1052,9 +1064,13 @@ void tst_DocumentCommands::largeFileThatCannotBeReadOnLeavesTheDocument()
     }
     QTRY_VERIFY(!m_windows->mainWindow()->isLoadingDocument());
     QCOMPARE(m_errors.size(), 1);
-    QCOMPARE(m_errors.at(0).text, QStringLiteral("Cannot open file %1: it is larger than 256 MB, the most that the "
-                                                 "editor takes.")
-                                      .arg(file));
+    QCOMPARE(m_errors.at(0).text,
+             rewritten ? QStringLiteral("Cannot open file %1: another program was writing it while it was read; the "
+                                        "document was left as it was.")
+                             .arg(file)
+                       : QStringLiteral("Cannot open file %1: it is larger than 256 MB, the most that the "
+                                        "editor takes.")
+                             .arg(file));
     QCOMPARE(text(), oldText);
     QCOMPARE(textArea()->textCursor().position(), oldCaret);
     QCOMPARE(m_windows->mainWindow()->currentFileName, before == QLatin1String("edited") ? old : QString());
