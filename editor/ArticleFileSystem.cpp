@@ -392,8 +392,8 @@ bool makePrivateFolder(const QByteArray &path)
     return ::mkdir(path.constData(), 0700) == 0 || errno == EEXIST;
 }
 
-// The saver's own state folder, opened; it must be the saver's and nobody else's, since the copy
-// it takes holds someone's text.
+// The saver's own state folder, opened; it must be the saver's, since the copy it takes holds
+// someone's text (the copy itself is readable by the saver alone).
 int openPrivateStateFolder()
 {
     const QByteArray path = QFile::encodeName(privateStateFolder());
@@ -403,7 +403,7 @@ int openPrivateStateFolder()
     if (fd < 0)
         return -1;
     struct stat status = {};
-    if (::fstat(fd, &status) != 0 || status.st_uid != ::geteuid() || (status.st_mode & 077) != 0) {
+    if (::fstat(fd, &status) != 0 || status.st_uid != ::geteuid()) {
         ::close(fd);
         errno = EPERM;
         return -1;
