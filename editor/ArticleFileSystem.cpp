@@ -153,10 +153,13 @@ bool sameFile(const struct stat &one, const struct stat &other)
     return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
-// Where a save's name leads once symbolic links are followed, or why it must not be followed.
+// Where a save's name leads once symbolic links are followed, or why it must not be followed;
+// and what was found there (a link still, when they form a loop).
 struct ResolvedName {
     QByteArray path;
     std::optional<FileError> refused;
+    bool exists = false;
+    struct stat status = {};
 };
 
 QByteArray folderOf(const QByteArray &path)
@@ -173,26 +176,30 @@ QByteArray folderOf(const QByteArray &path)
 // Links in the folders on the way are the system's business.
 ResolvedName followLinks(const QString &fileName, QByteArray path)
 {
+    ResolvedName resolved;
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat status = {};
-        if (::lstat(path.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
-            return {path, std::nullopt};
+        resolved.path = path;
+        resolved.exists = ::lstat(path.constData(), &resolved.status) == 0;
+        if (!resolved.exists || !S_ISLNK(resolved.status.st_mode))
+            return resolved;
         const QByteArray folder = folderOf(path);
         struct stat folderStatus = {};
         if (::stat(folder.constData(), &folderStatus) != 0)
-            return {path, std::nullopt}; // creating the file fails and says so
+            return resolved; // creating the file fails and says so
         const bool sharedSticky = (folderStatus.st_mode & S_ISVTX) != 0 && (folderStatus.st_mode & S_IWOTH) != 0;
-        if (sharedSticky && status.st_uid != ::geteuid() && status.st_uid != folderStatus.st_uid)
-            return {path, linkNotFollowed(fileName, folder)};
-        QByteArray link(qMax<qsizetype>(status.st_size, PATH_MAX) + 1, Qt::Uninitialized);
+        if (sharedSticky && resolved.status.st_uid != ::geteuid() && resolved.status.st_uid != folderStatus.st_uid) {
+            resolved.refused = linkNotFollowed(fileName, folder);
+            return resolved;
+        }
+        QByteArray link(qMax<qsizetype>(resolved.status.st_size, PATH_MAX) + 1, Qt::Uninitialized);
         const ssize_t length = ::readlink(path.constData(), link.data(), size_t(link.size()));
         if (length < 0 || length >= link.size())
-            return {path, std::nullopt};
+            return resolved;
         link.truncate(length);
         const qsizetype slash = path.lastIndexOf('/');
         path = link.startsWith('/') || slash < 0 ? link : path.left(slash + 1) + link;
     }
-    return {path, std::nullopt}; // a loop of links: creating the file fails and says so
+    return resolved; // a loop of links: creating the file fails and says so
 }
 
 // Writes all the bytes from that offset on, or returns the system's reason for stopping.
@@ -776,8 +783,10 @@ std::optional<FileError> saveArticleFile(const QString &fileName, QStringView te
     target.fileName = fileName;
     target.folder = folderOf(resolved.path);
     target.name = resolved.path.mid(resolved.path.lastIndexOf('/') + 1);
-    struct stat before = {};
-    const bool existedBefore = ::lstat(resolved.path.constData(), &before) == 0;
+    const bool existedBefore = resolved.exists;
+    const struct stat &before = resolved.status;
+    if (existedBefore && S_ISLNK(before.st_mode))
+        return cannotCreate(fileName); // a loop of links, or one that cannot be read
     if (existedBefore && ::faccessat(AT_FDCWD, resolved.path.constData(), W_OK, AT_EACCESS) != 0)
         return cannotCreate(fileName); // read-only, or immutable
     if (target.name.isEmpty())
@@ -797,7 +806,7 @@ std::optional<FileError> saveArticleFile(const QString &fileName, QStringView te
     if (target.existed != existedBefore || (target.existed && !sameFile(target.old, before)))
         return changedWhileSaved(fileName);
     if (target.existed && !S_ISREG(target.old.st_mode))
-        return S_ISLNK(target.old.st_mode) ? cannotCreate(fileName) : notPlainFile(fileName, target.old.st_mode);
+        return notPlainFile(fileName, target.old.st_mode);
     const long nameMax = ::fpathconf(target.folderFd, _PC_NAME_MAX);
     if (!target.existed && nameMax > 0 && target.name.size() > nameMax)
         return cannotCreate(fileName);

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -1174,6 +1175,8 @@ void tst_ArticleFile::linkSwappedInDuringSavesIsNeverWritten()
                 ::close(fd);
                 ::rename(plain.constData(), name.constData());
             }
+            // Long enough with a plain file at the name for some saves to get past their first look.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
     int saved = 0;
