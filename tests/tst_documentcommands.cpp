@@ -658,15 +658,20 @@ void tst_DocumentCommands::overwriteQuestionBox_data()
 {
     QTest::addColumn<int>("key"); // 0: click No
     QTest::addColumn<FileDialogs::Answer>("answer");
-    QTest::newRow("Enter answers Yes") << int(Qt::Key_Return) << FileDialogs::Answer::Yes;
-    QTest::newRow("Esc answers Cancel") << int(Qt::Key_Escape) << FileDialogs::Answer::Cancel;
-    QTest::newRow("No") << 0 << FileDialogs::Answer::No;
+    QTest::addColumn<bool>("changedOnDisk"); // Save's question about another program's save
+    QTest::newRow("Enter answers Yes") << int(Qt::Key_Return) << FileDialogs::Answer::Yes << false;
+    QTest::newRow("Esc answers Cancel") << int(Qt::Key_Escape) << FileDialogs::Answer::Cancel << false;
+    QTest::newRow("No") << 0 << FileDialogs::Answer::No << false;
+    QTest::newRow("changed on disk, Enter answers Yes") << int(Qt::Key_Return) << FileDialogs::Answer::Yes << true;
+    QTest::newRow("changed on disk, Esc answers Cancel") << int(Qt::Key_Escape) << FileDialogs::Answer::Cancel << true;
+    QTest::newRow("changed on disk, No") << 0 << FileDialogs::Answer::No << true;
 }
 
 void tst_DocumentCommands::overwriteQuestionBox()
 {
     QFETCH(int, key);
     QFETCH(FileDialogs::Answer, answer);
+    QFETCH(bool, changedOnDisk);
     start();
     m_windows->showMain();
 
@@ -701,9 +706,14 @@ void tst_DocumentCommands::overwriteQuestionBox()
     });
     const QString file = path(QStringLiteral("a <b> %1%2F.txt"));
     DesktopFileDialogs desktop;
-    QCOMPARE(desktop.confirmOverwrite(file, m_windows->mainWindow()), answer);
+    QCOMPARE(changedOnDisk ? desktop.confirmOverwriteChanged(file, m_windows->mainWindow())
+                           : desktop.confirmOverwrite(file, m_windows->mainWindow()),
+             answer);
     QCOMPARE(caption, QStringLiteral("Confirm"));
-    QCOMPARE(shownText, QStringLiteral("OK to overwrite ") + file);
+    QCOMPARE(shownText, changedOnDisk ? QStringLiteral("The file ") + file +
+                                            QStringLiteral(" was changed by another program since it was opened "
+                                                           "here. OK to overwrite it")
+                                      : QStringLiteral("OK to overwrite ") + file);
     QCOMPARE(icon, QMessageBox::Question);
     QCOMPARE(buttons, (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel")}));
     QCOMPARE(defaultButton, QStringLiteral("&Yes"));
