@@ -571,18 +571,45 @@ std::optional<FileError> keepCopy(const SaveTarget &target, int fd, qint64 size,
     return std::nullopt;
 }
 
+// A file that the saver may write but not read (a colleague's 0620 file in a shared group folder)
+// can only keep its owner by taking the new bytes itself, and its old text cannot be copied aside
+// first. The room for the new text is reserved before anything is overwritten, so that a full disk
+// refuses the save whole instead of leaving it half written; the author's text stays in the window.
+std::optional<FileError> writeUnreadableInPlace(const SaveTarget &target, int fd, const QByteArray &bytes,
+                                                FileIdentity *saved)
+{
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(std::max<qsizetype>(bytes.size(), 1))) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS)
+        return writeFailed(target.fileName, errno, true);
+    int error = writeAllAt(fd, bytes.constData(), bytes.size(), 0);
+    if (!error && ::ftruncate(fd, off_t(bytes.size())) != 0)
+        error = errno;
+    if (!error && ::fsync(fd) != 0)
+        error = errno;
+    if (error)
+        return {FileError{FileError::Kind::WriteFailed,
+                          QStringLiteral("Cannot write file %1 (%2); you may not read the file, so its former text "
+                                         "could not be kept, and it may be incomplete")
+                              .arg(target.fileName, systemReason(error))}};
+    struct stat written = {};
+    if (saved && ::fstat(fd, &written) == 0)
+        *saved = identityOf(written);
+    return std::nullopt;
+}
+
 // Where a new file could not be given all that the old one has: the same file takes the new bytes,
 // after its old text was copied aside. Should writing fail, the old text is put back; should that
 // fail too, the message says where the copy is.
 std::optional<FileError> writeInPlace(const SaveTarget &target, const QByteArray &bytes, FileIdentity *saved)
 {
-    const int fd = ::openat(target.folderFd, target.name.constData(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    int fd = ::openat(target.folderFd, target.name.constData(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    const bool readable = fd >= 0 || errno != EACCES;
+    if (!readable)
+        fd = ::openat(target.folderFd, target.name.constData(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ELOOP)
             return changedWhileSaved(target.fileName);
-        // It may be written but not read, and so not copied.
-        return errno == EACCES ? cannotKeepCopy(target.fileName, errno)
-                               : writeFailed(target.fileName, errno, target.existed);
+        return writeFailed(target.fileName, errno, target.existed);
     }
     const auto closeFile = qScopeGuard([fd] { ::close(fd); });
     struct stat opened = {};
@@ -590,6 +617,8 @@ std::optional<FileError> writeInPlace(const SaveTarget &target, const QByteArray
         return writeFailed(target.fileName, errno, true);
     if (!sameFile(opened, target.old))
         return changedWhileSaved(target.fileName);
+    if (!readable)
+        return writeUnreadableInPlace(target, fd, bytes, saved);
 
     Backup backup;
     if (std::optional<FileError> failed = keepCopy(target, fd, qint64(opened.st_size), backup))

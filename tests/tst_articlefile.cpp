@@ -964,12 +964,8 @@ void tst_ArticleFile::saveChangesOnlyTheBytes_data()
                                                    << "owner" << true << QString();
     QTest::newRow("colleague's file in a shared group folder") << "colleague"
                                                                << "member" << true << QString();
-    QTest::newRow("colleague's file that the group may only write")
-        << "write only"
-        << "member" << true
-        << QStringLiteral(": it has to be written in place, and a copy of its old text could not be made first (%1); "
-                          "the file on disk is unchanged")
-               .arg(reason(EACCES));
+    QTest::newRow("colleague's file that the group may only write") << "write only"
+                                                                    << "member" << true << QString();
     QTest::newRow("folder that takes no new file") << "read-only folder"
                                                    << "owner" << true << QString();
 }
