@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "DocumentLoader.h"
 
-#include "ArticleFile.h"
+#include "ArticleFileSystem.h"
 #include "EditBuffer.h"
 
 #include <QCoreApplication>

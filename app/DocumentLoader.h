@@ -5,7 +5,7 @@
 // and the file commands complete it too, so nothing ever reads or edits a partial document.
 #pragma once
 
-#include "ArticleFile.h"
+#include "ArticleFileSystem.h"
 #include "EditBuffer.h"
 
 #include <QByteArray>

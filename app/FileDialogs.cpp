@@ -106,10 +106,25 @@ bool DesktopFileDialogs::execute(FileDialog &dialog, QWidget *parent)
     }
 }
 
+QString FileDialogs::changedOnDiskQuestion(const QString &fileName)
+{
+    return QStringLiteral("The file %1 was changed by another program since it was opened here. OK to overwrite it")
+        .arg(fileName);
+}
+
 FileDialogs::Answer DesktopFileDialogs::confirmOverwrite(const QString &fileName, QWidget *parent)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"),
-                    QStringLiteral("OK to overwrite %1").arg(fileName), QMessageBox::NoButton, parent);
+    return askConfirm(QStringLiteral("OK to overwrite %1").arg(fileName), parent);
+}
+
+FileDialogs::Answer DesktopFileDialogs::confirmOverwriteChanged(const QString &fileName, QWidget *parent)
+{
+    return askConfirm(changedOnDiskQuestion(fileName), parent);
+}
+
+FileDialogs::Answer DesktopFileDialogs::askConfirm(const QString &question, QWidget *parent)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), question, QMessageBox::NoButton, parent);
     // A file name is never markup, whatever characters it holds.
     box.setTextFormat(Qt::PlainText);
     QPushButton *yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);

@@ -47,6 +47,11 @@ public:
     virtual bool execute(FileDialog &dialog, QWidget *parent) = 0;
     // "OK to overwrite <path>" with Yes, No and Cancel; closing the box answers Cancel.
     virtual Answer confirmOverwrite(const QString &fileName, QWidget *parent) = 0;
+    // The same box, asked before Save writes over a file that another program changed since it was
+    // loaded or saved here (changedOnDiskQuestion()).
+    virtual Answer confirmOverwriteChanged(const QString &fileName, QWidget *parent) = 0;
+
+    static QString changedOnDiskQuestion(const QString &fileName);
 };
 
 // The desktop's file dialogs: the platform's own where the desktop offers one, Qt's otherwise
@@ -56,4 +61,8 @@ class DesktopFileDialogs : public FileDialogs
 public:
     bool execute(FileDialog &dialog, QWidget *parent) override;
     Answer confirmOverwrite(const QString &fileName, QWidget *parent) override;
+    Answer confirmOverwriteChanged(const QString &fileName, QWidget *parent) override;
+
+private:
+    static Answer askConfirm(const QString &question, QWidget *parent);
 };

@@ -3,6 +3,7 @@
 // and chords run, the resize rule, and the document's name.
 #pragma once
 
+#include "ArticleFileSystem.h"
 #include "FileDialogs.h"
 #include "Markup.h"
 #include "MenuTable.h"
@@ -12,10 +13,8 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
-namespace ArticleFile {
-struct FileError;
-}
 class ActiveWindowKeeper;
 class DocumentLoader;
 class EditBuffer;
@@ -80,6 +79,7 @@ private:
     bool loadDocument(const QString &fileName);
     void restoreDocumentAfterFailedRead(const ArticleFile::FileError &error);
     bool saveDocument(const QString &fileName);
+    bool changedOnDiskSinceRead() const;
     void selectFirstUnencodableCharacter();
     static void showInsertDialog(InsertDialog *dialog);
 
@@ -93,6 +93,13 @@ private:
     // What a load that fails after showing the start of the file gives back.
     QString m_fileNameBeforeLoad;
     QString m_captionBeforeLoad;
+    // The file as this window last read or wrote it, so that Save notices another program's save.
+    struct DiskVersion {
+        QString fileName;
+        ArticleFile::FileIdentity identity;
+    };
+    std::optional<DiskVersion> m_diskVersion;
+    std::optional<DiskVersion> m_diskVersionBeforeLoad;
     // While a file command runs: what keeps the window it was started from active afterwards.
     ActiveWindowKeeper *m_activeWindowKeeper = nullptr;
 };

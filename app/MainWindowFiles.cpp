@@ -4,7 +4,7 @@
 
 #include "ActiveWindowKeeper.h"
 #include "Application.h"
-#include "ArticleFile.h"
+#include "ArticleFileSystem.h"
 #include "DocumentLoader.h"
 #include "EditBuffer.h"
 
@@ -103,6 +103,8 @@ bool MainWindow::loadDocument(const QString &fileName)
     }
     m_fileNameBeforeLoad = currentFileName;
     m_captionBeforeLoad = windowTitle();
+    m_diskVersionBeforeLoad = m_diskVersion;
+    m_diskVersion = DiskVersion{fileName, reader->identity()};
     m_documentLoader->load(std::move(reader));
     return true;
 }
@@ -113,6 +115,7 @@ void MainWindow::restoreDocumentAfterFailedRead(const ArticleFile::FileError &er
 {
     currentFileName = m_fileNameBeforeLoad;
     setWindowTitle(m_captionBeforeLoad);
+    m_diskVersion = m_diskVersionBeforeLoad;
     Application::showError(error.message, isVisible() ? this : nullptr);
 }
 
@@ -121,15 +124,34 @@ bool MainWindow::saveDocument(const QString &fileName)
 {
     // The text area's raw text separates its lines with the Unicode paragraph separator, which the
     // file's encoding writes as CR LF; this spares a copy of the whole text with CR LF breaks.
+    ArticleFile::FileIdentity saved;
     const std::optional<ArticleFile::FileError> error =
-        ArticleFile::saveArticleFile(fileName, textArea->rawText());
+        ArticleFile::saveArticleFile(fileName, textArea->rawText(), &saved);
+    // The new text is in the file, but a power cut could still take it back: the document counts
+    // as saved, and the user is told so that they can save once more.
+    if (error && error->kind == ArticleFile::FileError::Kind::NotFlushed) {
+        m_diskVersion = DiskVersion{fileName, saved};
+        Application::showError(error->message, this);
+        return true;
+    }
     if (error) {
         Application::showError(error->message, this);
         if (error->kind == ArticleFile::FileError::Kind::Unencodable)
             selectFirstUnencodableCharacter();
         return false;
     }
+    m_diskVersion = DiskVersion{fileName, saved};
     return true;
+}
+
+// Whether the document's file is no longer the one that was read or last written here: another
+// program (or another copy of this one) saved over it. A file that is gone is simply created again.
+bool MainWindow::changedOnDiskSinceRead() const
+{
+    if (!m_diskVersion || m_diskVersion->fileName != currentFileName)
+        return false;
+    const std::optional<ArticleFile::FileIdentity> now = ArticleFile::fileIdentity(currentFileName);
+    return now && !now->sameVersion(m_diskVersion->identity);
 }
 
 // One slip of Ctrl+N, next to Ctrl+B, must not cost the article: New is one step of the text
@@ -173,6 +195,10 @@ void MainWindow::save()
         saveAs();
         return;
     }
+    // Another program's work is not written over without a word.
+    if (changedOnDiskSinceRead() &&
+        m_fileDialogs->confirmOverwriteChanged(currentFileName, this) != FileDialogs::Answer::Yes)
+        return;
     if (!saveDocument(currentFileName))
         return;
     setDocumentCaption(currentFileName);

@@ -4,7 +4,7 @@
 // else: no font, no wrapping mode, no loading in parts.
 //
 //   bench_bare FILE
-#include "ArticleFile.h"
+#include "ArticleFileSystem.h"
 
 #include <QApplication>
 #include <QFileInfo>

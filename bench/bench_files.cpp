@@ -7,7 +7,7 @@
 //                                    with LINES, it has that many lines of equal length
 //
 // Without a display it runs on the offscreen platform; under X it shows real windows.
-#include "ArticleFile.h"
+#include "ArticleFileSystem.h"
 #include "EditBuffer.h"
 #include "MainWindow.h"
 #include "FileDialogs.h"
@@ -159,6 +159,7 @@ public:
         return !next.isEmpty();
     }
     Answer confirmOverwrite(const QString &, QWidget *) override { return Answer::Yes; }
+    Answer confirmOverwriteChanged(const QString &, QWidget *) override { return Answer::Yes; }
 };
 
 // Waits for the first paint of the text area after it is made: the text is then on the screen.

@@ -9,6 +9,7 @@ vellora_packages=(
     fonts-dejavu-core
     xvfb xauth xdotool x11-xkb-utils x11-utils dbus-daemon openbox
     desktop-file-utils appstream groff-base python3
+    acl attr
     clang libclang-rt-14-dev llvm-14
 )
 

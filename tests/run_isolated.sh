@@ -18,6 +18,11 @@
 #
 # Kept from the caller: PATH, the sanitizer options, QtTest's time limit and the soak test's
 # VELLORA_* settings, which say how to run rather than what the machine looks like.
+#
+# A test that runs too long is stopped here (VELLORA_TEST_SECONDS, 280 by default: below CTest's
+# limit of 300), so that this script lives on to remove its scratch folder and its X server; were
+# CTest's own timeout to kill the script, nothing could. Scratch folders that a killed run left
+# behind all the same are removed by the next run.
 set -euo pipefail
 
 usage() {
@@ -29,7 +34,19 @@ mode=$1
 shift
 case $mode in offscreen | x11 | x11-wm) ;; *) usage ;; esac
 
+limit=${VELLORA_TEST_SECONDS:-280}
+case $limit in '' | *[!0-9]*) echo "run_isolated.sh: VELLORA_TEST_SECONDS must be a number of seconds" >&2; exit 2 ;; esac
+
+# Each scratch folder names the run that owns it; one whose run is gone was left by a kill.
+for old in "${TMPDIR:-/tmp}"/vellora-test.*; do
+    [ -d "$old" ] && [ -O "$old" ] && [ ! -L "$old" ] || continue
+    owner=$(cat "$old/owner" 2>/dev/null || true)
+    case $owner in '' | *[!0-9]*) continue ;; esac
+    kill -0 "$owner" 2>/dev/null || rm -rf "$old"
+done
+
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vellora-test.XXXXXX")
+echo $$ >"$scratch/owner"
 xvfb=
 wm=
 cleanup() {
@@ -51,9 +68,19 @@ for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS QTEST_FUNCTION_TIMEOUT \
     [ -n "${!name+set}" ] && environment+=("$name=${!name}")
 done
 
+# The test and whatever it started, stopped as a group when it runs out of time.
+limited() {
+    local status=0
+    timeout --kill-after=10 "$limit" "$@" || status=$?
+    if [ $status -eq 124 ] || [ $status -eq 137 ]; then
+        echo "run_isolated.sh: stopped after $limit seconds" >&2
+    fi
+    return $status
+}
+
 if [ "$mode" = offscreen ]; then
     status=0
-    env -i "${environment[@]}" QT_QPA_PLATFORM=offscreen \
+    limited env -i "${environment[@]}" QT_QPA_PLATFORM=offscreen \
         DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/runtime/no-session-bus" "$@" || status=$?
     exit $status
 fi
@@ -95,5 +122,5 @@ if [ "$mode" = x11-wm ]; then
 fi
 
 status=0
-env -i "${environment[@]}" QT_QPA_PLATFORM=xcb DISPLAY="$display" dbus-run-session -- "$@" || status=$?
+limited env -i "${environment[@]}" QT_QPA_PLATFORM=xcb DISPLAY="$display" dbus-run-session -- "$@" || status=$?
 exit $status

@@ -1,27 +1,34 @@
 // SPDX-License-Identifier: MIT
 // Article files without any window: the code page, the line-break rule, the refusal of characters
 // outside the code page, and loads and saves that fail without losing a byte.
-#include "ArticleFile.h"
+#include "ArticleFileSystem.h"
 
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace ArticleFile;
@@ -211,6 +218,69 @@ Node nodeAt(const QString &path, bool followLinks)
     return {type, status.st_uid, status.st_gid, mode_t(status.st_mode & 07777)};
 }
 
+constexpr uid_t Reviewer = 4545;    // named in access lists
+constexpr uid_t FolderOwner = 4646; // owns a shared folder
+
+// Runs a tool such as setfacl; false when it is missing or fails.
+bool runTool(const QString &program, const QStringList &arguments, QByteArray *output = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return false;
+    if (output)
+        *output = process.readAllStandardOutput();
+    return true;
+}
+
+// All that a save may not change about a file, and the bytes that it must.
+struct FileState {
+    QByteArray bytes;
+    uint owner = 0;
+    uint group = 0;
+    int mode = 0;
+    quint64 inode = 0;
+    quint64 links = 0;
+    QByteArray accessList;                   // getfacl's listing
+    QMap<QByteArray, QByteArray> attributes; // every extended attribute, access lists among them
+};
+
+FileState stateOf(const QString &path)
+{
+    FileState state;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status = {};
+    if (::stat(name.constData(), &status) != 0)
+        return state;
+    state.bytes = readBytes(path);
+    state.owner = status.st_uid;
+    state.group = status.st_gid;
+    state.mode = int(status.st_mode & 07777);
+    state.inode = status.st_ino;
+    state.links = status.st_nlink;
+    runTool(QStringLiteral("getfacl"), {QStringLiteral("-cpn"), path}, &state.accessList);
+    QByteArray names(65536, '\0');
+    const ssize_t size = ::listxattr(name.constData(), names.data(), size_t(names.size()));
+    for (const QByteArray &attribute : names.first(qMax<ssize_t>(size, 0)).split('\0')) {
+        if (attribute.isEmpty())
+            continue;
+        QByteArray value(65536, '\0');
+        const ssize_t length = ::getxattr(name.constData(), attribute.constData(), value.data(), size_t(value.size()));
+        state.attributes.insert(attribute, value.first(qMax<ssize_t>(length, 0)));
+    }
+    return state;
+}
+
+bool chownName(const QString &path, uid_t owner, gid_t group)
+{
+    return ::lchown(QFile::encodeName(path).constData(), owner, group) == 0;
+}
+
+bool chmodName(const QString &path, mode_t mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
 } // namespace
 
 class tst_ArticleFile : public QObject
@@ -242,6 +312,13 @@ private slots:
     void saveTargets();
     void saveFailures_data();
     void saveFailures();
+    void saveChangesOnlyTheBytes_data();
+    void saveChangesOnlyTheBytes();
+    void plantedLinksAreNotFollowed_data();
+    void plantedLinksAreNotFollowed();
+    void linkSwappedInDuringSavesIsNeverWritten();
+    void fileRewrittenWhileReadIsNeverMixed();
+    void staleTemporariesGo();
     void namesAreShownVerbatim_data();
     void namesAreShownVerbatim();
     void nameWithLeadingColonIsAFile();
@@ -626,18 +703,14 @@ void tst_ArticleFile::saveTargets_data()
                                     << notPlain.arg(QStringLiteral("a named pipe")) << Self << Self << 0644;
     QTest::newRow("character device") << "character device" << Self << Self << 0666 << false << true
                                       << notPlain.arg(QStringLiteral("a character device")) << Self << Self << 0666;
+    // A file that the saver may write but not give to its owner is written in place: it keeps its
+    // owner, and its group keeps its access.
     QTest::newRow("shared group, saved by a member")
-        << "file" << uint(OtherOwner) << uint(SharedGroup) << 0660 << true << true << QString() << uint(OrdinaryUser)
+        << "file" << uint(OtherOwner) << uint(SharedGroup) << 0660 << true << true << QString() << uint(OtherOwner)
         << uint(SharedGroup) << 0660;
     QTest::newRow("group that the saver is not in")
-        << "file" << uint(OtherOwner) << uint(ForeignGroup) << 0666 << true << true
-        << QStringLiteral(": the new file cannot be given the file's group %1 (%2), and the group's access must not "
-                          "pass to another group; the file on disk is unchanged")
-               .arg(QString::number(ForeignGroup), reason(EPERM))
-        << uint(OtherOwner) << uint(ForeignGroup) << 0666;
-    QTest::newRow("group that the saver is not in, granting nothing")
-        << "file" << uint(OtherOwner) << uint(ForeignGroup) << 0606 << true << true << QString() << uint(OrdinaryUser)
-        << uint(OrdinaryUsersGroup) << 0606;
+        << "file" << uint(OtherOwner) << uint(ForeignGroup) << 0666 << true << true << QString() << uint(OtherOwner)
+        << uint(ForeignGroup) << 0666;
 }
 
 void tst_ArticleFile::saveTargets()
@@ -768,13 +841,17 @@ void tst_ArticleFile::saveFailures_data()
     const QString writeFailed = QStringLiteral("Cannot write file %1 (%3); the file on disk is unchanged");
     QTest::newRow("disk full before the save") << "full disk" << 0 << true << writeFailed << ENOSPC;
     QTest::newRow("disk full during the write") << "tiny disk" << 0 << true << writeFailed << ENOSPC;
+    // Written in place: the old text comes back from its copy, and the copy goes.
+    QTest::newRow("disk full during the write, file with two names")
+        << "tiny disk, two names" << 0 << true << writeFailed << ENOSPC;
     QTest::newRow("file size limit, name of 255 bytes") << "size limit" << 255 << true << writeFailed << EFBIG;
     QTest::newRow("new file, file size limit")
         << "size limit" << 0 << false << QStringLiteral("Cannot write file %1 (%3); no file was written") << EFBIG;
-    QTest::newRow("read-only folder") << "read-only folder" << 0 << true
-                                      << QStringLiteral("Cannot save file %1: cannot create a temporary file in the "
-                                                        "folder %2 (%3); the file on disk is unchanged")
-                                      << EACCES;
+    QTest::newRow("read-only folder, no state folder")
+        << "read-only folder" << 0 << true
+        << QStringLiteral("Cannot save file %1: it has to be written in place, and a copy of its old text could not "
+                          "be made first (%3); the file on disk is unchanged")
+        << EACCES;
     QTest::newRow("read-only folder, new file")
         << "read-only folder" << 0 << false << QStringLiteral("Cannot create file %1") << 0;
 }
@@ -786,7 +863,8 @@ void tst_ArticleFile::saveFailures()
     QFETCH(bool, fileExists);
     QFETCH(QString, message);
     QFETCH(int, error);
-    const bool tinyDisk = setting == QLatin1String("full disk") || setting == QLatin1String("tiny disk");
+    const bool twoNames = setting == QLatin1String("tiny disk, two names");
+    const bool tinyDisk = setting == QLatin1String("full disk") || setting == QLatin1String("tiny disk") || twoNames;
     const QString folder = path(QStringLiteral("disk"));
     QVERIFY(QDir().mkdir(folder));
     if (tinyDisk && (!isRoot() || !canMountTinyDisk(folder)))
@@ -814,7 +892,10 @@ void tst_ArticleFile::saveFailures()
     const SaveOutcome outcome = inChildProcess([&] {
         SaveOutcome seen;
         if (tinyDisk) {
-            seen.ran = mountTinyDisk(folder, 64) && (!fileExists || writeBytes(name, old));
+            seen.ran =
+                mountTinyDisk(folder, 64) && (!fileExists || writeBytes(name, old)) &&
+                (!twoNames || ::link(QFile::encodeName(name).constData(),
+                                     QFile::encodeName(folder + QStringLiteral("/second.txt")).constData()) == 0);
             if (setting == QLatin1String("full disk"))
                 fillDisk(folder);
         } else if (setting == QLatin1String("size limit")) {
@@ -825,6 +906,8 @@ void tst_ArticleFile::saveFailures()
             seen.ran = seen.ran && setrlimit(RLIMIT_FSIZE, &small) == 0;
         } else {
             seen.ran = becomeOrdinaryUser();
+            // Where the copy of the old text would go instead, and cannot.
+            qputenv("XDG_STATE_HOME", QFile::encodeName(folder + QStringLiteral("/state")));
         }
         if (!seen.ran)
             return seen;
@@ -847,8 +930,312 @@ void tst_ArticleFile::saveFailures()
         expected.append(QFileInfo(name).fileName());
     if (setting == QLatin1String("full disk"))
         expected.append(QStringLiteral("filler"));
+    if (twoNames)
+        expected.append(QStringLiteral("second.txt"));
     expected.sort();
     QCOMPARE(outcome.entries, expected);
+}
+
+// A save on a file that others share changes its bytes and nothing else: not its owner, group,
+// permissions, access list, attributes or links, whoever saves it. Where a new file cannot be
+// given all of that, the old one is written in place, and that is seen in the inode kept.
+void tst_ArticleFile::saveChangesOnlyTheBytes_data()
+{
+    QTest::addColumn<QString>("kind");    // what the file has that others rely on
+    QTest::addColumn<QString>("saver");   // "root", "owner" (an ordinary user), "member", "named user"
+    QTest::addColumn<bool>("sameFile");   // written in place: the inode must stay
+    QTest::addColumn<QString>("refusal"); // empty: saved
+
+    QTest::newRow("access list, saved by root") << "access list"
+                                                << "root" << false << QString();
+    QTest::newRow("access list, saved by its owner") << "access list"
+                                                     << "owner" << false << QString();
+    QTest::newRow("access list, saved by a user it names") << "access list"
+                                                           << "named user" << true << QString();
+    QTest::newRow("user attributes, saved by root") << "user attributes"
+                                                    << "root" << false << QString();
+    QTest::newRow("user attributes, saved by the owner") << "user attributes"
+                                                         << "owner" << false << QString();
+    QTest::newRow("security attribute, saved by the owner") << "security attribute"
+                                                            << "owner" << true << QString();
+    QTest::newRow("hard link, saved by root") << "hard link"
+                                              << "root" << true << QString();
+    QTest::newRow("hard link, saved by the owner") << "hard link"
+                                                   << "owner" << true << QString();
+    QTest::newRow("colleague's file in a shared group folder") << "colleague"
+                                                               << "member" << true << QString();
+    QTest::newRow("colleague's file that the group may only write") << "write only"
+                                                                    << "member" << true << QString();
+    QTest::newRow("folder that takes no new file") << "read-only folder"
+                                                   << "owner" << true << QString();
+}
+
+void tst_ArticleFile::saveChangesOnlyTheBytes()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, saver);
+    QFETCH(bool, sameFile);
+    QFETCH(QString, refusal);
+    if (!isRoot())
+        QSKIP("setting up files of other owners needs root");
+    if (!runTool(QStringLiteral("getfacl"), {QStringLiteral("-cpn"), m_dir->path()}))
+        QSKIP("getfacl is missing (Debian's acl package)");
+
+    QVERIFY(chmodName(m_dir->path(), 0755));
+    const QString folder = path(QStringLiteral("work"));
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(chmodName(folder, 0777));
+    const QString stateHome = path(QStringLiteral("state"));
+    QVERIFY(QDir().mkdir(stateHome));
+    QVERIFY(chownName(stateHome, OrdinaryUser, OrdinaryUsersGroup));
+    QVERIFY(chmodName(stateHome, 0700));
+    const QString name = folder + QStringLiteral("/article.txt");
+    const QString otherName = folder + QStringLiteral("/second name.txt");
+    QVERIFY(writeBytes(name, "old text\r\n"));
+
+    const bool ordinaryOwner = saver == QLatin1String("owner");
+    const uid_t owner = ordinaryOwner ? OrdinaryUser : OtherOwner;
+    QVERIFY(chownName(name, owner, SharedGroup));
+    QVERIFY(chmodName(name, 0640));
+    const auto setFacl = [&](const QString &entries) {
+        return runTool(QStringLiteral("setfacl"), {QStringLiteral("-m"), entries, name});
+    };
+    const auto setAttribute = [&](const QString &attribute, const QString &value) {
+        return runTool(QStringLiteral("setfattr"),
+                       {QStringLiteral("-n"), attribute, QStringLiteral("-v"), value, name});
+    };
+    if (kind == QLatin1String("access list")) {
+        // Shown as 0660+: the group's bits are the mask, and the group itself may read nothing.
+        QString entries = QStringLiteral("u:%1:rw-,g::---,m::rw-").arg(Reviewer);
+        if (saver == QLatin1String("named user"))
+            entries += QStringLiteral(",u:%1:rw-").arg(OrdinaryUser);
+        if (!setFacl(entries))
+            QSKIP("this file system takes no access lists, or setfacl is missing");
+    } else if (kind == QLatin1String("user attributes")) {
+        if (!setAttribute(QStringLiteral("user.origin"), QStringLiteral("newsroom")) ||
+            !setAttribute(QStringLiteral("user.xdg.comment"), QStringLiteral("kept")))
+            QSKIP("this file system takes no user attributes, or setfattr is missing");
+    } else if (kind == QLatin1String("security attribute")) {
+        if (!setAttribute(QStringLiteral("security.vellora"), QStringLiteral("label")))
+            QSKIP("this file system takes no security attributes, or setfattr is missing");
+    } else if (kind == QLatin1String("hard link")) {
+        QCOMPARE(::link(QFile::encodeName(name).constData(), QFile::encodeName(otherName).constData()), 0);
+    } else if (kind == QLatin1String("colleague") || kind == QLatin1String("write only")) {
+        QVERIFY(chownName(folder, OtherOwner, SharedGroup));
+        QVERIFY(chmodName(folder, 02770));
+        QVERIFY(chmodName(name, kind == QLatin1String("colleague") ? 0660 : 0620));
+    } else if (kind == QLatin1String("read-only folder")) {
+        QVERIFY(chmodName(name, 0644));
+        QVERIFY(chownName(folder, OrdinaryUser, OrdinaryUsersGroup));
+        QVERIFY(chmodName(folder, 0555));
+    }
+    const FileState before = stateOf(name);
+    const QStringList entriesBefore = entriesOf(folder);
+
+    const QString text = QStringLiteral("new text\r\n\u00e9");
+    const auto save = [&] {
+        SaveOutcome seen;
+        seen.ran = saver == QLatin1String("root") || becomeOrdinaryUser();
+        qputenv("XDG_STATE_HOME", QFile::encodeName(stateHome));
+        if (seen.ran)
+            seen.error = saveArticleFile(name, text);
+        return seen;
+    };
+    const SaveOutcome outcome = inChildProcess(save);
+    QVERIFY2(outcome.ran, "could not take the ordinary user's ids");
+    const FileState after = stateOf(name);
+    QVERIFY(chmodName(folder, 0755));
+
+    if (refusal.isEmpty()) {
+        QVERIFY2(!outcome.error, outcome.error ? qPrintable(outcome.error->message) : "");
+        QCOMPARE(after.bytes, QByteArray("new text\r\n\xe9"));
+    } else {
+        QVERIFY(outcome.error);
+        QCOMPARE(outcome.error->message, QStringLiteral("Cannot save file ") + name + refusal);
+        QCOMPARE(after.bytes, before.bytes);
+    }
+    QCOMPARE(after.owner, before.owner);
+    QCOMPARE(after.group, before.group);
+    QCOMPARE(after.mode, before.mode);
+    QCOMPARE(after.accessList, before.accessList);
+    QCOMPARE(after.attributes, before.attributes);
+    QCOMPARE(after.links, before.links);
+    if (sameFile)
+        QCOMPARE(after.inode, before.inode);
+    if (kind == QLatin1String("hard link"))
+        QCOMPARE(readBytes(otherName), after.bytes);
+    // Neither a temporary file nor the copy of the old text is left, beside it or in the state folder.
+    QCOMPARE(entriesOf(folder), entriesBefore);
+    QCOMPARE(entriesOf(stateHome + QStringLiteral("/vellora-dtp")), QStringList());
+}
+
+// The kernel's protected_symlinks rule, applied whatever the machine's setting: in a sticky folder
+// that anyone may write in, a link is followed only when it belongs to the saver or to the folder's
+// owner. A planted link would otherwise let anyone make root overwrite or create a file anywhere.
+void tst_ArticleFile::plantedLinksAreNotFollowed_data()
+{
+    QTest::addColumn<QString>("linkOwner"); // "other", "saver", "folder owner"
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<bool>("dangling");
+    QTest::addColumn<bool>("asOrdinaryUser");
+    QTest::addColumn<bool>("followed");
+
+    QTest::newRow("another user's link, saved by root") << "other" << 01777 << false << false << false;
+    QTest::newRow("another user's dangling link, saved by root") << "other" << 01777 << true << false << false;
+    QTest::newRow("another user's link, saved by an ordinary user") << "other" << 01777 << false << true << false;
+    QTest::newRow("the saver's own link") << "saver" << 01777 << false << false << true;
+    QTest::newRow("the folder owner's link") << "folder owner" << 01777 << false << false << true;
+    QTest::newRow("another user's link in a folder that is not sticky") << "other" << 0777 << false << false << true;
+}
+
+void tst_ArticleFile::plantedLinksAreNotFollowed()
+{
+    QFETCH(QString, linkOwner);
+    QFETCH(int, folderMode);
+    QFETCH(bool, dangling);
+    QFETCH(bool, asOrdinaryUser);
+    QFETCH(bool, followed);
+    if (!isRoot())
+        QSKIP("planting a link of another user needs root");
+
+    QVERIFY(chmodName(m_dir->path(), 0755));
+    const QString shared = path(QStringLiteral("shared"));
+    QVERIFY(QDir().mkdir(shared));
+    QVERIFY(chownName(shared, FolderOwner, FolderOwner));
+    QVERIFY(chmodName(shared, mode_t(folderMode)));
+    // The file that the link points at: one that the saver may write, so that only the rule stops it.
+    const QString target = path(QStringLiteral("private.txt"));
+    const QByteArray secret("root's own text\r\n");
+    if (!dangling) {
+        QVERIFY(writeBytes(target, secret));
+        QVERIFY(chmodName(target, asOrdinaryUser ? 0666 : 0640));
+    }
+    const QString name = shared + QStringLiteral("/notes.txt");
+    QVERIFY(QFile::link(target, name));
+    const uid_t saverId = asOrdinaryUser ? OrdinaryUser : 0;
+    const uid_t owner = linkOwner == QLatin1String("other")   ? OtherOwner
+                        : linkOwner == QLatin1String("saver") ? saverId
+                                                              : FolderOwner;
+    QVERIFY(chownName(name, owner, owner));
+
+    const SaveOutcome outcome = inChildProcess([&] {
+        SaveOutcome seen;
+        seen.ran = !asOrdinaryUser || becomeOrdinaryUser();
+        if (seen.ran)
+            seen.error = saveArticleFile(name, u"planted");
+        return seen;
+    });
+    QVERIFY(outcome.ran);
+    QCOMPARE(nodeAt(name, false).type, QStringLiteral("link"));
+    if (followed) {
+        QVERIFY2(!outcome.error, outcome.error ? qPrintable(outcome.error->message) : "");
+        QCOMPARE(readBytes(target), QByteArray("planted"));
+        return;
+    }
+    QVERIFY(outcome.error);
+    QCOMPARE(outcome.error->kind, FileError::Kind::LinkNotFollowed);
+    QVERIFY2(outcome.error->message.endsWith(QStringLiteral("nothing was written")),
+             qPrintable(outcome.error->message));
+    QCOMPARE(nodeAt(target, false).type, dangling ? QStringLiteral("missing") : QStringLiteral("file"));
+    if (!dangling)
+        QCOMPARE(readBytes(target), secret);
+    QCOMPARE(entriesOf(shared), QStringList{QStringLiteral("notes.txt")});
+}
+
+// Another user swaps a link in and out of the name while saves go on: whatever the timing, what
+// the link points at is never written, and a save either replaces the name or is refused.
+void tst_ArticleFile::linkSwappedInDuringSavesIsNeverWritten()
+{
+    if (!isRoot())
+        QSKIP("planting a link of another user needs root");
+    QVERIFY(chmodName(m_dir->path(), 0755));
+    const QString shared = path(QStringLiteral("shared"));
+    QVERIFY(QDir().mkdir(shared));
+    QVERIFY(chmodName(shared, 01777));
+    const QString target = path(QStringLiteral("private.txt"));
+    QVERIFY(writeBytes(target, "root's own text"));
+    const QByteArray name = QFile::encodeName(shared + QStringLiteral("/notes.txt"));
+    const QByteArray link = QFile::encodeName(shared + QStringLiteral("/.link"));
+    const QByteArray plain = QFile::encodeName(shared + QStringLiteral("/.plain"));
+    QVERIFY(writeBytes(QFile::decodeName(name), "first"));
+
+    std::atomic<bool> stop = false;
+    std::thread swapper([&] {
+        while (!stop) {
+            if (::symlink(QFile::encodeName(target).constData(), link.constData()) == 0 &&
+                ::lchown(link.constData(), OtherOwner, OtherOwner) == 0)
+                ::rename(link.constData(), name.constData());
+            std::this_thread::yield();
+            const int fd = ::open(plain.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) {
+                ::close(fd);
+                ::rename(plain.constData(), name.constData());
+            }
+            // Long enough with a plain file at the name for some saves to get past their first look.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    int saved = 0;
+    int refused = 0;
+    QList<FileError> unexpected;
+    for (int round = 0; round < 400; ++round) {
+        const std::optional<FileError> error = saveArticleFile(QFile::decodeName(name), u"saved text");
+        if (!error)
+            ++saved;
+        else if (error->kind == FileError::Kind::LinkNotFollowed || error->kind == FileError::Kind::ChangedWhileSaved)
+            ++refused;
+        else
+            unexpected.append(*error);
+    }
+    stop = true;
+    swapper.join();
+    QVERIFY2(unexpected.isEmpty(), unexpected.isEmpty() ? "" : qPrintable(unexpected.first().message));
+    QCOMPARE(readBytes(target), QByteArray("root's own text"));
+    QVERIFY(saved + refused == 400);
+}
+
+// A file that another program rewrites while it is read is never taken as a mix of the two
+// versions: a read in steps that has given out its start is refused.
+void tst_ArticleFile::fileRewrittenWhileReadIsNeverMixed()
+{
+    const QString name = path(QStringLiteral("large.txt"));
+    const qsizetype size = 3 * 1024 * 1024;
+    const QByteArray first(size, 'a');
+    const QByteArray second(size, 'b');
+    QVERIFY(writeBytes(name, first));
+
+    ArticleReader reader(name);
+    QVERIFY(!reader.error());
+    QVERIFY(reader.read(32 * 1024 + 1));
+    {
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::ReadWrite)); // in place, as many programs save
+        QCOMPARE(file.write(second), size);
+    }
+    QVERIFY(!reader.read());
+    QCOMPARE(reader.error()->kind, FileError::Kind::ChangedWhileRead);
+    QCOMPARE(reader.error()->message, QStringLiteral("Cannot open file ") + name +
+                                          QStringLiteral(": another program was writing it while it was read; "
+                                                         "the document was left as it was"));
+}
+
+// A save that was killed leaves its temporary file; the next save in that folder removes it, but
+// not one that a running save holds, nor the copy of a file's old text, nor anyone's other files.
+void tst_ArticleFile::staleTemporariesGo()
+{
+    const QStringList kept = {QStringLiteral(".vellora-backup-k3pt0000"), QStringLiteral(".vellora-held0000"),
+                              QStringLiteral(".vellora-notours99"), QStringLiteral("article.txt")};
+    for (const QString &entry :
+         kept + QStringList{QStringLiteral(".vellora-stale000"), QStringLiteral(".vellora-0dead000")})
+        QVERIFY(writeBytes(path(entry), "x"));
+    QFile held(path(QStringLiteral(".vellora-held0000")));
+    QVERIFY(held.open(QIODevice::ReadOnly));
+    QCOMPARE(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+
+    VERIFY_SAVED(saveArticleFile(path(QStringLiteral("article.txt")), u"new"));
+    QStringList expected = kept;
+    expected.sort();
+    QCOMPARE(folderEntries(), expected);
 }
 
 // A '%' with digits in a name is part of the name: every message shows it as it stands, and the
@@ -925,6 +1312,7 @@ void tst_ArticleFile::namesAreShownVerbatim()
     outcome = inChildProcess([&] {
         SaveOutcome seen;
         seen.ran = becomeOrdinaryUser();
+        qputenv("XDG_STATE_HOME", QFile::encodeName(folder + QStringLiteral("state")));
         if (seen.ran)
             seen.error = saveArticleFile(name, u"new");
         return seen;
@@ -932,28 +1320,22 @@ void tst_ArticleFile::namesAreShownVerbatim()
     QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
     QVERIFY(outcome.ran && outcome.error);
     QCOMPARE(outcome.error->message, QStringLiteral("Cannot save file ") + name +
-                                         QStringLiteral(": cannot create a temporary file in the folder ") +
-                                         folder.chopped(1) + QStringLiteral(" (") + reason(EACCES) +
-                                         QStringLiteral("); the file on disk is unchanged"));
+                                         QStringLiteral(": it has to be written in place, and a copy of its old "
+                                                        "text could not be made first (") +
+                                         reason(EACCES) + QStringLiteral("); the file on disk is unchanged"));
 
     if (!isRoot())
-        return; // the last message needs a file of another owner
-    name = freshFolder(QStringLiteral("group")) + bareName;
-    QVERIFY(writeBytes(name, "old"));
-    QCOMPARE(::chmod(QFile::encodeName(path(QStringLiteral("group"))).constData(), 0777), 0);
-    QCOMPARE(::chown(QFile::encodeName(name).constData(), OtherOwner, ForeignGroup), 0);
-    QCOMPARE(::chmod(QFile::encodeName(name).constData(), 0666), 0);
-    outcome = inChildProcess([&] {
-        SaveOutcome seen;
-        seen.ran = becomeOrdinaryUser();
-        if (seen.ran)
-            seen.error = saveArticleFile(name, u"new");
-        return seen;
-    });
-    QVERIFY(outcome.ran && outcome.error);
-    QVERIFY2(outcome.error->message.startsWith(QStringLiteral("Cannot save file ") + name +
-                                               QStringLiteral(": the new file cannot be given the file's group ")),
-             qPrintable(outcome.error->message));
+        return; // the last message needs a link of another owner
+    const QString shared = freshFolder(QStringLiteral("shared %1"));
+    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    name = shared + bareName;
+    QVERIFY(QFile::link(path(QStringLiteral("elsewhere.txt")), name));
+    QCOMPARE(::lchown(QFile::encodeName(name).constData(), OtherOwner, OtherOwner), 0);
+    QCOMPARE(saveArticleFile(name, u"new")->message,
+             QStringLiteral("Cannot save file ") + name +
+                 QStringLiteral(": it is a symbolic link in the shared folder ") + shared.chopped(1) +
+                 QStringLiteral(" that belongs neither to you nor to the folder's owner, and such a link is not "
+                                "followed; nothing was written"));
 }
 
 void tst_ArticleFile::bareFileName_data()

@@ -2,11 +2,11 @@
 // New, Open, Save, Save As and the start-up file, driven through the program's real windows with
 // scripted answers in place of the file dialogs and the error box.
 #include "Application.h"
-#include "ArticleFile.h"
+#include "ArticleFileSystem.h"
 #include "DocumentLoader.h"
 #include "EditBuffer.h"
-#include "MainWindow.h"
 #include "FileDialogs.h"
+#include "MainWindow.h"
 #include "ProgramWindows.h"
 #include "TableDialog.h"
 
@@ -86,6 +86,12 @@ public:
     Answer confirmOverwrite(const QString &fileName, QWidget *) override
     {
         questions.append(fileName);
+        return answers.isEmpty() ? Answer::Cancel : answers.takeFirst();
+    }
+
+    Answer confirmOverwriteChanged(const QString &fileName, QWidget *) override
+    {
+        questions.append(FileDialogs::changedOnDiskQuestion(fileName));
         return answers.isEmpty() ? Answer::Cancel : answers.takeFirst();
     }
 };
@@ -173,6 +179,8 @@ private slots:
     void cancelledDialogsChangeNothing();
     void newAfterOpen();
     void saveAfterOpenWritesWithoutAsking();
+    void saveAfterAnotherProgramSavedAsks_data();
+    void saveAfterAnotherProgramSavedAsks();
     void untitledSaveRunsSaveAs();
     void saveAsOntoExistingFile_data();
     void saveAsOntoExistingFile();
@@ -432,6 +440,68 @@ void tst_DocumentCommands::saveAfterOpenWritesWithoutAsking()
     QCOMPARE(m_windows->mainWindow()->windowTitle(), captionFor(file));
 }
 
+// Another program (or another copy of this one) saved the file after it was opened or saved here:
+// Save asks in the overwrite question's box before writing over that work.
+void tst_DocumentCommands::saveAfterAnotherProgramSavedAsks_data()
+{
+    QTest::addColumn<bool>("openedHere");       // else saved here with Save As
+    QTest::addColumn<bool>("replacedByRename"); // else rewritten in place
+    QTest::addColumn<FileDialogs::Answer>("answer");
+
+    QTest::newRow("opened, rewritten in place, Yes") << true << false << FileDialogs::Answer::Yes;
+    QTest::newRow("opened, rewritten in place, No") << true << false << FileDialogs::Answer::No;
+    QTest::newRow("opened, replaced by a rename, Cancel") << true << true << FileDialogs::Answer::Cancel;
+    QTest::newRow("saved here, replaced by a rename, Yes") << false << true << FileDialogs::Answer::Yes;
+    QTest::newRow("saved here, rewritten in place, Cancel") << false << false << FileDialogs::Answer::Cancel;
+}
+
+void tst_DocumentCommands::saveAfterAnotherProgramSavedAsks()
+{
+    QFETCH(bool, openedHere);
+    QFETCH(bool, replacedByRename);
+    QFETCH(FileDialogs::Answer, answer);
+    const QString file = path(QStringLiteral("a.txt"));
+    QVERIFY(writeBytes(file, "text"));
+    start();
+    MainWindow *window = m_windows->mainWindow();
+    m_dialogs->choices = {file};
+    m_dialogs->answers = {FileDialogs::Answer::Yes};
+    if (openedHere)
+        window->open();
+    else
+        window->saveAs();
+    QVERIFY(m_errors.isEmpty());
+    m_dialogs->questions.clear();
+    window->textArea->ReplaceSelection(QStringLiteral("mine "));
+
+    const QByteArray theirs("their longer text");
+    if (replacedByRename) {
+        QVERIFY(writeBytes(path(QStringLiteral("theirs.tmp")), theirs));
+        QVERIFY(QFile::rename(path(QStringLiteral("theirs.tmp")), file) ||
+                (QFile::remove(file) && QFile::rename(path(QStringLiteral("theirs.tmp")), file)));
+    } else {
+        QVERIFY(writeBytes(file, theirs));
+    }
+    m_dialogs->answers = {answer};
+    window->save();
+    QVERIFY(m_errors.isEmpty());
+    QCOMPARE(m_dialogs->questions, QStringList{FileDialogs::changedOnDiskQuestion(file)});
+    QCOMPARE(m_dialogs->questions.constFirst(),
+             QStringLiteral("The file ") + file +
+                 QStringLiteral(" was changed by another program since it was opened here. OK to overwrite it"));
+    QCOMPARE(window->windowTitle(), captionFor(file));
+    if (answer != FileDialogs::Answer::Yes) {
+        QCOMPARE(readBytes(file), theirs);
+        QVERIFY(window->textArea->toPlainText().startsWith(QStringLiteral("mine ")));
+        return;
+    }
+    QVERIFY(readBytes(file).startsWith("mine "));
+    // What this window wrote is what it knows now: the next Save asks nothing.
+    m_dialogs->questions.clear();
+    window->save();
+    QVERIFY(m_dialogs->questions.isEmpty());
+}
+
 void tst_DocumentCommands::untitledSaveRunsSaveAs()
 {
     start();
@@ -588,15 +658,20 @@ void tst_DocumentCommands::overwriteQuestionBox_data()
 {
     QTest::addColumn<int>("key"); // 0: click No
     QTest::addColumn<FileDialogs::Answer>("answer");
-    QTest::newRow("Enter answers Yes") << int(Qt::Key_Return) << FileDialogs::Answer::Yes;
-    QTest::newRow("Esc answers Cancel") << int(Qt::Key_Escape) << FileDialogs::Answer::Cancel;
-    QTest::newRow("No") << 0 << FileDialogs::Answer::No;
+    QTest::addColumn<bool>("changedOnDisk"); // Save's question about another program's save
+    QTest::newRow("Enter answers Yes") << int(Qt::Key_Return) << FileDialogs::Answer::Yes << false;
+    QTest::newRow("Esc answers Cancel") << int(Qt::Key_Escape) << FileDialogs::Answer::Cancel << false;
+    QTest::newRow("No") << 0 << FileDialogs::Answer::No << false;
+    QTest::newRow("changed on disk, Enter answers Yes") << int(Qt::Key_Return) << FileDialogs::Answer::Yes << true;
+    QTest::newRow("changed on disk, Esc answers Cancel") << int(Qt::Key_Escape) << FileDialogs::Answer::Cancel << true;
+    QTest::newRow("changed on disk, No") << 0 << FileDialogs::Answer::No << true;
 }
 
 void tst_DocumentCommands::overwriteQuestionBox()
 {
     QFETCH(int, key);
     QFETCH(FileDialogs::Answer, answer);
+    QFETCH(bool, changedOnDisk);
     start();
     m_windows->showMain();
 
@@ -631,9 +706,14 @@ void tst_DocumentCommands::overwriteQuestionBox()
     });
     const QString file = path(QStringLiteral("a <b> %1%2F.txt"));
     DesktopFileDialogs desktop;
-    QCOMPARE(desktop.confirmOverwrite(file, m_windows->mainWindow()), answer);
+    QCOMPARE(changedOnDisk ? desktop.confirmOverwriteChanged(file, m_windows->mainWindow())
+                           : desktop.confirmOverwrite(file, m_windows->mainWindow()),
+             answer);
     QCOMPARE(caption, QStringLiteral("Confirm"));
-    QCOMPARE(shownText, QStringLiteral("OK to overwrite ") + file);
+    QCOMPARE(shownText, changedOnDisk ? QStringLiteral("The file ") + file +
+                                            QStringLiteral(" was changed by another program since it was opened "
+                                                           "here. OK to overwrite it")
+                                      : QStringLiteral("OK to overwrite ") + file);
     QCOMPARE(icon, QMessageBox::Question);
     QCOMPARE(buttons, (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel")}));
     QCOMPARE(defaultButton, QStringLiteral("&Yes"));
@@ -934,10 +1014,15 @@ void tst_DocumentCommands::largeFileThatCannotBeReadOnLeavesTheDocument_data()
 {
     QTest::addColumn<QString>("before");
     QTest::addColumn<bool>("keyDuringRead");
-    QTest::newRow("start-up file") << QStringLiteral("nothing") << false;
-    QTest::newRow("Open in a fresh window") << QStringLiteral("fresh") << false;
-    QTest::newRow("Open over an edited article") << QStringLiteral("edited") << false;
-    QTest::newRow("Open over an edited article, key during the read") << QStringLiteral("edited") << true;
+    QTest::addColumn<bool>("rewritten"); // by another program, in place; else grown past the limit
+    QTest::newRow("start-up file") << QStringLiteral("nothing") << false << false;
+    QTest::newRow("Open in a fresh window") << QStringLiteral("fresh") << false << false;
+    QTest::newRow("Open over an edited article") << QStringLiteral("edited") << false << false;
+    QTest::newRow("Open over an edited article, key during the read") << QStringLiteral("edited") << true << false;
+    // The start shown is of the old version: the rest of the new one must not follow it.
+    QTest::newRow("start-up file rewritten while read") << QStringLiteral("nothing") << false << true;
+    QTest::newRow("Open over an edited article, file rewritten while read")
+        << QStringLiteral("edited") << false << true;
 }
 
 // Only the start of a large file is read before it is shown. When the rest cannot be read (here the
@@ -947,6 +1032,7 @@ void tst_DocumentCommands::largeFileThatCannotBeReadOnLeavesTheDocument()
 {
     QFETCH(QString, before);
     QFETCH(bool, keyDuringRead);
+    QFETCH(bool, rewritten);
     const QString file = path(QStringLiteral("growing.txt"));
     QVERIFY(writeBytes(file, largeArticle()));
     const QString old = path(QStringLiteral("old.txt"));
@@ -973,7 +1059,13 @@ void tst_DocumentCommands::largeFileThatCannotBeReadOnLeavesTheDocument()
     QVERIFY(m_windows->mainWindow()->isLoadingDocument());
     QVERIFY(!text().isEmpty());
     QVERIFY(text() != oldText);
-    QVERIFY(QFile::resize(file, ArticleFile::MaximumFileSize + 1)); // sparse: costs no disk
+    if (rewritten) {
+        QFile inPlace(file);
+        QVERIFY(inPlace.open(QIODevice::ReadWrite));
+        QVERIFY(inPlace.write(QByteArray(largeArticle()).replace("line", "LINE")) == largeArticle().size());
+    } else {
+        QVERIFY(QFile::resize(file, ArticleFile::MaximumFileSize + 1)); // sparse: costs no disk
+    }
 
     if (keyDuringRead) {
         // The key was meant for the new text, which never came: it must not land in the old one.
@@ -982,9 +1074,13 @@ void tst_DocumentCommands::largeFileThatCannotBeReadOnLeavesTheDocument()
     }
     QTRY_VERIFY(!m_windows->mainWindow()->isLoadingDocument());
     QCOMPARE(m_errors.size(), 1);
-    QCOMPARE(m_errors.at(0).text, QStringLiteral("Cannot open file %1: it is larger than 256 MB, the most that the "
-                                                 "editor takes.")
-                                      .arg(file));
+    QCOMPARE(m_errors.at(0).text,
+             rewritten ? QStringLiteral("Cannot open file %1: another program was writing it while it was read; the "
+                                        "document was left as it was.")
+                             .arg(file)
+                       : QStringLiteral("Cannot open file %1: it is larger than 256 MB, the most that the "
+                                        "editor takes.")
+                             .arg(file));
     QCOMPARE(text(), oldText);
     QCOMPARE(textArea()->textCursor().position(), oldCaret);
     QCOMPARE(m_windows->mainWindow()->currentFileName, before == QLatin1String("edited") ? old : QString());

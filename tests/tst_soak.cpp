@@ -842,6 +842,8 @@ public:
         }
         return Answer::Cancel;
     }
+    // Nothing here writes the files behind the program's back, so this is never asked.
+    Answer confirmOverwriteChanged(const QString &, QWidget *) override { return Answer::Yes; }
 };
 
 QWidget *windowWidget(Window window)

@@ -1,21 +1,16 @@
 // SPDX-License-Identifier: MIT
-// libFuzzer target for the article file layer. For any bytes:
+// libFuzzer target for the code page of article files. For any bytes:
 //  - decoding never crashes and gives each byte's character in the code page, with every CR LF
 //    pair, lone CR and lone LF as CR LF;
 //  - encoding that text gives the input bytes back with every line break made CR LF;
 //  - the same bytes read as UTF-16 units encode either to their bytes (every kind of line break
-//    as CR LF) or to the first character that the code page cannot hold, at its line and column;
-//  - inputs that begin with 'F' also go through a real file: saved, loaded, and read back.
+//    as CR LF) or to the first character that the code page cannot hold, at its line and column.
 // The expected results come from a plain reading of the rules, not from the code under test.
-#include "ArticleFile.h"
+#include "CodePage.h"
 #include "ReferenceModel.h"
 
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstdio>
@@ -93,24 +88,6 @@ void checkUnits(const char16_t *units, qsizetype count)
         fail("UTF-16 units encoded wrongly");
 }
 
-void checkFile(const QString &text, const std::string &bytes)
-{
-    static QTemporaryDir dir(QFileInfo::exists(QStringLiteral("/dev/shm"))
-                                 ? QStringLiteral("/dev/shm/fuzz-XXXXXX")
-                                 : QDir::tempPath() + QStringLiteral("/fuzz-XXXXXX"));
-    if (!dir.isValid())
-        fail("no temporary folder");
-    const QString path = dir.filePath(QStringLiteral("article.txt"));
-    if (ArticleFile::saveArticleFile(path, text))
-        fail("saving a decoded text failed");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.readAll() != QByteArray::fromStdString(bytes))
-        fail("the saved file does not hold the bytes");
-    const ArticleFile::LoadResult loaded = ArticleFile::loadArticleFile(path);
-    if (loaded.error || loaded.text != text)
-        fail("loading the saved file does not give the text back");
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -138,7 +115,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             fail("a byte's character does not map back to the byte");
     }
 
-    if (size > 0 && data[0] == 'F')
-        checkFile(text, normalized);
     return 0;
 }

@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: MIT
+// Article files on disk: reading them whole or in steps while noticing another program's writes,
+// and saving so that only the file's bytes change (never its owner, access, attributes or links)
+// and a crash at any step leaves the old text or the new one. Failures are values that carry
+// their message.
+#pragma once
+
+#include "CodePage.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QFile>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+#include <sys/types.h>
+
+namespace ArticleFile {
+
+// A failed load or save, with the message that the error box shows.
+struct FileError {
+    enum class Kind {
+        CannotOpen,        // missing, a folder, not a plain file, or not readable
+        ReadFailed,        // opened, but reading stopped part way
+        TooLarge,          // more than the editor takes
+        ChangedWhileRead,  // another program wrote the file while it was read, again and again
+        CannotCreate,      // the file or its temporary sibling could not be created, or the path is a folder
+        WriteFailed,       // created, but writing or the final replace failed (a full disk)
+        Unencodable,       // the text holds a character that the code page cannot hold
+        NotPlainFile,      // the name is a pipe, a device or a socket, which a save would replace
+        LinkNotFollowed,   // a link that someone else planted in a shared folder such as /tmp
+        ChangedWhileSaved, // the name came to stand for another file while the save was made
+        CannotKeepCopy,    // writing in place needs a copy of the old text, which could not be made
+        NotFlushed,        // the new bytes are in place, but the system did not confirm them on disk
+    };
+    Kind kind;
+    QString message;
+};
+
+// The largest file that Open takes. The text area keeps positions as int, and a file of this size
+// already needs several gigabytes once it is laid out, so larger files are refused whole.
+inline constexpr qint64 MaximumFileSize = qint64(256) * 1024 * 1024;
+
+// Which file a name stood for and which version of it: another program's save either makes a new
+// file (another inode) or rewrites this one (another size or modification time).
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+
+    // The same file with the same content as far as the system tells; the change time is left
+    // out, since giving the file other permissions or another name changes it too.
+    bool sameVersion(const FileIdentity &other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size && modifiedNs == other.modifiedNs;
+    }
+    bool operator==(const FileIdentity &) const = default;
+};
+
+// What the name stands for now (following symbolic links), or nothing when nothing is there.
+std::optional<FileIdentity> fileIdentity(const QString &fileName);
+
+struct LoadResult {
+    QString text;
+    std::optional<FileError> error;
+};
+
+// Reads the whole file and decodes it; on failure the text is empty and the error says why.
+LoadResult loadArticleFile(const QString &fileName);
+
+// Why a save to this name would be refused before anything is written: a folder, or something
+// that exists and is not a plain file (after following symbolic links). Save As asks this before
+// it asks about overwriting.
+std::optional<FileError> checkSaveTarget(const QString &fileName);
+
+// Reads the whole file without decoding it, with the same failures as loadArticleFile(); a large
+// article can then be decoded a part at a time (cut after a line break, never inside a CR LF
+// pair), which gives the same text as decoding it whole.
+struct ReadResult {
+    QByteArray bytes;
+    std::optional<FileError> error;
+};
+ReadResult readArticleFile(const QString &fileName);
+
+// An article file opened for reading in steps, so that its start can be shown before the rest is
+// read. Opening fails as readArticleFile() does; each read() adds bytes at the end of bytes().
+// A file that another program writes meanwhile would give the start of one version and the rest
+// of another: when that is seen at the end, a read that began at the start begins again (a few
+// times at most), and one that has given out its start already fails with ChangedWhileRead.
+class ArticleReader
+{
+public:
+    explicit ArticleReader(const QString &fileName);
+
+    // Why the file could not be opened or read on; once set, nothing more is read.
+    const std::optional<FileError> &error() const { return m_error; }
+    // The size that the file had when it was opened.
+    qint64 size() const { return m_size; }
+    // The file as it was when opened; once the end is reached, also as it was read.
+    const FileIdentity &identity() const { return m_identity; }
+    // Reads until the end, or until `count` more bytes are in when count is not negative; false
+    // when reading failed or the file grew too large.
+    bool read(qint64 count = -1);
+    bool atEnd() const { return m_atEnd; }
+    QByteArrayView bytes() const { return QByteArrayView(m_bytes).first(m_filled); }
+    QByteArray takeBytes();
+
+    // How many times a whole read begins again before it gives up.
+    static constexpr int MostReadsOfAChangingFile = 3;
+
+private:
+    bool open();
+    bool changedSinceOpened();
+
+    QString m_fileName;
+    QFile m_file;
+    qint64 m_size = 0;
+    FileIdentity m_identity;
+    QByteArray m_bytes;
+    qint64 m_filled = 0;
+    bool m_atEnd = false;
+    int m_reads = 0;
+    std::optional<FileError> m_error;
+};
+
+// Writes the text to the file so that only its bytes change, and so that a crash, a kill or a full
+// disk at any step leaves either the old text or the complete new one.
+//
+// Usually the bytes go to a new file under a short hidden name in the same folder, which is given
+// the old file's owner, group, permissions and every extended attribute (access control lists
+// included) and replaces it only once it is complete and on disk, and only if the name still
+// stands for the file that was checked. Where the new file cannot be given all of that (another
+// owner's file saved by an ordinary user, an attribute that needs privilege, a second name of the
+// file, a folder in which the saver may not create files), the old file is written in place
+// instead, after a complete copy of its old text was put beside it (or in the program's state
+// folder) and flushed; the copy goes once the new text is on disk, and a failure names where it is.
+//
+// A symbolic link keeps naming the file, which is written in its place; but a link in a sticky
+// folder that anyone may write in (/tmp) is followed only when it belongs to the saver or to the
+// folder's owner, as the kernel's protected_symlinks rule says, whatever the machine's setting.
+// Nothing is written when the text holds a character that the code page cannot hold, or when the
+// name is not a plain file. Every failure after the file could be created names the system's
+// reason, and leaves no temporary file behind. NotFlushed is the one failure after which the new
+// text is in the file. `saved`, when given, receives the identity of the file as written.
+std::optional<FileError> saveArticleFile(const QString &fileName, QStringView text, FileIdentity *saved = nullptr);
+
+// The folder where a copy of a file's old text is kept while it is written in place, when the
+// file's own folder takes no new file: $XDG_STATE_HOME/vellora-dtp, by default
+// ~/.local/state/vellora-dtp, readable only by its user.
+QString privateStateFolder();
+
+// The part of a path after its last '/'.
+QString bareFileName(const QString &path);
+
+} // namespace ArticleFile
