@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: MIT
+#include "MarkupColouring.h"
+
+#include "MarkupReader.h"
+
+#include <QFontMetricsF>
+#include <QPlainTextDocumentLayout>
+#include <QSignalBlocker>
+#include <QTextDocument>
+#include <QTextLayout>
+
+namespace {
+
+// A block's user state while it is not coloured; new blocks start with it.
+constexpr int NotColoured = -1;
+
+// The stretch of a long block whose colours its layout holds.
+class ColouredStretch : public QTextBlockUserData
+{
+public:
+    ColouredStretch(int from, int to) : from(from), to(to) {}
+    const int from;
+    const int to;
+};
+
+const ColouredStretch *colouredStretch(const QTextBlock &block)
+{
+    return block.length() > MarkupColouring::LongBlock ? dynamic_cast<const ColouredStretch *>(block.userData())
+                                                       : nullptr;
+}
+
+} // namespace
+
+MarkupColouring::MarkupColouring(QObject *parent) : QObject(parent) {}
+
+void MarkupColouring::watch(QTextDocument *document)
+{
+    connect(document, &QTextDocument::contentsChange, this,
+            [this, document](int from, int, int added) { forgetChange(document, from, added); });
+}
+
+bool MarkupColouring::setPalette(const QPalette &palette)
+{
+    const MarkupStyles::Formats formats = MarkupStyles::formatsFor(palette);
+    if (formats == m_formats)
+        return false;
+    m_formats = formats;
+    // Never NotColoured, which the next generation would otherwise reach only after four billion
+    // palette changes.
+    m_generation = m_generation == INT_MAX ? 0 : m_generation + 1;
+    return true;
+}
+
+bool MarkupColouring::isColoured(const QTextBlock &block) const
+{
+    return block.isValid() && block.userState() == m_generation;
+}
+
+// Only the blocks where the change begins and ends can hold colours: those between are new.
+void MarkupColouring::forgetChange(QTextDocument *document, int from, int added)
+{
+    const QTextBlock first = document->findBlock(from);
+    forgetBlock(first, from);
+    if (added > 0) {
+        const QTextBlock last = document->findBlock(from + added);
+        if (last != first)
+            forgetBlock(last, from);
+    }
+}
+
+void MarkupColouring::forgetBlock(QTextBlock block, int changedAt)
+{
+    if (!block.isValid() || block.userState() == NotColoured)
+        return;
+    // Text added after the coloured stretch of a long block, as a large article goes in, moves
+    // nothing in it.
+    const ColouredStretch *stretch = colouredStretch(block);
+    if (stretch && changedAt - block.position() > stretch->to)
+        return;
+    block.setUserState(NotColoured);
+}
+
+void MarkupColouring::colourBlocks(QTextBlock block, qreal top, qreal bottom)
+{
+    if (!m_enabled || !block.isValid())
+        return;
+    QTextDocument *const document = const_cast<QTextDocument *>(block.document());
+    const auto *documentLayout = qobject_cast<QPlainTextDocumentLayout *>(document->documentLayout());
+    if (!documentLayout)
+        return;
+    // A block not laid out yet is at least one line high. Taking it for one may colour a few
+    // blocks below the screen, never leave one on it uncoloured.
+    const qreal lineHeight = QFontMetricsF(document->defaultFont()).lineSpacing();
+    int runFrom = -1;
+    int runTo = -1;
+    for (; block.isValid() && top <= bottom; block = block.next()) {
+        if (!block.isVisible())
+            continue;
+        QTextLayout *const layout = block.layout();
+        const bool laidOut = layout->lineCount() > 0;
+        const qreal height = laidOut ? documentLayout->blockBoundingRect(block).height() : lineHeight;
+        // The part of a long block on the screen, from its lines where it has them.
+        int visibleFrom = 0;
+        int visibleTo = block.length();
+        if (block.length() > LongBlock) {
+            visibleTo = qMin(block.length(), LongBlock);
+            if (laidOut) {
+                visibleFrom = -1;
+                for (int i = 0; i < layout->lineCount(); ++i) {
+                    const QTextLine line = layout->lineAt(i);
+                    if (top + line.y() + line.height() < 0)
+                        continue;
+                    if (top + line.y() > bottom)
+                        break;
+                    if (visibleFrom < 0)
+                        visibleFrom = line.textStart();
+                    visibleTo = line.textStart() + line.textLength();
+                }
+                visibleFrom = qMax(visibleFrom, 0);
+            }
+        }
+        const ColouredStretch *stretch = colouredStretch(block);
+        const bool current = isColoured(block) && (!stretch || (stretch->from <= visibleFrom && visibleTo <= stretch->to));
+        if (current) {
+            if (runFrom >= 0)
+                settle(document, runFrom, runTo);
+            runFrom = -1;
+        } else {
+            colourBlock(block, visibleFrom, visibleTo);
+            if (runFrom < 0)
+                runFrom = block.position();
+            runTo = block.position() + block.length();
+        }
+        top += height;
+    }
+    if (runFrom >= 0)
+        settle(document, runFrom, runTo);
+}
+
+void MarkupColouring::colourBlock(QTextBlock block, int visibleFrom, int visibleTo)
+{
+    using MarkupReader::Span;
+    const QString text = block.text();
+    const bool isLong = block.length() > LongBlock;
+    const int from = isLong ? qMax(0, visibleFrom - LongBlockMargin) : 0;
+    const int to = isLong ? qMin(int(text.size()), visibleTo + LongBlockMargin) : int(text.size());
+    const QList<Span> spans = isLong ? MarkupReader::readLine(text, from, to) : MarkupReader::readLine(text);
+    QList<QTextLayout::FormatRange> ranges;
+    ranges.reserve(spans.size());
+    for (const Span &span : spans)
+        ranges.append(QTextLayout::FormatRange{span.start, span.length, MarkupStyles::formatOf(m_formats, span.kind)});
+    block.layout()->setFormats(ranges);
+    block.setUserState(m_generation);
+    block.setUserData(isLong ? new ColouredStretch(from, to) : nullptr); // the block owns it
+}
+
+// Setting a layout's formats clears its lines and also marks its text as changed in the document,
+// which the next edit would then report as changed with it. Marking it dirty here settles that at
+// once. Over two blocks or more the document layout only clears their lines, which the paint lays
+// out again; over one it would lay the block out twice at once, so the run takes in a little of the
+// shorter neighbour.
+void MarkupColouring::settle(QTextDocument *document, int from, int to)
+{
+    const QTextBlock first = document->findBlock(from);
+    const QTextBlock last = document->findBlock(to - 1);
+    if (first == last) {
+        const QTextBlock next = last.next();
+        const QTextBlock previous = first.previous();
+        if (next.isValid() && (!previous.isValid() || next.length() <= previous.length()))
+            to = next.position() + 1;
+        else if (previous.isValid())
+            from = previous.position() + previous.length() - 1;
+        else {
+            document->markContentsDirty(from, to - from);
+            return;
+        }
+    }
+    // Clearing lines changes no size, and the paint under way draws them; an update would only
+    // paint the screen once more.
+    const QSignalBlocker quiet(document->documentLayout());
+    document->markContentsDirty(from, to - from);
+}
