@@ -120,7 +120,8 @@ void MarkupColouring::colourBlocks(QTextBlock block, qreal top, qreal bottom)
             }
         }
         const ColouredStretch *stretch = colouredStretch(block);
-        const bool current = isColoured(block) && (!stretch || (stretch->from <= visibleFrom && visibleTo <= stretch->to));
+        const bool current =
+            isColoured(block) && (!stretch || (stretch->from <= visibleFrom && visibleTo <= stretch->to));
         if (current) {
             if (runFrom >= 0)
                 settle(document, runFrom, runTo);
