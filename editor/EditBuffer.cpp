@@ -79,6 +79,7 @@ EditBuffer::EditBuffer(QWidget *parent) : QPlainTextEdit(parent), m_colouring(ne
 {
     m_colouring->watch(document());
     m_colouring->setPalette(palette());
+    m_colouring->setCaretPosition([this] { return textCursor().position(); });
     setObjectName(QStringLiteral("Memo1"));
     setFont(fixedPitchFont());
     setLineWrapMode(QPlainTextEdit::WidgetWidth);

@@ -56,28 +56,50 @@ bool MarkupColouring::isColoured(const QTextBlock &block) const
     return block.isValid() && block.userState() == m_generation;
 }
 
-// Only the blocks where the change begins and ends can hold colours: those between are new.
+// Only the blocks where the change begins and ends can hold colours: those between are new. Each
+// of them that held colours is coloured again at once, so that no layout keeps formats that no
+// longer match its text, and so does a long block, before the document lays it out after the
+// change: colouring it when it is painted would clear that layout and lay the whole block out
+// again, which costs as much as the change itself. Here it costs only the reading. The document
+// takes these formats in with the change it is telling of, and tells nobody of them.
 void MarkupColouring::forgetChange(QTextDocument *document, int from, int added)
 {
     const QTextBlock first = document->findBlock(from);
-    forgetBlock(first, from);
-    if (added > 0) {
-        const QTextBlock last = document->findBlock(from + added);
-        if (last != first)
-            forgetBlock(last, from);
-    }
+    const QTextBlock last = added > 0 ? document->findBlock(from + added) : first;
+    recolourChanged(first, from);
+    if (last != first)
+        recolourChanged(last, from);
 }
 
-void MarkupColouring::forgetBlock(QTextBlock block, int changedAt)
+void MarkupColouring::recolourChanged(QTextBlock block, int changedAt)
 {
-    if (!block.isValid() || block.userState() == NotColoured)
+    if (!block.isValid())
         return;
+    const bool hadColours = block.userState() != NotColoured;
+    const ColouredStretch *stretch = colouredStretch(block);
     // Text added after the coloured stretch of a long block, as a large article goes in, moves
     // nothing in it.
-    const ColouredStretch *stretch = colouredStretch(block);
-    if (stretch && changedAt - block.position() > stretch->to)
+    if (stretch && hadColours && changedAt - block.position() > stretch->to)
         return;
-    block.setUserState(NotColoured);
+    if (!m_enabled) {
+        if (hadColours)
+            block.layout()->clearFormats();
+        block.setUserState(NotColoured);
+        return;
+    }
+    if (!hadColours && block.length() <= LongBlock)
+        return;
+    int visibleFrom = 0;
+    int visibleTo = LongBlock;
+    const int caret = m_caretPosition ? m_caretPosition() : -1;
+    if (block.contains(caret)) {
+        visibleFrom = qMax(0, caret - block.position() - LongBlock);
+        visibleTo = caret - block.position() + LongBlock;
+    } else if (stretch) {
+        visibleFrom = stretch->from + LongBlockMargin;
+        visibleTo = stretch->to - LongBlockMargin;
+    }
+    colourBlock(block, visibleFrom, qMax(visibleFrom, visibleTo));
 }
 
 void MarkupColouring::colourBlocks(QTextBlock block, qreal top, qreal bottom)

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QTextBlock>
 
+#include <functional>
+
 class QTextDocument;
 
 class MarkupColouring : public QObject
@@ -22,6 +24,8 @@ public:
 
     // Follows the edits of that document; call once for each document.
     void watch(QTextDocument *document);
+    // Where the caret stands in the document, near which a long block is coloured first.
+    void setCaretPosition(std::function<int()> caretPosition) { m_caretPosition = std::move(caretPosition); }
 
     // The styles for that palette. When they differ from those in use, every block is coloured
     // again as it is next shown, and true is returned.
@@ -39,11 +43,11 @@ public:
     // Of a block longer than this only a stretch around the part on the screen is coloured, and
     // coloured again when the view leaves it: reading it whole on every edit would cost too much.
     static constexpr int LongBlock = 4096;
-    static constexpr int LongBlockMargin = 32 * 1024;
+    static constexpr int LongBlockMargin = 128 * 1024;
 
 private:
     void forgetChange(QTextDocument *document, int from, int added);
-    void forgetBlock(QTextBlock block, int changedAt);
+    void recolourChanged(QTextBlock block, int changedAt);
     void colourBlock(QTextBlock block, int visibleFrom, int visibleTo);
     static void settle(QTextDocument *document, int from, int to);
 
@@ -51,4 +55,5 @@ private:
     // Stored as each coloured block's user state; a block whose state differs is coloured again.
     int m_generation = 0;
     bool m_enabled = true;
+    std::function<int()> m_caretPosition;
 };
