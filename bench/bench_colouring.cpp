@@ -7,8 +7,10 @@
 // For each article and each setting it prints the medians of:
 //   shown    File > Open in a shown window until the start of the article is painted
 //   whole    the same until all of it is in and painted
-//   key      on the 50 MB article: a key typed in its middle until it is painted
-//   page     on the 50 MB article: Page Down until the next screen is painted
+//   key      on the 50 MB article and the single line: a key typed in the middle until it is painted
+//   page     on the same: Page Down until the next screen is painted
+//   jump     on the same: the caret put far off, a fifth of the article at a time, until
+//            the screen around it is painted
 //   idle     the processor time used in the second after the load, while nobody touches it
 //   peak     the peak resident memory (VmHWM) of a fresh process that opens it (one per setting)
 // The articles are written by bench_files --generate, which must stand beside this program.
@@ -122,7 +124,7 @@ double median(std::vector<double> values)
 }
 
 struct Figures {
-    std::vector<double> shown, whole, key, page, idle;
+    std::vector<double> shown, whole, key, page, jump, idle;
     double peak = 0;
 };
 
@@ -182,7 +184,8 @@ bool measure(const QString &file, bool colouring, bool keys, Figures &figures)
     idleFor(1000);
     figures.idle.push_back(processorMs() - before);
     if (keys) {
-        QTextCursor middle(session.area->document()->findBlockByNumber(session.area->document()->blockCount() / 2));
+        QTextCursor middle(session.area->document());
+        middle.setPosition(session.area->document()->characterCount() / 2);
         session.area->setTextCursor(middle);
         session.area->centerCursor();
         {
@@ -194,6 +197,15 @@ bool measure(const QString &file, bool colouring, bool keys, Figures &figures)
             figures.key.push_back(session.typeAndPaint(Qt::Key_A));
         for (int i = 0; i < 5; ++i)
             figures.page.push_back(session.typeAndPaint(Qt::Key_PageDown));
+        // Far across the article, where nothing was shown yet.
+        for (const double share : {0.2, 0.4, 0.6, 0.8}) {
+            QTextCursor far(session.area->document());
+            far.setPosition(int(session.area->document()->characterCount() * share));
+            PaintWatcher watcher(session.area->viewport());
+            session.area->setTextCursor(far);
+            session.area->centerCursor();
+            figures.jump.push_back(watcher.waitForPaint());
+        }
     }
     return true;
 }
@@ -230,12 +242,12 @@ int main(int argc, char *argv[])
         {"1 MB", {QStringLiteral("1")}, false},
         {"10 MB", {QStringLiteral("10")}, false},
         {"50 MB", {QStringLiteral("50")}, true},
-        {"4 MB, 1 line", {QStringLiteral("4"), QStringLiteral("1")}, false},
+        {"4 MB, 1 line", {QStringLiteral("4"), QStringLiteral("1")}, true},
     };
     std::printf("platform: %s; medians of %d rounds, colouring on and off in turns; times in ms\n",
                 qPrintable(QGuiApplication::platformName()), rounds);
-    std::printf("%-13s %-4s %8s %8s %8s %8s %8s %9s\n", "article", "", "shown", "whole", "key", "page", "idle",
-                "peak MB");
+    std::printf("%-13s %-4s %8s %8s %8s %8s %8s %8s %9s\n", "article", "", "shown", "whole", "key", "page", "jump",
+                "idle", "peak MB");
     for (const Article &article : articles) {
         const QString file = folder.filePath(
             QString::fromLatin1(article.name).replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral(".txt"));
@@ -266,9 +278,9 @@ int main(int argc, char *argv[])
         }
         for (const bool colouring : {true, false}) {
             const Figures &figures = colouring ? on : off;
-            std::printf("%-13s %-4s %8.1f %8.1f %8.2f %8.2f %8.1f %9.1f\n", colouring ? article.name : "",
+            std::printf("%-13s %-4s %8.1f %8.1f %8.2f %8.2f %8.2f %8.1f %9.1f\n", colouring ? article.name : "",
                         colouring ? "on" : "off", median(figures.shown), median(figures.whole), median(figures.key),
-                        median(figures.page), median(figures.idle), figures.peak);
+                        median(figures.page), median(figures.jump), median(figures.idle), figures.peak);
         }
         std::fflush(stdout);
     }

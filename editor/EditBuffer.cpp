@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 namespace {
 
@@ -350,8 +351,15 @@ bool EditBuffer::isCaretBlink(const QTimerEvent *event) const
 // appended or lies below costs nothing.
 void EditBuffer::paintEvent(QPaintEvent *event)
 {
-    m_colouring->colourBlocks(firstVisibleBlock(), contentOffset().y(), viewport()->height());
+    const bool longBlocksWait =
+        m_colouring->colourBlocks(firstVisibleBlock(), contentOffset().y(), viewport()->height());
     QPlainTextEdit::paintEvent(event);
+    if (longBlocksWait) {
+        QTimer::singleShot(0, this, [this] {
+            m_colouring->colourLongBlocksNext();
+            viewport()->update();
+        });
+    }
 }
 
 void EditBuffer::changeEvent(QEvent *event)

@@ -9,6 +9,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <utility>
+
 namespace {
 
 // A block's user state while it is not coloured; new blocks start with it.
@@ -66,12 +68,14 @@ void MarkupColouring::forgetChange(QTextDocument *document, int from, int added)
 {
     const QTextBlock first = document->findBlock(from);
     const QTextBlock last = added > 0 ? document->findBlock(from + added) : first;
-    recolourChanged(first, from);
+    // A block split or joined may keep its colours in either half, and the layout with them.
+    const bool shown = first.userState() != NotColoured || last.userState() != NotColoured;
+    recolourChanged(first, from, shown);
     if (last != first)
-        recolourChanged(last, from);
+        recolourChanged(last, from, shown);
 }
 
-void MarkupColouring::recolourChanged(QTextBlock block, int changedAt)
+void MarkupColouring::recolourChanged(QTextBlock block, int changedAt, bool shown)
 {
     if (!block.isValid())
         return;
@@ -87,7 +91,8 @@ void MarkupColouring::recolourChanged(QTextBlock block, int changedAt)
         block.setUserState(NotColoured);
         return;
     }
-    if (!hadColours && block.length() <= LongBlock)
+    // A long block that was not on the screen is coloured once it is painted (see colourBlocks()).
+    if (!hadColours && (block.length() <= LongBlock || !shown))
         return;
     int visibleFrom = 0;
     int visibleTo = LongBlock;
@@ -102,14 +107,16 @@ void MarkupColouring::recolourChanged(QTextBlock block, int changedAt)
     colourBlock(block, visibleFrom, qMax(visibleFrom, visibleTo));
 }
 
-void MarkupColouring::colourBlocks(QTextBlock block, qreal top, qreal bottom)
+bool MarkupColouring::colourBlocks(QTextBlock block, qreal top, qreal bottom)
 {
+    const bool longBlocksDue = std::exchange(m_longBlocksDue, false);
     if (!m_enabled || !block.isValid())
-        return;
+        return false;
     QTextDocument *const document = const_cast<QTextDocument *>(block.document());
     const auto *documentLayout = qobject_cast<QPlainTextDocumentLayout *>(document->documentLayout());
     if (!documentLayout)
-        return;
+        return false;
+    bool longBlocksWait = false;
     // A block not laid out yet is at least one line high. Taking it for one may colour a few
     // blocks below the screen, never leave one on it uncoloured.
     const qreal lineHeight = QFontMetricsF(document->defaultFont()).lineSpacing();
@@ -144,7 +151,11 @@ void MarkupColouring::colourBlocks(QTextBlock block, qreal top, qreal bottom)
         const ColouredStretch *stretch = colouredStretch(block);
         const bool current =
             isColoured(block) && (!stretch || (stretch->from <= visibleFrom && visibleTo <= stretch->to));
-        if (current) {
+        // Colouring a long block lays it out again, which takes longer than the paint itself: the
+        // screen is shown first, and coloured in the next paint.
+        const bool waits = !current && block.length() > LongBlock && !longBlocksDue;
+        longBlocksWait = longBlocksWait || waits;
+        if (current || waits) {
             if (runFrom >= 0)
                 settle(document, runFrom, runTo);
             runFrom = -1;
@@ -158,6 +169,7 @@ void MarkupColouring::colourBlocks(QTextBlock block, qreal top, qreal bottom)
     }
     if (runFrom >= 0)
         settle(document, runFrom, runTo);
+    return longBlocksWait;
 }
 
 void MarkupColouring::colourBlock(QTextBlock block, int visibleFrom, int visibleTo)

@@ -33,8 +33,10 @@ public:
     const MarkupStyles::Formats &formats() const { return m_formats; }
 
     // Colours the visible blocks from first on, whose top stands at top in the view, down to
-    // bottom; only those that are not coloured yet, or were changed since.
-    void colourBlocks(QTextBlock first, qreal top, qreal bottom);
+    // bottom; only those that are not coloured yet, or were changed since. True when a long block
+    // among them waits: the view is to call colourLongBlocksNext() and paint once more.
+    bool colourBlocks(QTextBlock first, qreal top, qreal bottom);
+    void colourLongBlocksNext() { m_longBlocksDue = true; }
 
     // Whether the block's layout holds the colours of its present text in the present styles;
     // for a long block, those of a stretch around what was shown of it.
@@ -43,11 +45,11 @@ public:
     // Of a block longer than this only a stretch around the part on the screen is coloured, and
     // coloured again when the view leaves it: reading it whole on every edit would cost too much.
     static constexpr int LongBlock = 4096;
-    static constexpr int LongBlockMargin = 128 * 1024;
+    static constexpr int LongBlockMargin = 16 * 1024;
 
 private:
     void forgetChange(QTextDocument *document, int from, int added);
-    void recolourChanged(QTextBlock block, int changedAt);
+    void recolourChanged(QTextBlock block, int changedAt, bool shown);
     void colourBlock(QTextBlock block, int visibleFrom, int visibleTo);
     static void settle(QTextDocument *document, int from, int to);
 
@@ -55,5 +57,6 @@ private:
     // Stored as each coloured block's user state; a block whose state differs is coloured again.
     int m_generation = 0;
     bool m_enabled = true;
+    bool m_longBlocksDue = false;
     std::function<int()> m_caretPosition;
 };
