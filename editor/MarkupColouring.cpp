@@ -9,6 +9,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -37,8 +38,13 @@ MarkupColouring::MarkupColouring(QObject *parent) : QObject(parent) {}
 
 void MarkupColouring::watch(QTextDocument *document)
 {
-    connect(document, &QTextDocument::contentsChange, this,
-            [this, document](int from, int, int added) { forgetChange(document, from, added); });
+    // The number of blocks the document had after its last change.
+    auto blockCount = std::make_shared<int>(document->blockCount());
+    connect(document, &QTextDocument::contentsChange, this, [this, document, blockCount](int from, int, int added) {
+        const bool blocksChanged = document->blockCount() != *blockCount;
+        *blockCount = document->blockCount();
+        forgetChange(document, from, added, blocksChanged);
+    });
 }
 
 bool MarkupColouring::setPalette(const QPalette &palette)
@@ -64,26 +70,28 @@ bool MarkupColouring::isColoured(const QTextBlock &block) const
 // change: colouring it when it is painted would clear that layout and lay the whole block out
 // again, which costs as much as the change itself. Here it costs only the reading. The document
 // takes these formats in with the change it is telling of, and tells nobody of them.
-void MarkupColouring::forgetChange(QTextDocument *document, int from, int added)
+void MarkupColouring::forgetChange(QTextDocument *document, int from, int added, bool blocksChanged)
 {
     const QTextBlock first = document->findBlock(from);
     const QTextBlock last = added > 0 ? document->findBlock(from + added) : first;
     // A block split or joined may keep its colours in either half, and the layout with them.
     const bool shown = first.userState() != NotColoured || last.userState() != NotColoured;
-    recolourChanged(first, from, shown);
+    recolourChanged(first, from, shown, blocksChanged);
     if (last != first)
-        recolourChanged(last, from, shown);
+        recolourChanged(last, from, shown, blocksChanged);
 }
 
-void MarkupColouring::recolourChanged(QTextBlock block, int changedAt, bool shown)
+// When the number of blocks changes, the document clears the changed blocks' layouts and lays them
+// out only when they are painted: then colouring costs no layout of its own.
+void MarkupColouring::recolourChanged(QTextBlock block, int changedAt, bool shown, bool blocksChanged)
 {
     if (!block.isValid())
         return;
     const bool hadColours = block.userState() != NotColoured;
     const ColouredStretch *stretch = colouredStretch(block);
     // Text added after the coloured stretch of a long block, as a large article goes in, moves
-    // nothing in it.
-    if (stretch && hadColours && changedAt - block.position() > stretch->to)
+    // nothing in it, and colouring more of it now would lay it out once more.
+    if (stretch && hadColours && !blocksChanged && changedAt - block.position() > stretch->to)
         return;
     if (!m_enabled) {
         if (hadColours)
@@ -91,20 +99,23 @@ void MarkupColouring::recolourChanged(QTextBlock block, int changedAt, bool show
         block.setUserState(NotColoured);
         return;
     }
-    // A long block that was not on the screen is coloured once it is painted (see colourBlocks()).
-    if (!hadColours && (block.length() <= LongBlock || !shown))
+    if (!hadColours && block.length() <= LongBlock)
         return;
     int visibleFrom = 0;
-    int visibleTo = LongBlock;
+    int visibleTo = 2 * LongBlock;
     const int caret = m_caretPosition ? m_caretPosition() : -1;
     if (block.contains(caret)) {
-        visibleFrom = qMax(0, caret - block.position() - LongBlock);
-        visibleTo = caret - block.position() + LongBlock;
+        visibleFrom = qMax(0, caret - block.position() - 2 * LongBlock);
+        visibleTo = caret - block.position() + 2 * LongBlock;
     } else if (stretch) {
         visibleFrom = stretch->from + LongBlockMargin;
         visibleTo = stretch->to - LongBlockMargin;
     }
-    colourBlock(block, visibleFrom, qMax(visibleFrom, visibleTo));
+    // Otherwise a long block is laid out twice over by the document at once, and formats cost
+    // time in each layout: then only about what the screen holds is coloured. A later change that
+    // splits or joins it, as the end of a large article going in does, gives it its margins.
+    const int margin = shown || blocksChanged ? LongBlockMargin : 0;
+    colourBlock(block, visibleFrom, qMax(visibleFrom, visibleTo), margin);
 }
 
 bool MarkupColouring::colourBlocks(QTextBlock block, qreal top, qreal bottom)
@@ -160,7 +171,7 @@ bool MarkupColouring::colourBlocks(QTextBlock block, qreal top, qreal bottom)
                 settle(document, runFrom, runTo);
             runFrom = -1;
         } else {
-            colourBlock(block, visibleFrom, visibleTo);
+            colourBlock(block, visibleFrom, visibleTo, LongBlockMargin);
             if (runFrom < 0)
                 runFrom = block.position();
             runTo = block.position() + block.length();
@@ -172,13 +183,13 @@ bool MarkupColouring::colourBlocks(QTextBlock block, qreal top, qreal bottom)
     return longBlocksWait;
 }
 
-void MarkupColouring::colourBlock(QTextBlock block, int visibleFrom, int visibleTo)
+void MarkupColouring::colourBlock(QTextBlock block, int visibleFrom, int visibleTo, int margin)
 {
     using MarkupReader::Span;
     const QString text = block.text();
     const bool isLong = block.length() > LongBlock;
-    const int from = isLong ? qMax(0, visibleFrom - LongBlockMargin) : 0;
-    const int to = isLong ? qMin(int(text.size()), visibleTo + LongBlockMargin) : int(text.size());
+    const int from = isLong ? qMax(0, visibleFrom - margin) : 0;
+    const int to = isLong ? qMin(int(text.size()), visibleTo + margin) : int(text.size());
     const QList<Span> spans = isLong ? MarkupReader::readLine(text, from, to) : MarkupReader::readLine(text);
     QList<QTextLayout::FormatRange> ranges;
     ranges.reserve(spans.size());

@@ -48,9 +48,9 @@ public:
     static constexpr int LongBlockMargin = 16 * 1024;
 
 private:
-    void forgetChange(QTextDocument *document, int from, int added);
-    void recolourChanged(QTextBlock block, int changedAt, bool shown);
-    void colourBlock(QTextBlock block, int visibleFrom, int visibleTo);
+    void forgetChange(QTextDocument *document, int from, int added, bool blocksChanged);
+    void recolourChanged(QTextBlock block, int changedAt, bool shown, bool blocksChanged);
+    void colourBlock(QTextBlock block, int visibleFrom, int visibleTo, int margin);
     static void settle(QTextDocument *document, int from, int to);
 
     MarkupStyles::Formats m_formats;
