@@ -358,6 +358,16 @@ void tst_MarkupColouring::longLineColouredAroundTheScreen()
     area->ensureCursorVisible();
     QTRY_VERIFY(area->markupColouring()->isColoured(block) &&
                 !formatAt(block, int(block.text().indexOf(QLatin1String("<b>"), 400 * 1024))).isEmpty());
+
+    // Typed there, a tag is coloured with the keystroke, and the change is told as it is.
+    QSignalSpy changes(area->document(), &QTextDocument::contentsChange);
+    const int at = area->textCursor().position();
+    QTest::keyClicks(area, QStringLiteral("<i>"));
+    QCOMPARE(changes.count(), 3);
+    QCOMPARE(changes.last(), (QList<QVariant>{at + 2, 0, 1}));
+    QVERIFY(area->markupColouring()->isColoured(block));
+    QCOMPARE(formatAt(block, at - block.position()),
+             MarkupStyles::formatOf(area->markupColouring()->formats(), Kind::Tag));
 }
 
 QTEST_MAIN(tst_MarkupColouring)
