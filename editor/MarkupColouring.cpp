@@ -9,6 +9,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <climits>
 #include <memory>
 #include <utility>
 
@@ -111,9 +112,11 @@ void MarkupColouring::recolourChanged(QTextBlock block, int changedAt, bool show
         visibleFrom = stretch->from + LongBlockMargin;
         visibleTo = stretch->to - LongBlockMargin;
     }
-    // Otherwise a long block is laid out twice over by the document at once, and formats cost
-    // time in each layout: then only about what the screen holds is coloured. A later change that
-    // splits or joins it, as the end of a large article going in does, gives it its margins.
+    // While the number of blocks stays, the document lays the block out again at once, twice
+    // over now that its formats are new, and formats cost time in each layout: a long block that
+    // held no colours, such as the start of a large article going in, gets only about a
+    // screenful. A later change that splits or joins it, as the end of the article going in
+    // does, gives it its margins at no cost.
     const int margin = shown || blocksChanged ? LongBlockMargin : 0;
     colourBlock(block, visibleFrom, qMax(visibleFrom, visibleTo), margin);
 }
