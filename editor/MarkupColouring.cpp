@@ -121,11 +121,12 @@ void MarkupColouring::recolourChanged(QTextBlock block, int changedAt, bool show
     colourBlock(block, visibleFrom, qMax(visibleFrom, visibleTo), margin);
 }
 
-bool MarkupColouring::colourBlocks(QTextBlock block, qreal top, qreal bottom)
+bool MarkupColouring::colourBlocks(const QTextBlock first, qreal top, qreal bottom)
 {
     const bool longBlocksDue = std::exchange(m_longBlocksDue, false);
-    if (!m_enabled || !block.isValid())
+    if (!m_enabled || !first.isValid())
         return false;
+    QTextBlock block = first;
     QTextDocument *const document = const_cast<QTextDocument *>(block.document());
     const auto *documentLayout = qobject_cast<QPlainTextDocumentLayout *>(document->documentLayout());
     if (!documentLayout)
@@ -175,6 +176,7 @@ bool MarkupColouring::colourBlocks(QTextBlock block, qreal top, qreal bottom)
             runFrom = -1;
         } else {
             colourBlock(block, visibleFrom, visibleTo, LongBlockMargin);
+            ++m_colouredSinceDropped;
             if (runFrom < 0)
                 runFrom = block.position();
             runTo = block.position() + block.length();
@@ -183,7 +185,32 @@ bool MarkupColouring::colourBlocks(QTextBlock block, qreal top, qreal bottom)
     }
     if (runFrom >= 0)
         settle(document, runFrom, runTo);
+    if (m_colouredSinceDropped > KeptBlocks) {
+        m_colouredSinceDropped = 0;
+        dropFarColours(document, first.blockNumber());
+    }
     return longBlocksWait;
+}
+
+// Colours are kept for the blocks near the screen only, so that reading a whole article through
+// does not hold the formats of all of it. Those dropped are coloured again if they are shown again.
+void MarkupColouring::dropFarColours(QTextDocument *document, int shownBlock)
+{
+    int from = -1;
+    int to = -1;
+    int number = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next(), ++number) {
+        if (block.userState() == NotColoured || qAbs(number - shownBlock) <= KeptBlocks)
+            continue;
+        block.layout()->clearFormats();
+        block.setUserState(NotColoured);
+        block.setUserData(nullptr);
+        if (from < 0)
+            from = block.position();
+        to = block.position() + block.length();
+    }
+    if (from >= 0)
+        settle(document, from, to);
 }
 
 void MarkupColouring::colourBlock(QTextBlock block, int visibleFrom, int visibleTo, int margin)

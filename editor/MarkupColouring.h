@@ -45,12 +45,16 @@ public:
     // Of a block longer than this only a stretch around the part on the screen is coloured, and
     // coloured again when the view leaves it: reading it whole on every edit would cost too much.
     static constexpr int LongBlock = 4096;
+    // Colours are kept for this many blocks above and below the screen; further off they are
+    // dropped once this many more blocks have been coloured.
+    static constexpr int KeptBlocks = 2000;
     static constexpr int LongBlockMargin = 16 * 1024;
 
 private:
     void forgetChange(QTextDocument *document, int from, int added, bool blocksChanged);
     void recolourChanged(QTextBlock block, int changedAt, bool shown, bool blocksChanged);
     void colourBlock(QTextBlock block, int visibleFrom, int visibleTo, int margin);
+    void dropFarColours(QTextDocument *document, int shownBlock);
     static void settle(QTextDocument *document, int from, int to);
 
     MarkupStyles::Formats m_formats;
@@ -58,5 +62,6 @@ private:
     int m_generation = 0;
     bool m_enabled = true;
     bool m_longBlocksDue = false;
+    int m_colouredSinceDropped = 0;
     std::function<int()> m_caretPosition;
 };

@@ -97,6 +97,7 @@ private slots:
 
     void largeArticleColouredWhereShown();
     void pageDownColoursTheNewScreen();
+    void farColoursDropped();
     void editColoursTheLineAgain();
     void colouringChangesNothingElse();
     void contrast_data();
@@ -178,6 +179,31 @@ void tst_MarkupColouring::pageDownColoursTheNewScreen()
     area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
     QTRY_VERIFY(allColoured(area, blocksOnScreen(area)));
     QVERIFY(blocksOnScreen(area).last().blockNumber() >= 2999);
+}
+
+// Reading a long article through keeps the colours of the blocks near the screen only.
+void tst_MarkupColouring::farColoursDropped()
+{
+    EditBuffer *area = openArticle(articleBytes(12000));
+    QVERIFY(area);
+    QTRY_VERIFY(!m_windows->mainWindow()->isLoadingDocument());
+    QScrollBar *bar = area->verticalScrollBar();
+    for (int value = 0; value <= bar->maximum(); value += bar->pageStep()) {
+        bar->setValue(value);
+        area->viewport()->repaint();
+    }
+    QVERIFY(allColoured(area, blocksOnScreen(area)));
+    int coloured = 0;
+    for (QTextBlock block = area->document()->begin(); block.isValid(); block = block.next()) {
+        if (!block.layout()->formats().isEmpty())
+            ++coloured;
+    }
+    QVERIFY2(coloured < 3 * MarkupColouring::KeptBlocks + 200, qPrintable(QString::number(coloured)));
+    QVERIFY(area->document()->firstBlock().layout()->formats().isEmpty());
+    // Shown again, they are coloured again.
+    bar->setValue(0);
+    QTRY_VERIFY(allColoured(area, blocksOnScreen(area)));
+    QVERIFY(!area->document()->firstBlock().layout()->formats().isEmpty());
 }
 
 void tst_MarkupColouring::editColoursTheLineAgain()
