@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "EditBuffer.h"
 
+#include "MarkupColouring.h"
+
 #include <QAbstractEventDispatcher>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -12,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 namespace {
 
@@ -73,8 +76,11 @@ bool needsStandIns(QStringView text)
 
 } // namespace
 
-EditBuffer::EditBuffer(QWidget *parent) : QPlainTextEdit(parent)
+EditBuffer::EditBuffer(QWidget *parent) : QPlainTextEdit(parent), m_colouring(new MarkupColouring(this))
 {
+    m_colouring->watch(document());
+    m_colouring->setPalette(palette());
+    m_colouring->setCaretPosition([this] { return textCursor().position(); });
     setObjectName(QStringLiteral("Memo1"));
     setFont(fixedPitchFont());
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -248,6 +254,7 @@ EditBuffer::SetAsideDocument EditBuffer::setDocumentAside()
     aside.document.reset(current);
     // A set-aside document keeps this connection, for when it comes back.
     connect(fresh, &QTextDocument::contentsChange, this, [this] { forgetSelectedText(); });
+    m_colouring->watch(fresh);
     setDocument(fresh);
     forgetSelectedText();
     return aside;
@@ -338,6 +345,30 @@ bool EditBuffer::isCaretBlink(const QTimerEvent *event) const
             return timer.interval == blinkInterval;
     }
     return false;
+}
+
+// The markup is coloured as it comes on the screen, just before it is drawn, so that what is
+// appended or lies below costs nothing.
+void EditBuffer::paintEvent(QPaintEvent *event)
+{
+    const bool longBlocksWait =
+        m_colouring->colourBlocks(firstVisibleBlock(), contentOffset().y(), viewport()->height());
+    QPlainTextEdit::paintEvent(event);
+    if (longBlocksWait) {
+        QTimer::singleShot(0, this, [this] {
+            m_colouring->colourLongBlocksNext();
+            viewport()->update();
+        });
+    }
+}
+
+void EditBuffer::changeEvent(QEvent *event)
+{
+    // The palette also changes whenever the selection is shown or hidden; the styles only follow
+    // the background and link colours, so the blocks are coloured again only when these change.
+    if (event->type() == QEvent::PaletteChange && m_colouring->setPalette(palette()))
+        viewport()->update();
+    QPlainTextEdit::changeEvent(event);
 }
 
 // Copy, cut and drag hand over the characters as they stand, line breaks as LF. The text area's own

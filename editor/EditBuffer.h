@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class MarkupColouring;
+
 class EditBuffer : public QPlainTextEdit
 {
     Q_OBJECT
@@ -57,7 +59,12 @@ public:
     // A paragraph this long costs a noticeable time to measure for the caret (see eventFilter()).
     static constexpr int LongParagraph = 4096;
 
+    // What colours the markup of the blocks on the screen.
+    MarkupColouring *markupColouring() const { return m_colouring; }
+
 protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
     QMimeData *createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData *source) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -85,4 +92,5 @@ private:
     mutable int m_selectedEnd = -1;
     // The text area's inner control, which owns the caret and its blink timer.
     QObject *m_textControl = nullptr;
+    MarkupColouring *const m_colouring;
 };

@@ -1,0 +1,258 @@
+// SPDX-License-Identifier: MIT
+#include "MarkupColouring.h"
+
+#include "MarkupReader.h"
+
+#include <QFontMetricsF>
+#include <QPlainTextDocumentLayout>
+#include <QSignalBlocker>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <climits>
+#include <memory>
+#include <utility>
+
+namespace {
+
+// A block's user state while it is not coloured; new blocks start with it.
+constexpr int NotColoured = -1;
+
+// The stretch of a long block whose colours its layout holds.
+class ColouredStretch : public QTextBlockUserData
+{
+public:
+    ColouredStretch(int from, int to) : from(from), to(to) {}
+    const int from;
+    const int to;
+};
+
+const ColouredStretch *colouredStretch(const QTextBlock &block)
+{
+    return block.length() > MarkupColouring::LongBlock ? dynamic_cast<const ColouredStretch *>(block.userData())
+                                                       : nullptr;
+}
+
+} // namespace
+
+MarkupColouring::MarkupColouring(QObject *parent) : QObject(parent) {}
+
+void MarkupColouring::watch(QTextDocument *document)
+{
+    // The number of blocks the document had after its last change.
+    auto blockCount = std::make_shared<int>(document->blockCount());
+    connect(document, &QTextDocument::contentsChange, this, [this, document, blockCount](int from, int, int added) {
+        const bool blocksChanged = document->blockCount() != *blockCount;
+        *blockCount = document->blockCount();
+        forgetChange(document, from, added, blocksChanged);
+    });
+}
+
+bool MarkupColouring::setPalette(const QPalette &palette)
+{
+    const MarkupStyles::Formats formats = MarkupStyles::formatsFor(palette);
+    if (formats == m_formats)
+        return false;
+    m_formats = formats;
+    // Never NotColoured, which the next generation would otherwise reach only after four billion
+    // palette changes.
+    m_generation = m_generation == INT_MAX ? 0 : m_generation + 1;
+    return true;
+}
+
+bool MarkupColouring::isColoured(const QTextBlock &block) const
+{
+    return block.isValid() && block.userState() == m_generation;
+}
+
+// Only the blocks where the change begins and ends can hold colours: those between are new. Each
+// of them that held colours is coloured again at once, so that no layout keeps formats that no
+// longer match its text, and so does a long block, before the document lays it out after the
+// change: colouring it when it is painted would clear that layout and lay the whole block out
+// again, which costs as much as the change itself. Here it costs only the reading. The document
+// takes these formats in with the change it is telling of, and tells nobody of them.
+void MarkupColouring::forgetChange(QTextDocument *document, int from, int added, bool blocksChanged)
+{
+    const QTextBlock first = document->findBlock(from);
+    const QTextBlock last = added > 0 ? document->findBlock(from + added) : first;
+    // A block split or joined may keep its colours in either half, and the layout with them.
+    const bool shown = first.userState() != NotColoured || last.userState() != NotColoured;
+    recolourChanged(first, from, shown, blocksChanged);
+    if (last != first)
+        recolourChanged(last, from, shown, blocksChanged);
+}
+
+// When the number of blocks changes, the document clears the changed blocks' layouts and lays them
+// out only when they are painted: then colouring costs no layout of its own.
+void MarkupColouring::recolourChanged(QTextBlock block, int changedAt, bool shown, bool blocksChanged)
+{
+    if (!block.isValid())
+        return;
+    const bool hadColours = block.userState() != NotColoured;
+    const ColouredStretch *stretch = colouredStretch(block);
+    // Text added after the coloured stretch of a long block, as a large article goes in, moves
+    // nothing in it, and colouring more of it now would lay it out once more.
+    if (stretch && hadColours && !blocksChanged && changedAt - block.position() > stretch->to)
+        return;
+    if (!m_enabled) {
+        if (hadColours)
+            block.layout()->clearFormats();
+        block.setUserState(NotColoured);
+        return;
+    }
+    if (!hadColours && block.length() <= LongBlock)
+        return;
+    int visibleFrom = 0;
+    int visibleTo = 2 * LongBlock;
+    const int caret = m_caretPosition ? m_caretPosition() : -1;
+    if (block.contains(caret)) {
+        visibleFrom = qMax(0, caret - block.position() - 2 * LongBlock);
+        visibleTo = caret - block.position() + 2 * LongBlock;
+    } else if (stretch) {
+        visibleFrom = stretch->from + LongBlockMargin;
+        visibleTo = stretch->to - LongBlockMargin;
+    }
+    // While the number of blocks stays, the document lays the block out again at once, twice
+    // over now that its formats are new, and formats cost time in each layout: a long block that
+    // held no colours, such as the start of a large article going in, gets only about a
+    // screenful. A later change that splits or joins it, as the end of the article going in
+    // does, gives it its margins at no cost.
+    const int margin = shown || blocksChanged ? LongBlockMargin : 0;
+    colourBlock(block, visibleFrom, qMax(visibleFrom, visibleTo), margin);
+}
+
+bool MarkupColouring::colourBlocks(const QTextBlock first, qreal top, qreal bottom)
+{
+    const bool longBlocksDue = std::exchange(m_longBlocksDue, false);
+    if (!m_enabled || !first.isValid())
+        return false;
+    QTextBlock block = first;
+    QTextDocument *const document = const_cast<QTextDocument *>(block.document());
+    const auto *documentLayout = qobject_cast<QPlainTextDocumentLayout *>(document->documentLayout());
+    if (!documentLayout)
+        return false;
+    bool longBlocksWait = false;
+    // A block not laid out yet is at least one line high. Taking it for one may colour a few
+    // blocks below the screen, never leave one on it uncoloured.
+    const qreal lineHeight = QFontMetricsF(document->defaultFont()).lineSpacing();
+    int runFrom = -1;
+    int runTo = -1;
+    for (; block.isValid() && top <= bottom; block = block.next()) {
+        if (!block.isVisible())
+            continue;
+        QTextLayout *const layout = block.layout();
+        const bool laidOut = layout->lineCount() > 0;
+        const qreal height = laidOut ? documentLayout->blockBoundingRect(block).height() : lineHeight;
+        // The part of a long block on the screen, from its lines where it has them.
+        int visibleFrom = 0;
+        int visibleTo = block.length();
+        if (block.length() > LongBlock) {
+            visibleTo = qMin(block.length(), LongBlock);
+            if (laidOut) {
+                visibleFrom = -1;
+                for (int i = 0; i < layout->lineCount(); ++i) {
+                    const QTextLine line = layout->lineAt(i);
+                    if (top + line.y() + line.height() < 0)
+                        continue;
+                    if (top + line.y() > bottom)
+                        break;
+                    if (visibleFrom < 0)
+                        visibleFrom = line.textStart();
+                    visibleTo = line.textStart() + line.textLength();
+                }
+                visibleFrom = qMax(visibleFrom, 0);
+            }
+        }
+        const ColouredStretch *stretch = colouredStretch(block);
+        const bool current =
+            isColoured(block) && (!stretch || (stretch->from <= visibleFrom && visibleTo <= stretch->to));
+        // Colouring a long block lays it out again, which takes longer than the paint itself: the
+        // screen is shown first, and coloured in the next paint.
+        const bool waits = !current && block.length() > LongBlock && !longBlocksDue;
+        longBlocksWait = longBlocksWait || waits;
+        if (current || waits) {
+            if (runFrom >= 0)
+                settle(document, runFrom, runTo);
+            runFrom = -1;
+        } else {
+            colourBlock(block, visibleFrom, visibleTo, LongBlockMargin);
+            ++m_colouredSinceDropped;
+            if (runFrom < 0)
+                runFrom = block.position();
+            runTo = block.position() + block.length();
+        }
+        top += height;
+    }
+    if (runFrom >= 0)
+        settle(document, runFrom, runTo);
+    if (m_colouredSinceDropped > KeptBlocks) {
+        m_colouredSinceDropped = 0;
+        dropFarColours(document, first.blockNumber());
+    }
+    return longBlocksWait;
+}
+
+// Colours are kept for the blocks near the screen only, so that reading a whole article through
+// does not hold the formats of all of it. Those dropped are coloured again if they are shown again.
+void MarkupColouring::dropFarColours(QTextDocument *document, int shownBlock)
+{
+    int from = -1;
+    int to = -1;
+    int number = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next(), ++number) {
+        if (block.userState() == NotColoured || qAbs(number - shownBlock) <= KeptBlocks)
+            continue;
+        block.layout()->clearFormats();
+        block.setUserState(NotColoured);
+        block.setUserData(nullptr);
+        if (from < 0)
+            from = block.position();
+        to = block.position() + block.length();
+    }
+    if (from >= 0)
+        settle(document, from, to);
+}
+
+void MarkupColouring::colourBlock(QTextBlock block, int visibleFrom, int visibleTo, int margin)
+{
+    using MarkupReader::Span;
+    const QString text = block.text();
+    const bool isLong = block.length() > LongBlock;
+    const int from = isLong ? qMax(0, visibleFrom - margin) : 0;
+    const int to = isLong ? qMin(int(text.size()), visibleTo + margin) : int(text.size());
+    const QList<Span> spans = isLong ? MarkupReader::readLine(text, from, to) : MarkupReader::readLine(text);
+    QList<QTextLayout::FormatRange> ranges;
+    ranges.reserve(spans.size());
+    for (const Span &span : spans)
+        ranges.append(QTextLayout::FormatRange{span.start, span.length, MarkupStyles::formatOf(m_formats, span.kind)});
+    block.layout()->setFormats(ranges);
+    block.setUserState(m_generation);
+    block.setUserData(isLong ? new ColouredStretch(from, to) : nullptr); // the block owns it
+}
+
+// Setting a layout's formats clears its lines and also marks its text as changed in the document,
+// which the next edit would then report as changed with it. Marking it dirty here settles that at
+// once. Over two blocks or more the document layout only clears their lines, which the paint lays
+// out again; over one it would lay the block out twice at once, so the run takes in a little of the
+// shorter neighbour.
+void MarkupColouring::settle(QTextDocument *document, int from, int to)
+{
+    const QTextBlock first = document->findBlock(from);
+    const QTextBlock last = document->findBlock(to - 1);
+    if (first == last) {
+        const QTextBlock next = last.next();
+        const QTextBlock previous = first.previous();
+        if (next.isValid() && (!previous.isValid() || next.length() <= previous.length()))
+            to = next.position() + 1;
+        else if (previous.isValid())
+            from = previous.position() + previous.length() - 1;
+        else {
+            document->markContentsDirty(from, to - from);
+            return;
+        }
+    }
+    // Clearing lines changes no size, and the paint under way draws them; an update would only
+    // paint the screen once more.
+    const QSignalBlocker quiet(document->documentLayout());
+    document->markContentsDirty(from, to - from);
+}
