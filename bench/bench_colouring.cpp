@@ -49,6 +49,7 @@ public:
         return !next.isEmpty();
     }
     Answer confirmOverwrite(const QString &, QWidget *) override { return Answer::Yes; }
+    Answer confirmOverwriteChanged(const QString &, QWidget *) override { return Answer::Yes; }
 };
 
 // The time until the text area has painted.
