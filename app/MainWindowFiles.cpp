@@ -73,6 +73,7 @@ void MainWindow::openStartUpFile(const QStringList &arguments)
     m_documentLoader = new DocumentLoader(textArea);
     m_documentLoader->setReadFailureHandler(
         [this](const ArticleFile::FileError &error) { restoreDocumentAfterFailedRead(error); });
+    m_documentLoader->setLoadedHandler([this](const QByteArray &bytes) { draftAfterLoad(bytes); });
     openDialog.Filter = ArticleFilter;
     saveDialog.Filter = ArticleFilter;
     saveDialog.DefaultExt = QStringLiteral(".txt");
@@ -80,6 +81,7 @@ void MainWindow::openStartUpFile(const QStringList &arguments)
     // Only the first argument counts, used exactly as typed; a relative name is taken relative
     // to the working folder, which the program never changes.
     const QString argument = arguments.value(1);
+    m_startUpArgument = argument;
     if (argument.isEmpty())
         return;
     Application::setTitle(ArticleFile::bareFileName(argument));
@@ -103,6 +105,7 @@ bool MainWindow::loadDocument(const QString &fileName)
     }
     m_fileNameBeforeLoad = currentFileName;
     m_captionBeforeLoad = windowTitle();
+    draftBeforeLoad(fileName);
     m_documentLoader->load(std::move(reader));
     return true;
 }
@@ -113,6 +116,7 @@ void MainWindow::restoreDocumentAfterFailedRead(const ArticleFile::FileError &er
 {
     currentFileName = m_fileNameBeforeLoad;
     setWindowTitle(m_captionBeforeLoad);
+    draftAfterFailedRead();
     Application::showError(error.message, isVisible() ? this : nullptr);
 }
 
@@ -121,14 +125,15 @@ bool MainWindow::saveDocument(const QString &fileName)
 {
     // The text area's raw text separates its lines with the Unicode paragraph separator, which the
     // file's encoding writes as CR LF; this spares a copy of the whole text with CR LF breaks.
-    const std::optional<ArticleFile::FileError> error =
-        ArticleFile::saveArticleFile(fileName, textArea->rawText());
+    const QString text = textArea->rawText();
+    const std::optional<ArticleFile::FileError> error = ArticleFile::saveArticleFile(fileName, text);
     if (error) {
         Application::showError(error->message, this);
         if (error->kind == ArticleFile::FileError::Kind::Unencodable)
             selectFirstUnencodableCharacter();
         return false;
     }
+    draftAfterSave(fileName, text);
     return true;
 }
 
@@ -147,6 +152,7 @@ void MainWindow::newDocument()
     textArea->document()->appendUndoItem(naming);
     cursor.endEditBlock();
     textArea->setTextCursor(cursor);
+    draftAfterNew();
 }
 
 void MainWindow::open()

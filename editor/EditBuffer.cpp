@@ -215,6 +215,29 @@ QString EditBuffer::rawText() const
     return withTypedCharacters(document()->toRawText(), 0);
 }
 
+QString EditBuffer::rawText(int position, int length) const
+{
+    if (length <= 0)
+        return QString();
+    QTextCursor cursor(document());
+    cursor.setPosition(position);
+    cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+    return withTypedCharacters(cursor.selectedText(), position);
+}
+
+void EditBuffer::replaceRange(int from, int to, const QString &text)
+{
+    QTextCursor cursor(document());
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    insertText(cursor, text);
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
 void EditBuffer::setDocumentText(const QString &text)
 {
     // The document takes CR LF, a lone CR and a lone LF each for one line break by itself, so a

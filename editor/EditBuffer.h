@@ -29,6 +29,11 @@ public:
     // The whole text with its lines separated by U+2029, as the text area holds it, without the
     // copy that CR LF breaks would need; for Save.
     QString rawText() const;
+    // The same for `length` characters from `position`.
+    QString rawText(int position, int length) const;
+    // Puts the text (lines separated by U+2029) in place of the characters from `from` to `to`, as
+    // one step that the text area's undo takes back; the caret stands after it.
+    void replaceRange(int from, int to, const QString &text);
 
     // Line breaks in any of the CR LF, lone CR and lone LF forms, as the text area holds them.
     static QString toBufferLineBreaks(const QString &text);
