@@ -47,8 +47,10 @@ void DraftKeeper::attach()
     m_length = document->characterCount() - 1;
     m_contentsConnection = connect(document, &QTextDocument::contentsChange, this, &DraftKeeper::recordChange);
     // Undo back to the point where the document was loaded or saved: the text is the file's again.
+    // The document says so by its undo history, which a markup insertion clears, after which its
+    // word is wrong: the text itself decides.
     m_modificationConnection = connect(document, &QTextDocument::modificationChanged, this, [this](bool modified) {
-        if (!modified)
+        if (!modified && isBaseText())
             clean();
     });
 }
@@ -74,9 +76,17 @@ void DraftKeeper::startBase(const QString &fileName, const QByteArray &bytes, co
     clean();
     m_fileName = fileName;
     m_baseBytes = bytes;
-    m_baseText = text;
+    // Worked out from the bytes only when it is needed.
+    m_baseText = bytes.isEmpty() ? text : QString();
     attach();
     m_textArea->document()->setModified(false);
+}
+
+bool DraftKeeper::isBaseText()
+{
+    if (m_baseText.isNull())
+        m_baseText = DraftJournal::textForBytes(m_baseBytes);
+    return m_textArea->document()->characterCount() - 1 == m_baseText.size() && m_textArea->rawText() == m_baseText;
 }
 
 void DraftKeeper::clean()

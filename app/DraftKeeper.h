@@ -58,6 +58,7 @@ private:
     void detach();
     void recordChange(int position, int removed, int added);
     void clean();
+    bool isBaseText();
     void writePending();
     void reportFailure(const QString &reason);
 
@@ -67,6 +68,7 @@ private:
     QList<DraftJournal::Edit> m_pending;
     QString m_fileName;
     QByteArray m_baseBytes;
+    // The text of the base as the text area holds it; null until it is needed.
     QString m_baseText;
     bool m_begun = false;
     bool m_failureTold = false;
