@@ -114,15 +114,34 @@ void DraftKeeper::recordChange(int position, int removed, int added)
         clean(); // an empty untitled document has nothing to keep
         return;
     }
+    keep({{position, trueRemoved, m_textArea->rawText(position, trueAdded)}});
+}
+
+void DraftKeeper::keep(const QList<DraftJournal::Edit> &edits)
+{
     if (!m_begun) {
         m_writer.begin(m_fileName, m_baseBytes, m_baseText);
         m_begun = true;
     }
-    m_pending.append({position, trueRemoved, m_textArea->rawText(position, trueAdded)});
+    m_pending.append(edits);
     // Started by the first change that is not on disk and not restarted by the next ones, so that
     // steady typing is still written every second.
     if (!m_timer.isActive())
         m_timer.start();
+}
+
+void DraftKeeper::replaceRanges(const QList<DraftJournal::Edit> &edits)
+{
+    QList<EditBuffer::Replacement> replacements;
+    replacements.reserve(edits.size());
+    for (const DraftJournal::Edit &edit : edits)
+        replacements.append({edit.position, edit.removed, edit.inserted});
+    // The text area tells the whole as one change, from the first edit to the last; the edits
+    // themselves are much less to keep.
+    detach();
+    m_textArea->replaceRanges(replacements);
+    attach();
+    keep(edits);
 }
 
 void DraftKeeper::writePending()

@@ -38,6 +38,9 @@ public:
     // replaces it is on disk.
     void retire(DraftJournal::TakenDraft draft);
 
+    // Makes the edits in the text area as one step of its undo history, and keeps them.
+    void replaceRanges(const QList<DraftJournal::Edit> &edits);
+
     const QByteArray &baseBytes() const { return m_baseBytes; }
     // Whether a draft of the document is being kept (its unsaved text is not the file's).
     bool hasDraft() const { return m_begun; }
@@ -57,6 +60,7 @@ private:
     void attach();
     void detach();
     void recordChange(int position, int removed, int added);
+    void keep(const QList<DraftJournal::Edit> &edits);
     void clean();
     bool isBaseText();
     void writePending();

@@ -13,6 +13,11 @@
 #include <QLocale>
 #include <QStatusBar>
 
+namespace {
+// Up to this many edits of a draft are put back one by one, each a short step of the text area.
+constexpr qsizetype MostEditsReplayed = 20000;
+} // namespace
+
 MainWindow::~MainWindow()
 {
     // Before the text area goes, so that the draft stops watching its document first.
@@ -84,13 +89,23 @@ void MainWindow::restoreDraft(const QString &folder)
     }
     const bool changed = !fileName.isEmpty() && m_drafts->baseBytes() != draft->baseBytes;
 
-    const DraftJournal::Edit edit = DraftJournal::differenceEdit(textArea->rawText(), *text);
-    if (edit.removed > 0 || !edit.inserted.isEmpty())
-        textArea->replaceRange(edit.position, edit.position + edit.removed, edit.inserted);
+    // Over the very text that the edits were made on, the edits themselves are the cheapest step;
+    // over a file that changed, or a journal of very many edits, the one edit that turns the text
+    // shown into the draft's.
+    QList<DraftJournal::Edit> edits;
+    if (*text == DraftJournal::textForBytes(draft->baseBytes)) {
+        // Typed and taken back again: nothing to bring back.
+    } else if (m_drafts->baseBytes() == draft->baseBytes && draft->edits.size() <= MostEditsReplayed) {
+        edits = draft->edits;
+    } else {
+        edits.append(DraftJournal::differenceEdit(textArea->rawText(), *text));
+    }
+    if (!edits.isEmpty())
+        m_drafts->replaceRanges(edits);
     const QString when = QLocale().toString(QDateTime::fromMSecsSinceEpoch(draft->modifiedMs), QLocale::ShortFormat);
     m_drafts->retire(std::move(*draft));
-    if (edit.removed == 0 && edit.inserted.isEmpty())
-        return;
+    if (edits.isEmpty())
+        return; // the draft held nothing but what is shown
 
     QString message = QStringLiteral("Unsaved text kept on ") + when + QStringLiteral(" was brought back");
     if (fileName.isEmpty())

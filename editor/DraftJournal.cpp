@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <variant>
+#include <vector>
 
 #include <cerrno>
 #include <cstring>
@@ -229,15 +230,51 @@ QString textForBytes(QByteArrayView articleBytes)
     return text;
 }
 
+// The text as pieces of the base and of the inserted texts, so that an edit costs the number of
+// pieces, not a move of the rest of a text of some megabytes; the text is put together once.
 std::optional<QString> replay(QString text, const QList<Edit> &edits)
 {
+    struct Piece {
+        const QString *source;
+        qsizetype start;
+        qsizetype length;
+    };
+    std::vector<Piece> pieces;
+    if (!text.isEmpty())
+        pieces.push_back({&text, 0, text.size()});
+    qsizetype total = text.size();
+    // Splits the pieces so that one starts at `at`, and gives its index.
+    const auto splitAt = [&pieces](qsizetype at) {
+        std::size_t index = 0;
+        for (; index < pieces.size(); ++index) {
+            if (at == 0)
+                return index;
+            if (at < pieces[index].length) {
+                Piece &piece = pieces[index];
+                const Piece rest{piece.source, piece.start + at, piece.length - at};
+                piece.length = at;
+                pieces.insert(pieces.begin() + std::ptrdiff_t(index) + 1, rest);
+                return index + 1;
+            }
+            at -= pieces[index].length;
+        }
+        return index;
+    };
     for (const Edit &edit : edits) {
-        if (edit.position < 0 || edit.removed < 0 || edit.position > text.size() ||
-            edit.removed > text.size() - edit.position)
+        if (edit.position < 0 || edit.removed < 0 || edit.position > total || edit.removed > total - edit.position)
             return std::nullopt;
-        text.replace(edit.position, edit.removed, edit.inserted);
+        const std::size_t first = splitAt(edit.position);
+        const std::size_t end = splitAt(edit.position + edit.removed);
+        pieces.erase(pieces.begin() + std::ptrdiff_t(first), pieces.begin() + std::ptrdiff_t(end));
+        if (!edit.inserted.isEmpty())
+            pieces.insert(pieces.begin() + std::ptrdiff_t(first), Piece{&edit.inserted, 0, edit.inserted.size()});
+        total += edit.inserted.size() - edit.removed;
     }
-    return text;
+    QString result;
+    result.reserve(total);
+    for (const Piece &piece : pieces)
+        result += QStringView(*piece.source).sliced(piece.start, piece.length);
+    return result;
 }
 
 Edit differenceEdit(QStringView from, QStringView to)
@@ -466,7 +503,7 @@ void Writer::setFailureHandler(std::function<void(const QString &)> handler)
 
 qint64 Writer::journalBytesWritten() const
 {
-    std::lock_guard lock(const_cast<std::mutex &>(m_mutex));
+    std::lock_guard lock(m_mutex);
     return m_written;
 }
 

@@ -145,7 +145,7 @@ private:
     std::function<void(const QString &)> m_failureHandler;
     qint64 m_compactionSize = 4 * 1024 * 1024;
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
     std::deque<std::unique_ptr<Command>> m_queue;

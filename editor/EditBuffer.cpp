@@ -225,14 +225,16 @@ QString EditBuffer::rawText(int position, int length) const
     return withTypedCharacters(cursor.selectedText(), position);
 }
 
-void EditBuffer::replaceRange(int from, int to, const QString &text)
+void EditBuffer::replaceRanges(const QList<Replacement> &replacements)
 {
     QTextCursor cursor(document());
-    cursor.setPosition(from);
-    cursor.setPosition(to, QTextCursor::KeepAnchor);
     cursor.beginEditBlock();
-    cursor.removeSelectedText();
-    insertText(cursor, text);
+    for (const Replacement &replacement : replacements) {
+        cursor.setPosition(replacement.position);
+        cursor.setPosition(replacement.position + replacement.removed, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        insertText(cursor, replacement.text);
+    }
     cursor.endEditBlock();
     setTextCursor(cursor);
     ensureCursorVisible();

@@ -31,9 +31,15 @@ public:
     QString rawText() const;
     // The same for `length` characters from `position`.
     QString rawText(int position, int length) const;
-    // Puts the text (lines separated by U+2029) in place of the characters from `from` to `to`, as
-    // one step that the text area's undo takes back; the caret stands after it.
-    void replaceRange(int from, int to, const QString &text);
+    // Each in turn puts its text (lines separated by U+2029) in place of `removed` characters at
+    // `position`, all as one step that the text area's undo takes back; the caret stands after
+    // the last.
+    struct Replacement {
+        int position = 0;
+        int removed = 0;
+        QString text;
+    };
+    void replaceRanges(const QList<Replacement> &replacements);
 
     // Line breaks in any of the CR LF, lone CR and lone LF forms, as the text area holds them.
     static QString toBufferLineBreaks(const QString &text);

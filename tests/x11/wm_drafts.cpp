@@ -120,6 +120,7 @@ private slots:
     void textSurvivesTheEnd_data();
     void textSurvivesTheEnd();
     void savedTextLeavesNoDraft();
+    void fileChangedMeanwhile();
     void twoCopiesKeepTheirOwn();
     void largeArticle();
     void unwritableFolder();
@@ -229,6 +230,23 @@ void tst_WmDrafts::savedTextLeavesNoDraft()
     QCOMPARE(readBytes(file), QByteArray("new text"));
     QVERIFY(journals().isEmpty());
     QVERIFY(QDir(draftFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// The draft comes back whole over the file as it now is, which Ctrl+Z shows.
+void tst_WmDrafts::fileChangedMeanwhile()
+{
+    const QString file = m_dir->filePath(QStringLiteral("changed.txt"));
+    QVERIFY(writeBytes(file, "as loaded"));
+    {
+        Program program(stateHome(), {QStringLiteral("--"), file});
+        QVERIFY(program.activate());
+        QVERIFY(program.type(QStringLiteral("typed ")));
+        program.signal(SIGTERM);
+        QVERIFY(program.endedWell());
+    }
+    QVERIFY(writeBytes(file, "written by another program"));
+    checkBroughtBack(file, QByteArray("written by another program"), QByteArray("typed as loaded"),
+                     QByteArray("typed as loaded"));
 }
 
 void tst_WmDrafts::twoCopiesKeepTheirOwn()
