@@ -84,9 +84,12 @@ void DraftKeeper::startBase(const QString &fileName, const QByteArray &bytes, co
 
 bool DraftKeeper::isBaseText()
 {
+    const qsizetype length = m_textArea->document()->characterCount() - 1;
+    if (m_baseText.isNull() && length != m_baseBytes.size() - m_baseBytes.count("\r\n"))
+        return false;
     if (m_baseText.isNull())
         m_baseText = DraftJournal::textForBytes(m_baseBytes);
-    return m_textArea->document()->characterCount() - 1 == m_baseText.size() && m_textArea->rawText() == m_baseText;
+    return length == m_baseText.size() && m_textArea->rawText() == m_baseText;
 }
 
 void DraftKeeper::clean()

@@ -42,6 +42,9 @@ public:
     void replaceRanges(const QList<DraftJournal::Edit> &edits);
 
     const QByteArray &baseBytes() const { return m_baseBytes; }
+    const QString &fileName() const { return m_fileName; }
+    // Whether the text area holds the base's text (cheap when the lengths differ).
+    bool isBaseText();
     // Whether a draft of the document is being kept (its unsaved text is not the file's).
     bool hasDraft() const { return m_begun; }
 
@@ -62,7 +65,6 @@ private:
     void recordChange(int position, int removed, int added);
     void keep(const QList<DraftJournal::Edit> &edits);
     void clean();
-    bool isBaseText();
     void writePending();
     void reportFailure(const QString &reason);
 

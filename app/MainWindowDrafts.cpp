@@ -63,8 +63,8 @@ void MainWindow::restoreDraft(const QString &folder)
         });
     if (!draft)
         return;
-    const std::optional<QString> text = draft->text();
-    if (!text)
+    // The base's length is that of its bytes less one for each CR LF pair.
+    if (!DraftJournal::editsFit(draft->baseBytes.size() - draft->baseBytes.count("\r\n"), draft->edits))
         return; // a journal that does not fit its own base is left alone
     m_documentLoader->finish();
 
@@ -93,19 +93,22 @@ void MainWindow::restoreDraft(const QString &folder)
     // over a file that changed, or a journal of very many edits, the one edit that turns the text
     // shown into the draft's.
     QList<DraftJournal::Edit> edits;
-    if (*text == DraftJournal::textForBytes(draft->baseBytes)) {
-        // Typed and taken back again: nothing to bring back.
-    } else if (m_drafts->baseBytes() == draft->baseBytes && draft->edits.size() <= MostEditsReplayed) {
+    if (m_drafts->baseBytes() == draft->baseBytes && draft->edits.size() <= MostEditsReplayed) {
         edits = draft->edits;
     } else {
-        edits.append(DraftJournal::differenceEdit(textArea->rawText(), *text));
+        const std::optional<QString> text = draft->text();
+        edits.append(DraftJournal::differenceEdit(textArea->rawText(), text.value_or(QString())));
     }
     if (!edits.isEmpty())
         m_drafts->replaceRanges(edits);
+    // Typed and taken back again: nothing was brought back, and no draft is needed.
+    const bool broughtBack = !m_drafts->isBaseText();
+    if (!broughtBack)
+        m_drafts->startBase(m_drafts->fileName(), m_drafts->baseBytes());
     const QString when = QLocale().toString(QDateTime::fromMSecsSinceEpoch(draft->modifiedMs), QLocale::ShortFormat);
     m_drafts->retire(std::move(*draft));
-    if (edits.isEmpty())
-        return; // the draft held nothing but what is shown
+    if (!broughtBack)
+        return;
 
     QString message = QStringLiteral("Unsaved text kept on ") + when + QStringLiteral(" was brought back");
     if (fileName.isEmpty())

@@ -216,18 +216,41 @@ Journal parseJournal(QByteArrayView bytes)
 
 QString textForBytes(QByteArrayView articleBytes)
 {
-    // Decoding makes every line break CR LF; the text area holds each as one U+2029.
-    const QString decoded = ArticleFile::decodeArticleBytes(articleBytes);
-    QString text;
-    text.reserve(decoded.size());
-    qsizetype from = 0;
-    for (qsizetype at = decoded.indexOf(QLatin1Char('\r')); at >= 0; at = decoded.indexOf(QLatin1Char('\r'), from)) {
-        text += QStringView(decoded).sliced(from, at - from);
-        text += QChar::ParagraphSeparator;
-        from = at + 2;
+    // As decoding does, and in the same pass each line break (CR LF, a lone CR, a lone LF) becomes
+    // the one U+2029 that the text area holds for it.
+    static const std::array<char16_t, 256> characters = [] {
+        std::array<char16_t, 256> table{};
+        for (int byte = 0; byte < 256; ++byte)
+            table[byte] = ArticleFile::characterForByte(uchar(byte)).unicode();
+        return table;
+    }();
+    const auto *data = reinterpret_cast<const uchar *>(articleBytes.data());
+    const qsizetype size = articleBytes.size();
+    QString text(size, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    qsizetype written = 0;
+    for (qsizetype at = 0; at < size; ++at) {
+        const uchar byte = data[at];
+        if (byte == '\r' || byte == '\n') {
+            out[written++] = QChar::ParagraphSeparator;
+            if (byte == '\r' && at + 1 < size && data[at + 1] == '\n')
+                ++at;
+        } else {
+            out[written++] = characters[byte];
+        }
     }
-    text += QStringView(decoded).sliced(from);
+    text.truncate(written);
     return text;
+}
+
+bool editsFit(qsizetype length, const QList<Edit> &edits)
+{
+    for (const Edit &edit : edits) {
+        if (edit.position < 0 || edit.removed < 0 || edit.position > length || edit.removed > length - edit.position)
+            return false;
+        length += edit.inserted.size() - edit.removed;
+    }
+    return true;
 }
 
 // The text as pieces of the base and of the inserted texts, so that an edit costs the number of
@@ -391,7 +414,7 @@ std::optional<TakenDraft> takeDraft(const QString &folder, const std::function<b
 {
     if (folder.isEmpty() || checkFolder(folder, false))
         return std::nullopt;
-    QFileInfoList journals = QDir(folder).entryInfoList({QStringLiteral("*.draft")}, QDir::Files | QDir::Hidden);
+    QFileInfoList journals = QDir(folder).entryInfoList({QStringLiteral("*.draft")}, QDir::Files);
     std::sort(journals.begin(), journals.end(),
               [](const QFileInfo &a, const QFileInfo &b) { return a.lastModified() > b.lastModified(); });
     for (const QFileInfo &info : journals) {

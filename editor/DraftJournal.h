@@ -55,6 +55,8 @@ Journal parseJournal(QByteArrayView bytes);
 
 // The text that the text area holds for an article's bytes, lines separated by U+2029.
 QString textForBytes(QByteArrayView articleBytes);
+// Whether each edit fits the text that the ones before leave, from a text of that length.
+bool editsFit(qsizetype length, const QList<Edit> &edits);
 // The edits applied in order; nothing when one of them does not fit the text.
 std::optional<QString> replay(QString text, const QList<Edit> &edits);
 // The one edit that turns `from` into `to`: the differing middle, between the longest common
