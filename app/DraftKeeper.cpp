@@ -92,6 +92,23 @@ bool DraftKeeper::isBaseText()
     return length == m_baseText.size() && m_textArea->rawText() == m_baseText;
 }
 
+// Called from inside the text area's undo, while its document is half changed.
+void DraftKeeper::rebaseLater(const QString &fileName, const QByteArray &bytes)
+{
+    QTimer::singleShot(0, this, [this, fileName, bytes] {
+        clean();
+        m_fileName = fileName;
+        m_baseBytes = bytes;
+        m_baseText = QString();
+        attach();
+        if (isBaseText() || (fileName.isEmpty() && m_length == 0))
+            return;
+        if (m_baseText.isNull())
+            m_baseText = DraftJournal::textForBytes(m_baseBytes);
+        keep({DraftJournal::differenceEdit(m_baseText, m_textArea->rawText())});
+    });
+}
+
 void DraftKeeper::clean()
 {
     m_timer.stop();

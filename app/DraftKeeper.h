@@ -28,6 +28,9 @@ public:
     // the bytes of `text`, a document just saved), or an empty untitled one: what a draft holds
     // starts from here, and the draft of what was shown before is removed.
     void startBase(const QString &fileName, const QByteArray &bytes, const QString &text = QString());
+    // Once the change under way is over, the text area's text is kept as edits over this file
+    // (or over an empty untitled document) instead.
+    void rebaseLater(const QString &fileName, const QByteArray &bytes);
     // While a load puts another document in, nothing is recorded; resume() goes on with the draft
     // of the document that is shown again when the load failed.
     void pause();

@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace ArticleFile {
@@ -98,6 +99,7 @@ private:
     void draftAfterFailedRead();
     void draftAfterSave(const QString &fileName, const QString &text);
     void draftAfterNew();
+    std::function<void(bool named)> draftFollowsNew();
 
     const ProgramWindows &m_windows;
     QWidget *m_client = nullptr;

@@ -159,3 +159,15 @@ void MainWindow::draftAfterNew()
     if (m_drafts)
         m_drafts->startBase(QString(), QByteArray());
 }
+
+// Undoing New names the document again: its draft is of that file once more (and untitled again
+// when New is done again).
+std::function<void(bool)> MainWindow::draftFollowsNew()
+{
+    if (!m_drafts)
+        return [](bool) {};
+    return [this, fileName = m_drafts->fileName(), bytes = m_drafts->baseBytes()](bool named) {
+        if (m_drafts)
+            m_drafts->rebaseLater(named ? fileName : QString(), named ? bytes : QByteArray());
+    };
+}

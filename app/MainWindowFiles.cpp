@@ -14,6 +14,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -26,9 +27,10 @@ const QString ArticleFilter = QStringLiteral("Text Files|*.txt|All Files|*.*");
 class NewDocumentNaming : public QAbstractUndoItem
 {
 public:
-    explicit NewDocumentNaming(MainWindow *window)
+    // `draftFollows` tells the drafts whether the document is named again (true) or untitled.
+    NewDocumentNaming(MainWindow *window, std::function<void(bool)> draftFollows)
         : m_window(window), m_fileName(window->currentFileName), m_caption(window->windowTitle()),
-          m_title(Application::title())
+          m_title(Application::title()), m_draftFollows(std::move(draftFollows))
     {
     }
 
@@ -37,12 +39,14 @@ public:
         m_window->currentFileName = m_fileName;
         m_window->setWindowTitle(m_caption);
         Application::setTitle(m_title);
+        m_draftFollows(true);
     }
 
     void redo() override
     {
         m_window->currentFileName.clear();
         m_window->setWindowTitle(UntitledCaption);
+        m_draftFollows(false);
     }
 
 private:
@@ -50,6 +54,7 @@ private:
     const QString m_fileName;
     const QString m_caption;
     const QString m_title;
+    const std::function<void(bool)> m_draftFollows;
 };
 } // namespace
 
@@ -147,7 +152,7 @@ void MainWindow::newDocument()
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
     cursor.removeSelectedText();
-    auto *naming = new NewDocumentNaming(this); // the document takes it over
+    auto *naming = new NewDocumentNaming(this, draftFollowsNew()); // the document takes it over
     naming->redo();
     textArea->document()->appendUndoItem(naming);
     cursor.endEditBlock();

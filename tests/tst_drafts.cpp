@@ -103,6 +103,7 @@ private slots:
     void noDraftWhenTextIsOnDisk_data();
     void noDraftWhenTextIsOnDisk();
     void untitledDraftComesBackUntitled();
+    void undoingNewNamesTheDraftAgain();
     void draftWaitsForItsOwnFile();
     void unwritableFolderIsSaidOnce();
 
@@ -621,15 +622,9 @@ void tst_Drafts::noDraftWhenTextIsOnDisk()
             area()->undo(); // the typing
         area()->undo();     // New
         QCOMPARE(area()->documentText(), QStringLiteral("on disk"));
+        QCoreApplication::processEvents(); // the drafts follow once the undo is over
     }
     window->flushDraft();
-    if (how == "new-undo") {
-        // The file's text again, but under a document that New made untitled: kept as a draft,
-        // which comes back as the text it is.
-        restart();
-        QCOMPARE(area()->documentText(), QStringLiteral("on disk"));
-        return;
-    }
     QVERIFY2(draftFiles(folder()).isEmpty(), qPrintable(draftFiles(folder()).join(u',')));
     restart(how == "untitled-empty" ? QStringList{} : QStringList{file});
     QVERIFY(message().isEmpty());
@@ -648,6 +643,28 @@ void tst_Drafts::untitledDraftComesBackUntitled()
     QVERIFY2(message().contains(QLatin1String("untitled")), qPrintable(message()));
     area()->undo();
     QCOMPARE(area()->documentText(), QString());
+}
+
+// Undo after New gives the text its file's name back, and so its draft: it comes back named.
+void tst_Drafts::undoingNewNamesTheDraftAgain()
+{
+    const QString file = m_dir->filePath(QStringLiteral("renamed.txt"));
+    QVERIFY(writeBytes(file, "file text"));
+    MainWindow *window = start({file});
+    QTest::keyClicks(area(), QStringLiteral("typed "));
+    window->newDocument();
+    QTest::keyClicks(area(), QStringLiteral("x"));
+    while (!area()->documentText().isEmpty())
+        area()->undo();
+    area()->undo(); // New
+    QCoreApplication::processEvents();
+    QCOMPARE(window->currentFileName, file);
+    QCOMPARE(area()->documentText(), QStringLiteral("typed file text"));
+    restart();
+    QCOMPARE(m_windows->mainWindow()->currentFileName, file);
+    QCOMPARE(area()->documentText(), QStringLiteral("typed file text"));
+    area()->undo();
+    QCOMPARE(area()->documentText(), QStringLiteral("file text"));
 }
 
 void tst_Drafts::draftWaitsForItsOwnFile()
