@@ -78,14 +78,19 @@ void DraftKeeper::startBase(const QString &fileName, const QByteArray &bytes, co
     m_baseBytes = bytes;
     // Worked out from the bytes only when it is needed.
     m_baseText = bytes.isEmpty() ? text : QString();
-    attach();
+    m_baseLength = -1;
+    // Before the document is watched again: it holds the base, which needs no comparing.
     m_textArea->document()->setModified(false);
+    attach();
 }
 
 bool DraftKeeper::isBaseText()
 {
     const qsizetype length = m_textArea->document()->characterCount() - 1;
-    if (m_baseText.isNull() && length != m_baseBytes.size() - m_baseBytes.count("\r\n"))
+    // Each CR LF pair is one character, and every other byte one.
+    if (m_baseLength < 0)
+        m_baseLength = m_baseText.isNull() ? m_baseBytes.size() - m_baseBytes.count("\r\n") : m_baseText.size();
+    if (length != m_baseLength)
         return false;
     if (m_baseText.isNull())
         m_baseText = DraftJournal::textForBytes(m_baseBytes);
@@ -100,6 +105,7 @@ void DraftKeeper::rebaseLater(const QString &fileName, const QByteArray &bytes)
         m_fileName = fileName;
         m_baseBytes = bytes;
         m_baseText = QString();
+        m_baseLength = -1;
         attach();
         if (isBaseText() || (fileName.isEmpty() && m_length == 0))
             return;

@@ -79,6 +79,7 @@ private:
     QByteArray m_baseBytes;
     // The text of the base as the text area holds it; null until it is needed.
     QString m_baseText;
+    qsizetype m_baseLength = -1; // of the base's text; worked out when first needed
     bool m_begun = false;
     bool m_failureTold = false;
     int m_length = 0;
