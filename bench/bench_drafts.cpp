@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -111,7 +112,7 @@ int main(int argc, char *argv[])
     if (!folder.isValid())
         return 1;
 
-    std::printf("%-8s %-8s %12s %12s %12s\n", "article", "drafts", "key median", "key p99", "key max");
+    std::printf("%-8s %-11s %12s %12s %12s\n", "article", "drafts", "key median", "key p99", "key max");
     for (const int megabytes : {1, 10, 50}) {
         const QString file = folder.filePath(QStringLiteral("article-%1.txt").arg(megabytes));
         {
@@ -119,11 +120,18 @@ int main(int argc, char *argv[])
             if (!out.open(QIODevice::WriteOnly) || out.write(generateArticle(qint64(megabytes) << 20)) < 0)
                 return 1;
         }
-        for (const bool drafts : {false, true}) {
+        // "on" counts from the first key, while the copy of the file goes to disk beside the typing;
+        // "on, copied" from once the copy is there.
+        for (const char *mode : {"off", "on", "on, copied"}) {
+            const bool drafts = std::strcmp(mode, "off") != 0;
             std::vector<double> medians, p99s, maxima;
             for (int round = 0; round < rounds; ++round) {
                 QTemporaryDir state;
                 auto windows = startWith(file, drafts ? state.filePath(QStringLiteral("vellora-dtp")) : QString());
+                if (std::strcmp(mode, "on, copied") == 0) {
+                    typeKeys(windows->mainWindow()->textArea, 1, 99);
+                    windows->mainWindow()->flushDraft();
+                }
                 std::vector<double> times = typeKeys(windows->mainWindow()->textArea, 300, 100 + round);
                 // Beyond the draft's delay, so that every write of the journal falls in the keys.
                 QTest::qWait(1100);
@@ -134,8 +142,8 @@ int main(int argc, char *argv[])
                 p99s.push_back(times[times.size() * 99 / 100]);
                 maxima.push_back(times.back());
             }
-            std::printf("%-8s %-8s %9.3f ms %9.3f ms %9.3f ms\n", qPrintable(QStringLiteral("%1 MB").arg(megabytes)),
-                        drafts ? "on" : "off", median(medians), median(p99s), median(maxima));
+            std::printf("%-8s %-11s %9.3f ms %9.3f ms %9.3f ms\n", qPrintable(QStringLiteral("%1 MB").arg(megabytes)),
+                        mode, median(medians), median(p99s), median(maxima));
         }
     }
 
