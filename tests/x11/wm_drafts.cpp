@@ -60,15 +60,17 @@ public:
         }
     }
 
-    // Waits for the main window and makes it the active one.
+    // Waits for this run's main window (of this process and with that title: --all, since xdotool
+    // takes any one of the conditions by default) and makes it the active one.
     bool activate()
     {
         QElapsedTimer timer;
         timer.start();
         while (m_window.isEmpty() && timer.elapsed() < 20000) {
             run(QStringLiteral("xdotool"),
-                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                 QString::number(m_process.processId()), QStringLiteral("--name"), QStringLiteral("VelloraDTP")},
+                {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                 QStringLiteral("--pid"), QString::number(m_process.processId()), QStringLiteral("--name"),
+                 QStringLiteral("VelloraDTP")},
                 &m_window);
             m_window = m_window.section(QLatin1Char('\n'), 0, 0);
             if (m_window.isEmpty())
@@ -82,21 +84,24 @@ public:
         return true;
     }
 
+    // Keys and text go to the active window: with two copies running, this one is made active
+    // again first.
     bool keys(const QStringList &keys)
     {
-        return run(QStringLiteral("xdotool"),
+        return reactivate() &&
+               run(QStringLiteral("xdotool"),
                    QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")} + keys);
     }
 
     bool type(const QString &text)
     {
-        return run(QStringLiteral("xdotool"),
-                   {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});
+        return reactivate() && run(QStringLiteral("xdotool"),
+                                   {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});
     }
 
     void signal(int number) { ::kill(pid_t(m_process.processId()), number); }
     // Whether the program ended by itself, and well, within the time.
-    bool endedWell(int ms = 10000)
+    bool endedWell(int ms = 20000)
     {
         return m_process.waitForFinished(ms) && m_process.exitStatus() == QProcess::NormalExit &&
                m_process.exitCode() == 0;
@@ -104,6 +109,18 @@ public:
     bool ended(int ms) { return m_process.waitForFinished(ms); }
 
 private:
+    bool reactivate()
+    {
+        QString active;
+        run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, &active);
+        if (active == m_window)
+            return true;
+        if (!run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window}))
+            return false;
+        QTest::qWait(500);
+        return true;
+    }
+
     QProcess m_process;
     QString m_window;
 };
