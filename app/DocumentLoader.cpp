@@ -80,6 +80,7 @@ void DocumentLoader::load(QByteArray bytes)
     cancel();
     if (bytes.size() <= WholeLoadSize) {
         m_textArea->setDocumentText(ArticleFile::decodeArticleBytes(bytes));
+        loaded(bytes);
         return;
     }
     const qsizetype firstEnd = firstPartEnd(bytes);
@@ -121,6 +122,17 @@ void DocumentLoader::setReadFailureHandler(std::function<void(const ArticleFile:
     m_readFailureHandler = std::move(handler);
 }
 
+void DocumentLoader::setLoadedHandler(std::function<void(const QByteArray &)> handler)
+{
+    m_loadedHandler = std::move(handler);
+}
+
+void DocumentLoader::loaded(const QByteArray &bytes)
+{
+    if (m_loadedHandler)
+        m_loadedHandler(bytes);
+}
+
 bool DocumentLoader::finish()
 {
     if (!isLoading())
@@ -129,7 +141,9 @@ bool DocumentLoader::finish()
     if (m_reader && !readMore(-1))
         return false;
     appendFor(-1, -1);
+    const QByteArray bytes = m_bytes;
     done();
+    loaded(bytes);
     return true;
 }
 
@@ -186,10 +200,13 @@ void DocumentLoader::appendTurn()
     }
     // A long line that went in now would be laid out before the start could be painted.
     appendFor(turnNanoseconds, beforePaint ? 2 * SliceSize : -1);
-    if (isLoading())
+    if (isLoading()) {
         m_timer.start(beforePaint ? 1 : 0);
-    else
+    } else {
+        const QByteArray bytes = m_bytes;
         done();
+        loaded(bytes);
+    }
 }
 
 // A negative time puts in everything, and a negative size parts of any size.

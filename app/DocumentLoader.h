@@ -35,6 +35,8 @@ public:
     // again as it was (text, history, caret and view), and the failure handler is told.
     void load(std::unique_ptr<ArticleFile::ArticleReader> reader);
     void setReadFailureHandler(std::function<void(const ArticleFile::FileError &)> handler);
+    // Told the bytes of every document that went in whole, once the last of it is in.
+    void setLoadedHandler(std::function<void(const QByteArray &)> handler);
     // Puts in at once whatever is not in yet; false when the rest of the file could not be read.
     bool finish();
     // Drops whatever is not in yet; the text area keeps what it has.
@@ -58,6 +60,7 @@ private:
     bool readMore(qint64 count);
     void appendFor(qint64 nanoseconds, qsizetype largestPart);
     void done();
+    void loaded(const QByteArray &bytes);
     void dropKeyPress(const QKeyEvent &shortcutOverride);
 
     EditBuffer *m_textArea;
@@ -66,6 +69,7 @@ private:
     // The document shown before, while the file is still being read.
     EditBuffer::SetAsideDocument m_formerDocument;
     std::function<void(const ArticleFile::FileError &)> m_readFailureHandler;
+    std::function<void(const QByteArray &)> m_loadedHandler;
     QByteArray m_bytes;
     qsizetype m_next = 0;
     // Whether the text area has painted since the load began.

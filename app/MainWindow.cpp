@@ -5,6 +5,7 @@
 #include "ActiveWindowKeeper.h"
 #include "Application.h"
 #include "ArticleHeaderDialog.h"
+#include "DraftKeeper.h"
 #include "EditBuffer.h"
 #include "FontStyleDialog.h"
 #include "ImageDialog.h"

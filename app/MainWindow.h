@@ -12,11 +12,13 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class ActiveWindowKeeper;
 class DocumentLoader;
+class DraftKeeper;
 class EditBuffer;
 class QAction;
 class QMenu;
@@ -34,6 +36,7 @@ public:
     // them: the program's name, then the start-up file. The dialogs that the menu shows are
     // reached through the set of windows.
     MainWindow(const QStringList &arguments, const ProgramWindows &windows, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     EditBuffer *textArea = nullptr;
     QString currentFileName;
@@ -55,6 +58,13 @@ public:
     void open();
     void save();
     void saveAs();
+
+    // From now on the unsaved text is kept as a draft in that folder; a draft left there by a run
+    // that ended (of the start-up file, or the latest one when no file was named) is brought back
+    // on top of its file as one step of the text area's undo history.
+    void keepDrafts(const QString &folder);
+    // Puts the draft on the disk now and waits until it is there (the program is about to end).
+    void flushDraft();
 
     // textArea's size for the size of the client area between the menu bar and the status bar:
     // as high as that area and a margin narrower, never negative. On the classic frame (4 pixel
@@ -82,6 +92,14 @@ private:
     bool changedOnDiskSinceRead() const;
     void selectFirstUnencodableCharacter();
     static void showInsertDialog(InsertDialog *dialog);
+    // Drafts (MainWindowDrafts.cpp): what the file commands tell them.
+    void restoreDraft(const QString &folder);
+    void draftBeforeLoad(const QString &fileName);
+    void draftAfterLoad(const QByteArray &bytes);
+    void draftAfterFailedRead();
+    void draftAfterSave(const QString &fileName, const QString &text);
+    void draftAfterNew();
+    std::function<void(bool named)> draftFollowsNew();
 
     const ProgramWindows &m_windows;
     QWidget *m_client = nullptr;
@@ -102,4 +120,10 @@ private:
     std::optional<DiskVersion> m_diskVersionBeforeLoad;
     // While a file command runs: what keeps the window it was started from active afterwards.
     ActiveWindowKeeper *m_activeWindowKeeper = nullptr;
+    std::unique_ptr<DraftKeeper> m_drafts;
+    // The start-up file as named, and its bytes until drafts are kept (nothing records before).
+    QString m_startUpArgument;
+    QByteArray m_startUpBytes;
+    bool m_startUpLoaded = false;
+    QString m_loadingFileName;
 };

@@ -14,6 +14,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -26,9 +27,10 @@ const QString ArticleFilter = QStringLiteral("Text Files|*.txt|All Files|*.*");
 class NewDocumentNaming : public QAbstractUndoItem
 {
 public:
-    explicit NewDocumentNaming(MainWindow *window)
+    // `draftFollows` tells the drafts whether the document is named again (true) or untitled.
+    NewDocumentNaming(MainWindow *window, std::function<void(bool)> draftFollows)
         : m_window(window), m_fileName(window->currentFileName), m_caption(window->windowTitle()),
-          m_title(Application::title())
+          m_title(Application::title()), m_draftFollows(std::move(draftFollows))
     {
     }
 
@@ -37,12 +39,14 @@ public:
         m_window->currentFileName = m_fileName;
         m_window->setWindowTitle(m_caption);
         Application::setTitle(m_title);
+        m_draftFollows(true);
     }
 
     void redo() override
     {
         m_window->currentFileName.clear();
         m_window->setWindowTitle(UntitledCaption);
+        m_draftFollows(false);
     }
 
 private:
@@ -50,6 +54,7 @@ private:
     const QString m_fileName;
     const QString m_caption;
     const QString m_title;
+    const std::function<void(bool)> m_draftFollows;
 };
 } // namespace
 
@@ -73,6 +78,7 @@ void MainWindow::openStartUpFile(const QStringList &arguments)
     m_documentLoader = new DocumentLoader(textArea);
     m_documentLoader->setReadFailureHandler(
         [this](const ArticleFile::FileError &error) { restoreDocumentAfterFailedRead(error); });
+    m_documentLoader->setLoadedHandler([this](const QByteArray &bytes) { draftAfterLoad(bytes); });
     openDialog.Filter = ArticleFilter;
     saveDialog.Filter = ArticleFilter;
     saveDialog.DefaultExt = QStringLiteral(".txt");
@@ -80,6 +86,7 @@ void MainWindow::openStartUpFile(const QStringList &arguments)
     // Only the first argument counts, used exactly as typed; a relative name is taken relative
     // to the working folder, which the program never changes.
     const QString argument = arguments.value(1);
+    m_startUpArgument = argument;
     if (argument.isEmpty())
         return;
     Application::setTitle(ArticleFile::bareFileName(argument));
@@ -105,6 +112,7 @@ bool MainWindow::loadDocument(const QString &fileName)
     m_captionBeforeLoad = windowTitle();
     m_diskVersionBeforeLoad = m_diskVersion;
     m_diskVersion = DiskVersion{fileName, reader->identity()};
+    draftBeforeLoad(fileName);
     m_documentLoader->load(std::move(reader));
     return true;
 }
@@ -116,6 +124,7 @@ void MainWindow::restoreDocumentAfterFailedRead(const ArticleFile::FileError &er
     currentFileName = m_fileNameBeforeLoad;
     setWindowTitle(m_captionBeforeLoad);
     m_diskVersion = m_diskVersionBeforeLoad;
+    draftAfterFailedRead();
     Application::showError(error.message, isVisible() ? this : nullptr);
 }
 
@@ -124,13 +133,14 @@ bool MainWindow::saveDocument(const QString &fileName)
 {
     // The text area's raw text separates its lines with the Unicode paragraph separator, which the
     // file's encoding writes as CR LF; this spares a copy of the whole text with CR LF breaks.
+    const QString text = textArea->rawText();
     ArticleFile::FileIdentity saved;
-    const std::optional<ArticleFile::FileError> error =
-        ArticleFile::saveArticleFile(fileName, textArea->rawText(), &saved);
+    const std::optional<ArticleFile::FileError> error = ArticleFile::saveArticleFile(fileName, text, &saved);
     // The new text is in the file, but a power cut could still take it back: the document counts
     // as saved, and the user is told so that they can save once more.
     if (error && error->kind == ArticleFile::FileError::Kind::NotFlushed) {
         m_diskVersion = DiskVersion{fileName, saved};
+        draftAfterSave(fileName, text);
         Application::showError(error->message, this);
         return true;
     }
@@ -141,6 +151,7 @@ bool MainWindow::saveDocument(const QString &fileName)
         return false;
     }
     m_diskVersion = DiskVersion{fileName, saved};
+    draftAfterSave(fileName, text);
     return true;
 }
 
@@ -164,11 +175,12 @@ void MainWindow::newDocument()
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
     cursor.removeSelectedText();
-    auto *naming = new NewDocumentNaming(this); // the document takes it over
+    auto *naming = new NewDocumentNaming(this, draftFollowsNew()); // the document takes it over
     naming->redo();
     textArea->document()->appendUndoItem(naming);
     cursor.endEditBlock();
     textArea->setTextCursor(cursor);
+    draftAfterNew();
 }
 
 void MainWindow::open()

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Program entry: the fixed set of windows, the main window maximised, then the event loop until
-// the main window closes.
+// the main window closes. Whichever way the program ends short of a crash, the draft of unsaved
+// text is on disk first; nothing asks.
 #include "CommandLine.h"
+#include "DraftJournal.h"
+#include "ExitSignals.h"
+#include "MainWindow.h"
 #include "ProgramWindows.h"
 
 #include <QApplication>
@@ -33,6 +37,17 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("vellora-dtp"));
 
     ProgramWindows windows(CommandLine::startupArguments(QApplication::arguments(), argc, argv));
+    MainWindow *const mainWindow = windows.mainWindow();
+    mainWindow->keepDrafts(DraftJournal::defaultFolder());
+    // A logout may end the program without closing its windows once this has been answered.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, mainWindow, [mainWindow] { mainWindow->flushDraft(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, mainWindow, [mainWindow] { mainWindow->flushDraft(); });
+    const ExitSignals exitSignals([mainWindow] {
+        mainWindow->flushDraft();
+        // Modal boxes and dialogs end their own event loops first.
+        QApplication::closeAllWindows();
+        QApplication::quit();
+    });
     windows.showMain();
     return QApplication::exec();
 }

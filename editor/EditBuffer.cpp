@@ -221,6 +221,31 @@ QString EditBuffer::rawText() const
     return withTypedCharacters(document()->toRawText(), 0);
 }
 
+QString EditBuffer::rawText(int position, int length) const
+{
+    if (length <= 0)
+        return QString();
+    QTextCursor cursor(document());
+    cursor.setPosition(position);
+    cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+    return withTypedCharacters(cursor.selectedText(), position);
+}
+
+void EditBuffer::replaceRanges(const QList<Replacement> &replacements)
+{
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    for (const Replacement &replacement : replacements) {
+        cursor.setPosition(replacement.position);
+        cursor.setPosition(replacement.position + replacement.removed, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        insertText(cursor, replacement.text);
+    }
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
 void EditBuffer::setDocumentText(const QString &text)
 {
     // The document takes CR LF, a lone CR and a lone LF each for one line break by itself, so a

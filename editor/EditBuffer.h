@@ -31,6 +31,17 @@ public:
     // The whole text with its lines separated by U+2029, as the text area holds it, without the
     // copy that CR LF breaks would need; for Save.
     QString rawText() const;
+    // The same for `length` characters from `position`.
+    QString rawText(int position, int length) const;
+    // Each in turn puts its text (lines separated by U+2029) in place of `removed` characters at
+    // `position`, all as one step that the text area's undo takes back; the caret stands after
+    // the last.
+    struct Replacement {
+        int position = 0;
+        int removed = 0;
+        QString text;
+    };
+    void replaceRanges(const QList<Replacement> &replacements);
 
     // Line breaks in any of the CR LF, lone CR and lone LF forms, as the text area holds them.
     static QString toBufferLineBreaks(const QString &text);

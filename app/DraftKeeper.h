@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: MIT
+// Keeps the draft of the document in the text area: every change of its text is recorded, and the
+// records go to the disk at most a second after the first change that is not there yet. A document
+// that matches its file (after a load, a save, or undoing back to that point), and an empty
+// untitled one, have no draft.
+#pragma once
+
+#include "DraftJournal.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+class EditBuffer;
+
+class DraftKeeper : public QObject
+{
+public:
+    DraftKeeper(EditBuffer *textArea, const QString &folder, QObject *parent = nullptr);
+    ~DraftKeeper() override; // everything recorded goes to the disk first
+
+    // The document now in the text area is the file of that absolute name with these bytes (or
+    // the bytes of `text`, a document just saved), or an empty untitled one: what a draft holds
+    // starts from here, and the draft of what was shown before is removed.
+    void startBase(const QString &fileName, const QByteArray &bytes, const QString &text = QString());
+    // Once the change under way is over, the text area's text is kept as edits over this file
+    // (or over an empty untitled document) instead.
+    void rebaseLater(const QString &fileName, const QByteArray &bytes);
+    // While a load puts another document in, nothing is recorded; resume() goes on with the draft
+    // of the document that is shown again when the load failed.
+    void pause();
+    void resume();
+    // Puts every recorded change on the disk and waits until it is there.
+    void flush();
+    // Hands a draft that was brought back to the writer, which removes it once the draft that
+    // replaces it is on disk.
+    void retire(DraftJournal::TakenDraft draft);
+
+    // Makes the edits in the text area as one step of its undo history, and keeps them.
+    void replaceRanges(const QList<DraftJournal::Edit> &edits);
+
+    const QByteArray &baseBytes() const { return m_baseBytes; }
+    const QString &fileName() const { return m_fileName; }
+    // Whether the text area holds the base's text (cheap when the lengths differ).
+    bool isBaseText();
+    // Whether a draft of the document is being kept (its unsaved text is not the file's).
+    bool hasDraft() const { return m_begun; }
+
+    // Told once, on the main thread, when the drafts cannot be written, with the reason.
+    void setFailureHandler(std::function<void(const QString &)> handler) { m_failureHandler = std::move(handler); }
+
+    // A file name as drafts know it: absolute, with links resolved while the file exists.
+    static QString draftFileName(const QString &fileName);
+
+    DraftJournal::Writer &writer() { return m_writer; }
+
+    // How long after the first change not yet on disk the changes are written.
+    static constexpr int WriteDelayMs = 1000;
+
+private:
+    void attach();
+    void detach();
+    void recordChange(int position, int removed, int added);
+    void keep(const QList<DraftJournal::Edit> &edits);
+    void clean();
+    void writePending();
+    void reportFailure(const QString &reason);
+
+    EditBuffer *const m_textArea;
+    DraftJournal::Writer m_writer;
+    QTimer m_timer;
+    QList<DraftJournal::Edit> m_pending;
+    QString m_fileName;
+    QByteArray m_baseBytes;
+    // The text of the base as the text area holds it; null until it is needed.
+    QString m_baseText;
+    qsizetype m_baseLength = -1; // of the base's text; worked out when first needed
+    bool m_begun = false;
+    bool m_failureTold = false;
+    int m_length = 0;
+    QMetaObject::Connection m_contentsConnection;
+    QMetaObject::Connection m_modificationConnection;
+    std::function<void(const QString &)> m_failureHandler;
+};

@@ -1,0 +1,708 @@
+// SPDX-License-Identifier: MIT
+// Drafts of unsaved text: the journal's records, torn appends, replay and compaction, the folder's
+// permissions and locks, and the main window that records what is typed and, started again, brings
+// it back as one step of the undo history.
+#include "Application.h"
+#include "CodePage.h"
+#include "DraftJournal.h"
+#include "EditBuffer.h"
+#include "FileDialogs.h"
+#include "MainWindow.h"
+#include "ProgramWindows.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using DraftJournal::Edit;
+
+namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+int mode(const QString &path)
+{
+    struct stat status {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+}
+
+QStringList draftFiles(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// Answers Save As with a name chosen beforehand.
+class NamedSave : public FileDialogs
+{
+public:
+    QString name;
+    bool execute(FileDialog &dialog, QWidget *) override
+    {
+        dialog.FileName = name;
+        return !name.isEmpty();
+    }
+    Answer confirmOverwrite(const QString &, QWidget *) override { return Answer::Yes; }
+    Answer confirmOverwriteChanged(const QString &, QWidget *) override { return Answer::Yes; }
+};
+
+} // namespace
+
+class tst_Drafts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    // The journal
+    void recordsRoundTrip_data();
+    void recordsRoundTrip();
+    void tornLastRecord_data();
+    void tornLastRecord();
+    void replayAndDifference_data();
+    void replayAndDifference();
+    void textForBytesIsWhatTheTextAreaHolds_data();
+    void textForBytesIsWhatTheTextAreaHolds();
+    void writerKeepsDraftThatCanBeTaken();
+    void compactionKeepsTheText();
+    void beginReplacesTheFormerDraft();
+    void lockedDraftIsNotTaken();
+    void folderPermissions_data();
+    void folderPermissions();
+
+    // The main window
+    void typedTextComesBack_data();
+    void typedTextComesBack();
+    void randomEditsReplayToTheText();
+    void fileChangedOrRemoved_data();
+    void fileChangedOrRemoved();
+    void noDraftWhenTextIsOnDisk_data();
+    void noDraftWhenTextIsOnDisk();
+    void untitledDraftComesBackUntitled();
+    void undoingNewNamesTheDraftAgain();
+    void draftWaitsForItsOwnFile();
+    void unwritableFolderIsSaidOnce();
+
+private:
+    QString folder() const { return m_dir->filePath(QStringLiteral("state/vellora-dtp")); }
+    MainWindow *start(const QStringList &files = {});
+    void restart(const QStringList &files = {});
+    EditBuffer *area() const { return m_windows->mainWindow()->textArea; }
+    QString message() const { return m_windows->mainWindow()->statusBar()->currentMessage(); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ProgramWindows> m_windows;
+    NamedSave *m_dialogs = nullptr;
+    QStringList m_errors;
+};
+
+void tst_Drafts::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("state"))));
+    m_errors.clear();
+    Application::setErrorBoxSink([this](const QString &, const QString &text) { m_errors.append(text); });
+}
+
+void tst_Drafts::cleanup()
+{
+    m_windows.reset();
+    Application::setErrorBoxSink({});
+    m_dir.reset();
+}
+
+MainWindow *tst_Drafts::start(const QStringList &files)
+{
+    m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")} + files);
+    auto dialogs = std::make_unique<NamedSave>();
+    m_dialogs = dialogs.get();
+    MainWindow *window = m_windows->mainWindow();
+    window->setFileDialogs(std::move(dialogs));
+    window->keepDrafts(folder());
+    return window;
+}
+
+// As a run that ends and a new one: the draft is written as on closing, and the window goes.
+void tst_Drafts::restart(const QStringList &files)
+{
+    m_windows.reset();
+    start(files);
+}
+
+// Journal ----------------------------------------------------------------------------------------
+
+void tst_Drafts::recordsRoundTrip_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QList<Edit>>("edits");
+    QTest::newRow("untitled, no edits") << QString() << QList<Edit>{};
+    QTest::newRow("typing and removal") << QStringLiteral("/home/a/article.txt")
+                                        << QList<Edit>{{0, 0, QStringLiteral("a")},
+                                                       {1, 0, QStringLiteral("b")},
+                                                       {0, 2, QString()}};
+    QTest::newRow("line breaks, stand-ins, surrogates, NUL")
+        << QStringLiteral("/tmp/caf\u00e9 \u2603.txt")
+        << QList<Edit>{{0, 0, QStringLiteral("x\u2029y\u2028")},
+                       {3, 0, QString(QChar(0xFDD0)) + QChar(0xFFFD) + QString::fromUtf8("\xf0\x9f\x98\x80")},
+                       {2, 1, QString(QChar(0)) + QChar(0xD800)}};
+}
+
+void tst_Drafts::recordsRoundTrip()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QList<Edit>, edits);
+    const DraftJournal::Header header{fileName, 1234567, 42, DraftJournal::baseHash("x")};
+    QByteArray journal = DraftJournal::journalStart() + DraftJournal::encodeHeader(header);
+    for (const Edit &edit : edits)
+        journal += DraftJournal::encodeEdit(edit);
+    const DraftJournal::Journal parsed = DraftJournal::parseJournal(journal);
+    QVERIFY(parsed.header);
+    QCOMPARE(*parsed.header, header);
+    QCOMPARE(parsed.edits, edits);
+}
+
+void tst_Drafts::tornLastRecord_data()
+{
+    QTest::addColumn<int>("cut");    // bytes cut off the end
+    QTest::addColumn<int>("flipAt"); // from the end; -1 for none
+    QTest::addColumn<int>("editsLeft");
+    QTest::newRow("whole") << 0 << -1 << 3;
+    QTest::newRow("one byte short") << 1 << -1 << 2;
+    QTest::newRow("only the length of the last") << 10 << -1 << 2;
+    QTest::newRow("a damaged byte in the last") << 0 << 2 << 2;
+    QTest::newRow("a damaged checksum of the last") << 0 << 12 << 2;
+}
+
+void tst_Drafts::tornLastRecord()
+{
+    QFETCH(int, cut);
+    QFETCH(int, flipAt);
+    QFETCH(int, editsLeft);
+    const QList<Edit> edits{{0, 0, QStringLiteral("one")}, {3, 0, QStringLiteral("two")}, {6, 0, QStringLiteral("3")}};
+    QByteArray journal = DraftJournal::journalStart() + DraftJournal::encodeHeader({});
+    for (const Edit &edit : edits)
+        journal += DraftJournal::encodeEdit(edit);
+    journal.chop(cut);
+    if (flipAt >= 0)
+        journal[journal.size() - 1 - flipAt] = char(journal[journal.size() - 1 - flipAt] ^ 0x5A);
+    const DraftJournal::Journal parsed = DraftJournal::parseJournal(journal);
+    QVERIFY(parsed.header);
+    QCOMPARE(parsed.edits, edits.first(editsLeft));
+}
+
+void tst_Drafts::replayAndDifference_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QList<Edit>>("edits");
+    QTest::addColumn<QString>("expected"); // empty with `fits` false: the edits do not fit
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("nothing") << QStringLiteral("abc") << QList<Edit>{} << QStringLiteral("abc") << true;
+    QTest::newRow("insert, replace, remove")
+        << QStringLiteral("hello world")
+        << QList<Edit>{{5, 0, QStringLiteral(",")}, {7, 5, QStringLiteral("there")}, {0, 1, QStringLiteral("J")}}
+        << QStringLiteral("Jello, there") << true;
+    QTest::newRow("all removed, typed anew")
+        << QStringLiteral("a\u2029b") << QList<Edit>{{0, 3, QString()}, {0, 0, QStringLiteral("new")}}
+        << QStringLiteral("new") << true;
+    QTest::newRow("beyond the end") << QStringLiteral("abc") << QList<Edit>{{2, 2, QString()}} << QString() << false;
+    QTest::newRow("negative") << QStringLiteral("abc") << QList<Edit>{{-1, 0, QStringLiteral("x")}} << QString()
+                              << false;
+}
+
+void tst_Drafts::replayAndDifference()
+{
+    QFETCH(QString, base);
+    QFETCH(QList<Edit>, edits);
+    QFETCH(QString, expected);
+    QFETCH(bool, fits);
+    const std::optional<QString> text = DraftJournal::replay(base, edits);
+    QCOMPARE(text.has_value(), fits);
+    if (!fits)
+        return;
+    QCOMPARE(*text, expected);
+    // The one edit that stands for them all gives the same text and spans only what differs.
+    const Edit difference = DraftJournal::differenceEdit(base, expected);
+    QCOMPARE(DraftJournal::replay(base, {difference}).value(), expected);
+    QVERIFY(difference.removed <= base.size());
+}
+
+void tst_Drafts::textForBytesIsWhatTheTextAreaHolds_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QByteArray every;
+    for (int byte = 0; byte < 256; ++byte)
+        every += char(byte);
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("CR LF, lone CR, lone LF, final break") << QByteArray("a\r\nb\rc\nd\r\n\r\n");
+    QTest::newRow("CR at the end") << QByteArray("a\r");
+    QTest::newRow("every byte") << every;
+}
+
+void tst_Drafts::textForBytesIsWhatTheTextAreaHolds()
+{
+    QFETCH(QByteArray, bytes);
+    EditBuffer area;
+    area.setDocumentText(ArticleFile::decodeArticleBytes(bytes));
+    QCOMPARE(DraftJournal::textForBytes(bytes), area.rawText());
+}
+
+void tst_Drafts::writerKeepsDraftThatCanBeTaken()
+{
+    const QByteArray base("line one\r\nline two");
+    const QList<Edit> edits{{4, 0, QStringLiteral("X")}, {0, 1, QStringLiteral("L")}};
+    {
+        DraftJournal::Writer writer(folder());
+        writer.begin(QStringLiteral("/a/b.txt"), base);
+        writer.append(edits.first(1));
+        writer.append(edits.mid(1));
+        writer.wait();
+        QCOMPARE(mode(folder()), 0700);
+        const QStringList files = draftFiles(folder());
+        QCOMPARE(files.size(), 2); // the journal and the copy of the file
+        for (const QString &file : files)
+            QCOMPARE(mode(folder() + QLatin1Char('/') + file), 0600);
+        // Held by the writer: nobody else takes it.
+        QVERIFY(!DraftJournal::takeDraft(folder(), [](const auto &) { return true; }));
+    }
+    std::optional<DraftJournal::TakenDraft> draft =
+        DraftJournal::takeDraft(folder(), [](const DraftJournal::Header &h) { return h.fileName == "/a/b.txt"; });
+    QVERIFY(draft);
+    QCOMPARE(draft->baseBytes, base);
+    QCOMPARE(draft->edits, edits);
+    QCOMPARE(draft->text().value(), QStringLiteral("LineX one\u2029line two"));
+    draft->remove();
+    QVERIFY(draftFiles(folder()).isEmpty());
+}
+
+void tst_Drafts::compactionKeepsTheText()
+{
+    const QByteArray base("0123456789");
+    QString text = DraftJournal::textForBytes(base);
+    {
+        DraftJournal::Writer writer(folder());
+        writer.setCompactionSize(512);
+        writer.begin(QStringLiteral("/c.txt"), base);
+        // Typing and rubbing out again and again: far more journal than difference.
+        for (int round = 0; round < 200; ++round) {
+            const Edit typed{5, 0, QStringLiteral("abc")};
+            const Edit rubbed{5, 3, QString()};
+            writer.append({typed, rubbed});
+        }
+        writer.append({{10, 0, QStringLiteral("!")}});
+        text += QLatin1Char('!');
+        writer.wait();
+        QVERIFY(writer.journalBytesWritten() > 4000);
+    }
+    const QStringList files = draftFiles(folder());
+    QCOMPARE(files.size(), 2); // no temporary left behind
+    std::optional<DraftJournal::TakenDraft> draft =
+        DraftJournal::takeDraft(folder(), [](const auto &) { return true; });
+    QVERIFY(draft);
+    QCOMPARE(draft->text().value(), text);
+    QVERIFY2(draft->edits.size() < 20, qPrintable(QString::number(draft->edits.size())));
+}
+
+void tst_Drafts::beginReplacesTheFormerDraft()
+{
+    DraftJournal::Writer writer(folder());
+    writer.begin(QStringLiteral("/one.txt"), QByteArray("one"));
+    writer.append({{0, 0, QStringLiteral("1")}});
+    writer.begin(QString(), QByteArray());
+    writer.append({{0, 0, QStringLiteral("untitled")}});
+    writer.wait();
+    QCOMPARE(draftFiles(folder()).size(), 1); // an untitled draft has no copy of a file
+    writer.discard();
+    writer.wait();
+    QVERIFY(draftFiles(folder()).isEmpty());
+}
+
+// flock locks belong to an open file, so another process and another open file of this one are
+// refused alike; a child process shows it as a second running copy would meet it.
+void tst_Drafts::lockedDraftIsNotTaken()
+{
+    DraftJournal::Writer writer(folder());
+    writer.begin(QStringLiteral("/held.txt"), QByteArray("held"));
+    writer.append({{0, 0, QStringLiteral("x")}});
+    writer.wait();
+    QString journal;
+    for (const QString &file : draftFiles(folder())) {
+        if (file.endsWith(QLatin1String(".draft")))
+            journal = folder() + QLatin1Char('/') + file;
+    }
+    QVERIFY(!journal.isEmpty());
+    const QByteArray path = QFile::encodeName(journal);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(path.constData(), O_RDWR);
+        ::_exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QVERIFY(!DraftJournal::takeDraft(folder(), [](const auto &) { return true; }));
+    QCOMPARE(draftFiles(folder()).size(), 2); // nor deleted
+}
+
+void tst_Drafts::folderPermissions_data()
+{
+    QTest::addColumn<QString>("setUp");
+    QTest::addColumn<bool>("usable");
+    QTest::addColumn<int>("modeAfter");
+    QTest::newRow("created 0700 when missing") << "missing" << true << 0700;
+    QTest::newRow("0700 already") << "0700" << true << 0700;
+    QTest::newRow("readable by the group") << "0750" << false << 0750;
+    QTest::newRow("a link to a folder") << "link" << false << -2;
+    QTest::newRow("a file") << "file" << false << -2;
+    QTest::newRow("under a file: cannot be created") << "under-file" << false << -1;
+}
+
+void tst_Drafts::folderPermissions()
+{
+    QFETCH(QString, setUp);
+    QFETCH(bool, usable);
+    QFETCH(int, modeAfter);
+    QString path = m_dir->filePath(QStringLiteral("drafts"));
+    const QByteArray encoded = QFile::encodeName(path);
+    if (setUp == "0700" || setUp == "0750") {
+        QCOMPARE(::mkdir(encoded.constData(), 0700), 0);
+        QCOMPARE(::chmod(encoded.constData(), setUp == "0700" ? 0700 : 0750), 0);
+    } else if (setUp == "link") {
+        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("elsewhere"))));
+        QCOMPARE(::chmod(QFile::encodeName(m_dir->filePath(QStringLiteral("elsewhere"))).constData(), 0700), 0);
+        QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("elsewhere")), path));
+    } else if (setUp == "file") {
+        QVERIFY(writeBytes(path, "x"));
+    } else if (setUp == "under-file") {
+        QVERIFY(writeBytes(path, "x"));
+        path += QStringLiteral("/vellora-dtp");
+    }
+    const std::optional<QString> refused = DraftJournal::checkFolder(path, true);
+    QVERIFY2(refused.has_value() != usable, qPrintable(refused.value_or(QString())));
+    if (modeAfter != -2)
+        QCOMPARE(mode(path), modeAfter);
+    // A writer there keeps nothing and says why, once per draft begun.
+    QStringList reasons;
+    DraftJournal::Writer writer(path);
+    writer.setFailureHandler([&reasons](const QString &reason) { reasons << reason; });
+    writer.begin(QStringLiteral("/f.txt"), QByteArray("f"));
+    writer.append({{0, 0, QStringLiteral("x")}});
+    writer.wait();
+    QCOMPARE(reasons.size(), usable ? 0 : 1);
+}
+
+// Main window ------------------------------------------------------------------------------------
+
+void tst_Drafts::typedTextComesBack_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("typed") << "typed" << QStringLiteral("xhello\r\nworld!");
+    QTest::newRow("a line break typed") << "enter" << QStringLiteral("\r\nhello\r\nworld");
+    QTest::newRow("markup from a chord") << "bold" << QStringLiteral("<b>hello</b>\r\nworld");
+    QTest::newRow("markup after undoable typing") << "typed-bold" << QStringLiteral("<b>zhello</b>\r\nworld");
+    QTest::newRow("a pasted stand-in") << "stand-in" << QStringLiteral("\uFDD0hello\r\nworld");
+}
+
+void tst_Drafts::typedTextComesBack()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, expected);
+    const QString file = m_dir->filePath(QStringLiteral("article.txt"));
+    QVERIFY(writeBytes(file, "hello\r\nworld"));
+    MainWindow *window = start({file});
+    QVERIFY(draftFiles(folder()).isEmpty() || !QFileInfo::exists(folder()));
+    EditBuffer *text = area();
+    if (how == "typed") {
+        QTest::keyClick(text, Qt::Key_X);
+        text->moveCursor(QTextCursor::End);
+        QTest::keyClick(text, Qt::Key_Exclam, Qt::ShiftModifier);
+    } else if (how == "enter") {
+        QTest::keyClick(text, Qt::Key_Return);
+    } else if (how == "bold" || how == "typed-bold") {
+        if (how == "typed-bold")
+            QTest::keyClick(text, Qt::Key_Z);
+        QTextCursor cursor = text->textCursor();
+        cursor.setPosition(0);
+        cursor.setPosition(how == "bold" ? 5 : 6, QTextCursor::KeepAnchor);
+        text->setTextCursor(cursor);
+        window->runCommand(MenuTable::Command::Bold);
+    } else if (how == "stand-in") {
+        text->ReplaceSelection(QString(QChar(0xFDD0)));
+    }
+    QCOMPARE(text->documentText(), expected);
+    restart({file});
+    QCOMPARE(area()->documentText(), expected);
+    QVERIFY2(message().contains(QLatin1String("brought back")), qPrintable(message()));
+    QVERIFY2(message().contains(QLatin1String("Ctrl+Z")), qPrintable(message()));
+    QCOMPARE(m_windows->mainWindow()->currentFileName, file);
+    // One step of the undo history: the file as saved, then the text again.
+    area()->undo();
+    QCOMPARE(area()->documentText(), QStringLiteral("hello\r\nworld"));
+    area()->redo();
+    QCOMPARE(area()->documentText(), expected);
+    // Brought back again after another restart, untouched.
+    restart({file});
+    QCOMPARE(area()->documentText(), expected);
+    if (how == "stand-in")
+        return; // Save refuses the character, as without drafts
+    // Saved: the file holds it, and no draft is left.
+    m_windows->mainWindow()->save();
+    QVERIFY(m_errors.isEmpty());
+    QCOMPARE(readBytes(file), expected.toLatin1());
+    m_windows->mainWindow()->flushDraft();
+    QVERIFY(draftFiles(folder()).isEmpty());
+    restart({file});
+    QVERIFY(message().isEmpty());
+}
+
+// Whatever the edits, the journal replayed on the file gives the text area's text.
+void tst_Drafts::randomEditsReplayToTheText()
+{
+    const QString file = m_dir->filePath(QStringLiteral("random.txt"));
+    QVERIFY(writeBytes(file, "first line\r\nsecond line\r\n\r\nfourth \xe9 line"));
+    start({file});
+    QRandomGenerator random(21);
+    EditBuffer *text = area();
+    for (int step = 0; step < 400; ++step) {
+        QTextCursor cursor = text->textCursor();
+        const int length = text->document()->characterCount() - 1;
+        const int a = int(random.bounded(length + 1));
+        const int b = int(random.bounded(length + 1));
+        cursor.setPosition(a);
+        cursor.setPosition(b, QTextCursor::KeepAnchor);
+        text->setTextCursor(cursor);
+        switch (random.bounded(7)) {
+        case 0:
+            QTest::keyClicks(text, QStringLiteral("ab"));
+            break;
+        case 1:
+            QTest::keyClick(text, Qt::Key_Return);
+            break;
+        case 2:
+            QTest::keyClick(text, Qt::Key_Backspace);
+            break;
+        case 3:
+            text->undo();
+            break;
+        case 4:
+            text->redo();
+            break;
+        case 5:
+            text->ReplaceSelection(QStringLiteral("<i>") + text->SelectedText() + QStringLiteral("</i>\r\n"));
+            break;
+        case 6:
+            QTest::keyClick(text, Qt::Key_Delete);
+            break;
+        }
+        // The journal on disk, replayed on the file, is the text after every step; the step
+        // where it first is not shows the change that was recorded wrong.
+        m_windows->mainWindow()->flushDraft();
+        const QStringList journals = QDir(folder()).entryList({QStringLiteral("*.draft")}, QDir::Files);
+        if (journals.isEmpty()) {
+            QCOMPARE(text->rawText(), DraftJournal::textForBytes(readBytes(file)));
+            continue;
+        }
+        QCOMPARE(journals.size(), 1);
+        const DraftJournal::Journal journal =
+            DraftJournal::parseJournal(readBytes(folder() + QLatin1Char('/') + journals.first()));
+        const std::optional<QString> replayed =
+            DraftJournal::replay(DraftJournal::textForBytes(readBytes(file)), journal.edits);
+        QVERIFY2(replayed, qPrintable(QString::number(step)));
+        QCOMPARE(*replayed, text->rawText());
+    }
+    const QString expected = text->documentText();
+    restart({file});
+    QCOMPARE(area()->documentText(), expected);
+}
+
+void tst_Drafts::fileChangedOrRemoved_data()
+{
+    QTest::addColumn<bool>("removed");
+    QTest::addColumn<bool>("named");
+    QTest::newRow("changed, started with it") << false << true;
+    QTest::newRow("changed, started with no file") << false << false;
+    QTest::newRow("removed, started with it") << true << true;
+    QTest::newRow("removed, started with no file") << true << false;
+}
+
+void tst_Drafts::fileChangedOrRemoved()
+{
+    QFETCH(bool, removed);
+    QFETCH(bool, named);
+    const QString file = m_dir->filePath(QStringLiteral("changing.txt"));
+    QVERIFY(writeBytes(file, "the file as loaded"));
+    start({file});
+    area()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(area(), QStringLiteral(", and typed"));
+    m_windows.reset();
+    if (removed)
+        QVERIFY(QFile::remove(file));
+    else
+        QVERIFY(writeBytes(file, "someone else wrote this"));
+    start(named ? QStringList{file} : QStringList{});
+    QCOMPARE(area()->documentText(), QStringLiteral("the file as loaded, and typed"));
+    QCOMPARE(m_windows->mainWindow()->currentFileName, file);
+    QVERIFY2(message().contains(removed ? QLatin1String("removed") : QLatin1String("changed")), qPrintable(message()));
+    area()->undo();
+    QCOMPARE(area()->documentText(), removed ? QString() : QStringLiteral("someone else wrote this"));
+    area()->redo();
+    // Ctrl+S puts it where it came from.
+    m_windows->mainWindow()->save();
+    QCOMPARE(readBytes(file), QByteArray("the file as loaded, and typed"));
+}
+
+void tst_Drafts::noDraftWhenTextIsOnDisk_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("saved") << "save";
+    QTest::newRow("saved as") << "save-as";
+    QTest::newRow("undone back to the file") << "undo";
+    QTest::newRow("typed and rubbed out in an untitled document") << "untitled-empty";
+    QTest::newRow("New, then Undo back to the file") << "new-undo";
+}
+
+void tst_Drafts::noDraftWhenTextIsOnDisk()
+{
+    QFETCH(QString, how);
+    const QString file = m_dir->filePath(QStringLiteral("kept.txt"));
+    QVERIFY(writeBytes(file, "on disk"));
+    MainWindow *window = start(how == "untitled-empty" ? QStringList{} : QStringList{file});
+    QTest::keyClicks(area(), QStringLiteral("ab"));
+    window->flushDraft();
+    QVERIFY(!draftFiles(folder()).isEmpty());
+    if (how == "save") {
+        window->save();
+    } else if (how == "save-as") {
+        m_dialogs->name = m_dir->filePath(QStringLiteral("other.txt"));
+        window->saveAs();
+        QCOMPARE(readBytes(m_dialogs->name), QByteArray("abon disk"));
+    } else if (how == "undo") {
+        while (area()->document()->isUndoAvailable())
+            area()->undo();
+        QCOMPARE(area()->documentText(), QStringLiteral("on disk"));
+    } else if (how == "untitled-empty") {
+        QTest::keyClick(area(), Qt::Key_Backspace);
+        QTest::keyClick(area(), Qt::Key_Backspace);
+    } else if (how == "new-undo") {
+        while (area()->document()->isUndoAvailable())
+            area()->undo();
+        window->newDocument();
+        window->flushDraft();
+        QVERIFY(draftFiles(folder()).isEmpty()); // empty and untitled
+        QTest::keyClicks(area(), QStringLiteral("new"));
+        window->flushDraft();
+        QCOMPARE(draftFiles(folder()).size(), 1);
+        while (!area()->documentText().isEmpty())
+            area()->undo(); // the typing
+        area()->undo();     // New
+        QCOMPARE(area()->documentText(), QStringLiteral("on disk"));
+        QCoreApplication::processEvents(); // the drafts follow once the undo is over
+    }
+    window->flushDraft();
+    QVERIFY2(draftFiles(folder()).isEmpty(), qPrintable(draftFiles(folder()).join(u',')));
+    restart(how == "untitled-empty" ? QStringList{} : QStringList{file});
+    QVERIFY(message().isEmpty());
+}
+
+void tst_Drafts::untitledDraftComesBackUntitled()
+{
+    const QString file = m_dir->filePath(QStringLiteral("named.txt"));
+    QVERIFY(writeBytes(file, "named"));
+    MainWindow *window = start({file});
+    window->newDocument();
+    QTest::keyClicks(area(), QStringLiteral("fresh text"));
+    restart();
+    QCOMPARE(area()->documentText(), QStringLiteral("fresh text"));
+    QVERIFY(m_windows->mainWindow()->currentFileName.isEmpty());
+    QVERIFY2(message().contains(QLatin1String("untitled")), qPrintable(message()));
+    area()->undo();
+    QCOMPARE(area()->documentText(), QString());
+}
+
+// Undo after New gives the text its file's name back, and so its draft: it comes back named.
+void tst_Drafts::undoingNewNamesTheDraftAgain()
+{
+    const QString file = m_dir->filePath(QStringLiteral("renamed.txt"));
+    QVERIFY(writeBytes(file, "file text"));
+    MainWindow *window = start({file});
+    QTest::keyClicks(area(), QStringLiteral("typed "));
+    window->newDocument();
+    QTest::keyClicks(area(), QStringLiteral("x"));
+    while (!area()->documentText().isEmpty())
+        area()->undo();
+    area()->undo(); // New
+    QCoreApplication::processEvents();
+    QCOMPARE(window->currentFileName, file);
+    QCOMPARE(area()->documentText(), QStringLiteral("typed file text"));
+    restart();
+    QCOMPARE(m_windows->mainWindow()->currentFileName, file);
+    QCOMPARE(area()->documentText(), QStringLiteral("typed file text"));
+    area()->undo();
+    QCOMPARE(area()->documentText(), QStringLiteral("file text"));
+}
+
+void tst_Drafts::draftWaitsForItsOwnFile()
+{
+    const QString mine = m_dir->filePath(QStringLiteral("mine.txt"));
+    const QString other = m_dir->filePath(QStringLiteral("other.txt"));
+    QVERIFY(writeBytes(mine, "mine"));
+    QVERIFY(writeBytes(other, "other"));
+    start({mine});
+    QTest::keyClicks(area(), QStringLiteral("typed "));
+    restart({other});
+    QCOMPARE(area()->documentText(), QStringLiteral("other"));
+    QVERIFY(message().isEmpty());
+    restart({mine});
+    QCOMPARE(area()->documentText(), QStringLiteral("typed mine"));
+}
+
+void tst_Drafts::unwritableFolderIsSaidOnce()
+{
+    // The state folder would lie under a plain file: it cannot be made, whoever runs the test.
+    QVERIFY(writeBytes(m_dir->filePath(QStringLiteral("state-file")), "x"));
+    m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")});
+    MainWindow *window = m_windows->mainWindow();
+    window->keepDrafts(m_dir->filePath(QStringLiteral("state-file/vellora-dtp")));
+    QVERIFY(message().isEmpty());
+    QTest::keyClicks(area(), QStringLiteral("abc"));
+    window->flushDraft();
+    QTRY_VERIFY(message().startsWith(QLatin1String("Unsaved text is not being kept")));
+    // The program works on as before, and says it only once.
+    window->statusBar()->clearMessage();
+    window->newDocument();
+    QTest::keyClicks(area(), QStringLiteral("more"));
+    window->flushDraft();
+    QTest::qWait(50);
+    QVERIFY(message().isEmpty());
+    QCOMPARE(area()->documentText(), QStringLiteral("more"));
+}
+
+QTEST_MAIN(tst_Drafts)
+#include "tst_drafts.moc"

@@ -1,0 +1,335 @@
+// SPDX-License-Identifier: MIT
+// Drafts as an author meets them, with the real program under a window manager: text typed with
+// real keys survives kill -9, the signals of a logout and Alt+F4, and comes back at the next start
+// as one step of the undo history (Ctrl+Z the file as saved, Ctrl+Shift+Z the text, Ctrl+S saves
+// it); a saved text leaves no draft; a second running copy takes nothing of the first's.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include <csignal>
+
+namespace {
+
+bool run(const QString &program, const QStringList &arguments, QString *output = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    const bool finished =
+        process.waitForFinished(15000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (output)
+        *output = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    return finished;
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// One run of the program, with its state folder where the test says.
+class Program
+{
+public:
+    Program(const QString &stateHome, const QStringList &arguments)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), stateHome);
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(VELLORA_DTP_EXECUTABLE), arguments);
+    }
+
+    ~Program()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    // Waits for this run's main window (of this process and with that title: --all, since xdotool
+    // takes any one of the conditions by default) and makes it the active one.
+    bool activate()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (m_window.isEmpty() && timer.elapsed() < 20000) {
+            run(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                 QStringLiteral("--pid"), QString::number(m_process.processId()), QStringLiteral("--name"),
+                 QStringLiteral("VelloraDTP")},
+                &m_window);
+            m_window = m_window.section(QLatin1Char('\n'), 0, 0);
+            if (m_window.isEmpty())
+                QTest::qWait(100);
+        }
+        if (m_window.isEmpty() ||
+            !run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window}))
+            return false;
+        // The window manager has made it active; the program takes the focus a moment later.
+        QTest::qWait(500);
+        return true;
+    }
+
+    // Keys and text go to the active window: with two copies running, this one is made active
+    // again first.
+    bool keys(const QStringList &keys)
+    {
+        return reactivate() &&
+               run(QStringLiteral("xdotool"),
+                   QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")} + keys);
+    }
+
+    bool type(const QString &text)
+    {
+        return reactivate() && run(QStringLiteral("xdotool"),
+                                   {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});
+    }
+
+    void signal(int number) { ::kill(pid_t(m_process.processId()), number); }
+    // Whether the program ended by itself, and well, within the time.
+    bool endedWell(int ms = 20000)
+    {
+        return m_process.waitForFinished(ms) && m_process.exitStatus() == QProcess::NormalExit &&
+               m_process.exitCode() == 0;
+    }
+    bool ended(int ms) { return m_process.waitForFinished(ms); }
+
+private:
+    bool reactivate()
+    {
+        QString active;
+        run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, &active);
+        if (active == m_window)
+            return true;
+        if (!run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window}))
+            return false;
+        QTest::qWait(500);
+        return true;
+    }
+
+    QProcess m_process;
+    QString m_window;
+};
+
+} // namespace
+
+class tst_WmDrafts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void textSurvivesTheEnd_data();
+    void textSurvivesTheEnd();
+    void savedTextLeavesNoDraft();
+    void fileChangedMeanwhile();
+    void twoCopiesKeepTheirOwn();
+    void largeArticle();
+    void unwritableFolder();
+
+private:
+    QString stateHome() const { return m_dir->filePath(QStringLiteral("state")); }
+    QString draftFolder() const { return stateHome() + QStringLiteral("/vellora-dtp"); }
+    QStringList journals() const { return QDir(draftFolder()).entryList({QStringLiteral("*.draft")}, QDir::Files); }
+    // Started again with the file: the text came back over the file as saved.
+    // `restoredStart` and `restoredEnd` are how the text that comes back begins and ends.
+    void checkBroughtBack(const QString &file, const QByteArray &saved, const QByteArray &restoredStart,
+                          const QByteArray &restoredEnd);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void tst_WmDrafts::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void tst_WmDrafts::cleanup()
+{
+    m_dir.reset();
+}
+
+void tst_WmDrafts::checkBroughtBack(const QString &file, const QByteArray &saved, const QByteArray &restoredStart,
+                                    const QByteArray &restoredEnd)
+{
+    Program again(stateHome(), {QStringLiteral("--"), file});
+    QVERIFY(again.activate());
+    // Ctrl+Z: the file as saved.
+    QVERIFY(again.keys({QStringLiteral("ctrl+z"), QStringLiteral("ctrl+s")}));
+    QTRY_COMPARE(readBytes(file), saved);
+    // Ctrl+Shift+Z: the text again, and Ctrl+S saves it.
+    QVERIFY(again.keys({QStringLiteral("ctrl+shift+z"), QStringLiteral("ctrl+s")}));
+    QTRY_VERIFY(readBytes(file) != saved);
+    QVERIFY2(readBytes(file).startsWith(restoredStart), readBytes(file).left(80).constData());
+    QVERIFY(readBytes(file).endsWith(restoredEnd));
+    QVERIFY(again.keys({QStringLiteral("alt+F4")}));
+    QVERIFY(again.endedWell());
+    QVERIFY2(journals().isEmpty(), qPrintable(journals().join(u',')));
+}
+
+void tst_WmDrafts::textSurvivesTheEnd_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QStringList>("commands"); // after typing "abc"
+    QTest::addColumn<QByteArray>("typedStart");
+    QTest::newRow("kill -9 a second later") << "kill" << QStringList() << QByteArray("abc");
+    QTest::newRow("Alt+F4 at once") << "alt+F4" << QStringList() << QByteArray("abc");
+    QTest::newRow("SIGTERM at once, after a chord")
+        << "term" << QStringList{QStringLiteral("ctrl+b")} << QByteArray("abc<b></b>");
+    QTest::newRow("SIGHUP at once, after a dialog")
+        << "hup" << QStringList{QStringLiteral("ctrl+h"), QStringLiteral("Return")} << QByteArray("abc<br>\r\n<hr");
+    QTest::newRow("SIGINT at once") << "int" << QStringList() << QByteArray("abc");
+    QTest::newRow("File > Exit") << "exit" << QStringList() << QByteArray("abc");
+}
+
+void tst_WmDrafts::textSurvivesTheEnd()
+{
+    QFETCH(QString, end);
+    QFETCH(QStringList, commands);
+    QFETCH(QByteArray, typedStart);
+    const QString file = m_dir->filePath(QStringLiteral("article.txt"));
+    const QByteArray saved("saved line\r\nsecond line");
+    QVERIFY(writeBytes(file, saved));
+    {
+        Program program(stateHome(), {QStringLiteral("--"), file});
+        QVERIFY(program.activate());
+        QVERIFY(program.type(QStringLiteral("abc")));
+        if (!commands.isEmpty())
+            QVERIFY(program.keys(commands));
+        if (end == "kill") {
+            // A draft is at most a second behind once typing pauses.
+            QTest::qWait(2500);
+            program.signal(SIGKILL);
+            QVERIFY(program.ended(5000));
+        } else if (end == "alt+F4") {
+            QVERIFY(program.keys({QStringLiteral("alt+F4")}));
+            QVERIFY(program.endedWell()); // nothing asks
+        } else if (end == "exit") {
+            QVERIFY(program.keys({QStringLiteral("alt+f"), QStringLiteral("x")}));
+            QVERIFY(program.endedWell());
+        } else {
+            program.signal(end == "term" ? SIGTERM : end == "hup" ? SIGHUP : SIGINT);
+            QVERIFY(program.endedWell());
+        }
+    }
+    QCOMPARE(readBytes(file), saved);
+    QCOMPARE(journals().size(), 1);
+    checkBroughtBack(file, saved, typedStart, saved);
+}
+
+void tst_WmDrafts::savedTextLeavesNoDraft()
+{
+    const QString file = m_dir->filePath(QStringLiteral("saved.txt"));
+    QVERIFY(writeBytes(file, "text"));
+    Program program(stateHome(), {QStringLiteral("--"), file});
+    QVERIFY(program.activate());
+    QVERIFY(program.type(QStringLiteral("new ")));
+    QTest::qWait(1500);
+    QCOMPARE(journals().size(), 1);
+    QVERIFY(program.keys({QStringLiteral("ctrl+s"), QStringLiteral("alt+F4")}));
+    QVERIFY(program.endedWell());
+    QCOMPARE(readBytes(file), QByteArray("new text"));
+    QVERIFY(journals().isEmpty());
+    QVERIFY(QDir(draftFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// The draft comes back whole over the file as it now is, which Ctrl+Z shows.
+void tst_WmDrafts::fileChangedMeanwhile()
+{
+    const QString file = m_dir->filePath(QStringLiteral("changed.txt"));
+    QVERIFY(writeBytes(file, "as loaded"));
+    {
+        Program program(stateHome(), {QStringLiteral("--"), file});
+        QVERIFY(program.activate());
+        QVERIFY(program.type(QStringLiteral("typed ")));
+        program.signal(SIGTERM);
+        QVERIFY(program.endedWell());
+    }
+    QVERIFY(writeBytes(file, "written by another program"));
+    checkBroughtBack(file, QByteArray("written by another program"), QByteArray("typed as loaded"),
+                     QByteArray("typed as loaded"));
+}
+
+void tst_WmDrafts::twoCopiesKeepTheirOwn()
+{
+    const QString file = m_dir->filePath(QStringLiteral("shared.txt"));
+    QVERIFY(writeBytes(file, "shared"));
+    Program first(stateHome(), {QStringLiteral("--"), file});
+    QVERIFY(first.activate());
+    QVERIFY(first.type(QStringLiteral("first ")));
+    QTest::qWait(2500);
+    QCOMPARE(journals().size(), 1);
+    {
+        // The second copy finds the first one's draft held: it shows the file as it is.
+        Program second(stateHome(), {QStringLiteral("--"), file});
+        QVERIFY(second.activate());
+        QVERIFY(second.type(QStringLiteral("second ")));
+        QVERIFY(second.keys({QStringLiteral("alt+F4")}));
+        QVERIFY(second.endedWell());
+    }
+    QCOMPARE(journals().size(), 2);
+    first.signal(SIGKILL);
+    QVERIFY(first.ended(5000));
+    // Each draft comes back once: the latest first (the second copy's), then the first copy's.
+    Program third(stateHome(), {});
+    QVERIFY(third.activate());
+    QVERIFY(third.keys({QStringLiteral("ctrl+s"), QStringLiteral("alt+F4")}));
+    QVERIFY(third.endedWell());
+    QCOMPARE(readBytes(file), QByteArray("second shared"));
+    QCOMPARE(journals().size(), 1);
+    checkBroughtBack(file, QByteArray("second shared"), QByteArray("first shared"), QByteArray("first shared"));
+}
+
+void tst_WmDrafts::largeArticle()
+{
+    const QString file = m_dir->filePath(QStringLiteral("large.txt"));
+    QByteArray saved;
+    for (int line = 0; saved.size() < 10 * 1024 * 1024; ++line)
+        saved += "line " + QByteArray::number(line) + " <b>caf\xe9</b> of a large article\r\n";
+    QVERIFY(writeBytes(file, saved));
+    {
+        Program program(stateHome(), {QStringLiteral("--"), file});
+        QVERIFY(program.activate());
+        QVERIFY(program.type(QStringLiteral("abc")));
+        // The copy of the file goes to disk with the first change; the journal a second later.
+        QTest::qWait(4000);
+        program.signal(SIGKILL);
+        QVERIFY(program.ended(5000));
+    }
+    checkBroughtBack(file, saved, QByteArray("abc"), saved);
+}
+
+void tst_WmDrafts::unwritableFolder()
+{
+    // The state folder would have to be made under a plain file: nothing can be kept, whoever runs
+    // the test, and the program works as before.
+    QVERIFY(writeBytes(stateHome(), "a file"));
+    const QString file = m_dir->filePath(QStringLiteral("plain.txt"));
+    QVERIFY(writeBytes(file, "plain"));
+    Program program(stateHome(), {QStringLiteral("--"), file});
+    QVERIFY(program.activate());
+    QVERIFY(program.type(QStringLiteral("still ")));
+    QTest::qWait(1500);
+    QVERIFY(program.keys({QStringLiteral("ctrl+s"), QStringLiteral("alt+F4")}));
+    QVERIFY(program.endedWell());
+    QCOMPARE(readBytes(file), QByteArray("still plain"));
+}
+
+QTEST_MAIN(tst_WmDrafts)
+#include "wm_drafts.moc"
