@@ -15,8 +15,8 @@
 //   peak     the peak resident memory (VmHWM) of a fresh process that opens it (one per setting)
 // The articles are written by bench_files --generate, which must stand beside this program.
 // Without a display it runs on the offscreen platform.
+#include "BenchSupport.h"
 #include "EditBuffer.h"
-#include "FileDialogs.h"
 #include "MainWindow.h"
 #include "MarkupColouring.h"
 #include "ProgramWindows.h"
@@ -39,56 +39,8 @@
 
 namespace {
 
-class ScriptedOpen : public FileDialogs
-{
-public:
-    QString next;
-    bool execute(FileDialog &dialog, QWidget *) override
-    {
-        dialog.FileName = next;
-        return !next.isEmpty();
-    }
-    Answer confirmOverwrite(const QString &, QWidget *) override { return Answer::Yes; }
-    Answer confirmOverwriteChanged(const QString &, QWidget *) override { return Answer::Yes; }
-};
-
-// The time until the text area has painted.
-class PaintWatcher : public QObject
-{
-public:
-    explicit PaintWatcher(const QWidget *area) : m_area(area)
-    {
-        QCoreApplication::instance()->installEventFilter(this);
-        m_clock.start();
-    }
-    ~PaintWatcher() override { QCoreApplication::instance()->removeEventFilter(this); }
-
-    // Ends when the event loop has nothing left to do after the paint, or begins the next event.
-    double waitForPaint()
-    {
-        while (m_paintedMs < 0) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (m_paintSeen && m_paintedMs < 0)
-                m_paintedMs = double(m_clock.nsecsElapsed()) / 1e6;
-        }
-        return m_paintedMs;
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        const bool paint = watched == m_area && event->type() == QEvent::Paint;
-        if (m_paintSeen && !paint && m_paintedMs < 0)
-            m_paintedMs = double(m_clock.nsecsElapsed()) / 1e6;
-        m_paintSeen = m_paintSeen || paint;
-        return false;
-    }
-
-private:
-    const QWidget *const m_area;
-    QElapsedTimer m_clock;
-    bool m_paintSeen = false;
-    double m_paintedMs = -1;
-};
+using Bench::PaintWatcher;
+using Bench::ScriptedOpen;
 
 double processorMs()
 {
@@ -102,18 +54,6 @@ void idleFor(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-qint64 peakMemory()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
 }
 
 double median(std::vector<double> values)
@@ -225,7 +165,7 @@ int main(int argc, char *argv[])
     if (argc == 4 && qstrcmp(argv[1], "--peak") == 0) {
         Session session(QString::fromLocal8Bit(argv[2]), qstrcmp(argv[3], "on") == 0);
         session.open();
-        std::printf("%lld\n", peakMemory());
+        std::printf("%lld\n", Bench::memoryFigure("VmHWM"));
         return 0;
     }
 

@@ -8,9 +8,9 @@
 //
 // Without a display it runs on the offscreen platform; under X it shows real windows.
 #include "ArticleFileSystem.h"
+#include "BenchSupport.h"
 #include "EditBuffer.h"
 #include "MainWindow.h"
-#include "FileDialogs.h"
 #include "ProgramWindows.h"
 
 #include <QApplication>
@@ -135,68 +135,9 @@ QByteArray readBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// VmHWM (peak) or VmRSS (now) of this process, in bytes.
-qint64 memoryFigure(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
-}
-
-class ScriptedOpen : public FileDialogs
-{
-public:
-    QString next;
-    bool execute(FileDialog &dialog, QWidget *) override
-    {
-        dialog.FileName = next;
-        return !next.isEmpty();
-    }
-    Answer confirmOverwrite(const QString &, QWidget *) override { return Answer::Yes; }
-    Answer confirmOverwriteChanged(const QString &, QWidget *) override { return Answer::Yes; }
-};
-
-// Waits for the first paint of the text area after it is made: the text is then on the screen.
-// It watches every event of the program, so that the end of the paint is when the next event
-// begins, not when the event loop has also done whatever else came in the same round (such as the
-// next part of a loading article). Its time is in ms on the given clock.
-class PaintWatcher : public QObject
-{
-public:
-    PaintWatcher(const QWidget *area, const QElapsedTimer &clock) : m_area(area), m_clock(clock)
-    {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    ~PaintWatcher() override { QCoreApplication::instance()->removeEventFilter(this); }
-
-    double waitForPaint()
-    {
-        while (m_paintedMs < 0)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return m_paintedMs;
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        const bool paint = watched == m_area && event->type() == QEvent::Paint;
-        if (m_paintSeen && !paint && m_paintedMs < 0)
-            m_paintedMs = double(m_clock.nsecsElapsed()) / 1e6;
-        m_paintSeen = m_paintSeen || paint;
-        return false;
-    }
-
-private:
-    const QWidget *const m_area;
-    const QElapsedTimer &m_clock;
-    bool m_paintSeen = false;
-    double m_paintedMs = -1;
-};
+using Bench::memoryFigure;
+using Bench::PaintWatcher;
+using Bench::ScriptedOpen;
 
 double milliseconds(const QElapsedTimer &timer)
 {

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: MIT
+// What the benchmarks share: a file dialog that answers from a script, the time until the text area
+// has painted, and the process's memory figures.
+#pragma once
+
+#include "FileDialogs.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QWidget>
+
+namespace Bench {
+
+// Opens the file named in `next`, cancels when it is empty, and answers every question Yes.
+class ScriptedOpen : public FileDialogs
+{
+public:
+    QString next;
+    bool execute(FileDialog &dialog, QWidget *) override
+    {
+        dialog.FileName = next;
+        return !next.isEmpty();
+    }
+    Answer confirmOverwrite(const QString &, QWidget *) override { return Answer::Yes; }
+    Answer confirmOverwriteChanged(const QString &, QWidget *) override { return Answer::Yes; }
+};
+
+// Waits for the next paint of the text area. It watches every event of the program, so that the
+// end of the paint is when the next event begins (or the event loop runs dry), not when the event
+// loop has also done whatever else came in the same round (such as the next part of a loading
+// article). Its time is in ms on the given clock, or from its own making.
+class PaintWatcher : public QObject
+{
+public:
+    PaintWatcher(const QWidget *area, const QElapsedTimer &clock) : m_area(area), m_clock(clock)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    explicit PaintWatcher(const QWidget *area) : PaintWatcher(area, m_ownClock) { m_ownClock.start(); }
+    ~PaintWatcher() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    double waitForPaint()
+    {
+        while (m_paintedMs < 0) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (m_paintSeen && m_paintedMs < 0)
+                m_paintedMs = elapsedMs();
+        }
+        return m_paintedMs;
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const bool paint = watched == m_area && event->type() == QEvent::Paint;
+        if (m_paintSeen && !paint && m_paintedMs < 0)
+            m_paintedMs = elapsedMs();
+        m_paintSeen = m_paintSeen || paint;
+        return false;
+    }
+
+private:
+    double elapsedMs() const { return double(m_clock.nsecsElapsed()) / 1e6; }
+
+    const QWidget *const m_area;
+    QElapsedTimer m_ownClock;
+    const QElapsedTimer &m_clock;
+    bool m_paintSeen = false;
+    double m_paintedMs = -1;
+};
+
+// VmHWM (peak) or VmRSS (now) of this process, in bytes.
+inline qint64 memoryFigure(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+} // namespace Bench
