@@ -2,6 +2,7 @@
 // Article files without any window: the code page, the line-break rule, the refusal of characters
 // outside the code page, and loads and saves that fail without losing a byte.
 #include "ArticleFileSystem.h"
+#include "TestFiles.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -40,21 +41,10 @@ using namespace ArticleFile;
         QVERIFY2(!saveError, saveError ? qPrintable(saveError->message) : "");                                         \
     } while (false)
 
+using TestFiles::readBytes;
+using TestFiles::writeBytes;
+
 namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return file.readAll();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QByteArray allByteValues()
 {

@@ -9,6 +9,7 @@
 #include "MainWindow.h"
 #include "ProgramWindows.h"
 #include "TableDialog.h"
+#include "TestFiles.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -28,6 +29,9 @@
 
 #include <sys/stat.h>
 
+using TestFiles::readBytes;
+using TestFiles::writeBytes;
+
 namespace {
 
 const QString Untitled = QStringLiteral("VelloraDTP ;) - <Untitled>");
@@ -35,20 +39,6 @@ const QString Untitled = QStringLiteral("VelloraDTP ;) - <Untitled>");
 QString captionFor(const QString &name)
 {
     return QStringLiteral("VelloraDTP ;) - <") + name + QLatin1Char('>');
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return file.readAll();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // Answers the file dialogs and the overwrite question from a script, and notes what was asked.

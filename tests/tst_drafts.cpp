@@ -9,6 +9,7 @@
 #include "FileDialogs.h"
 #include "MainWindow.h"
 #include "ProgramWindows.h"
+#include "TestFiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,19 +30,10 @@
 
 using DraftJournal::Edit;
 
+using TestFiles::readBytes;
+using TestFiles::writeBytes;
+
 namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 int mode(const QString &path)
 {

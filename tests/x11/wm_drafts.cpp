@@ -3,6 +3,8 @@
 // real keys survives kill -9, the signals of a logout and Alt+F4, and comes back at the next start
 // as one step of the undo history (Ctrl+Z the file as saved, Ctrl+Shift+Z the text, Ctrl+S saves
 // it); a saved text leaves no draft; a second running copy takes nothing of the first's.
+#include "../TestFiles.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,6 +15,9 @@
 #include <memory>
 
 #include <csignal>
+
+using TestFiles::readBytes;
+using TestFiles::writeBytes;
 
 namespace {
 
@@ -25,18 +30,6 @@ bool run(const QString &program, const QStringList &arguments, QString *output =
     if (output)
         *output = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
     return finished;
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // One run of the program, with its state folder where the test says.
