@@ -136,23 +136,19 @@ bool MainWindow::saveDocument(const QString &fileName)
     const QString text = textArea->rawText();
     ArticleFile::FileIdentity saved;
     const std::optional<ArticleFile::FileError> error = ArticleFile::saveArticleFile(fileName, text, &saved);
-    // The new text is in the file, but a power cut could still take it back: the document counts
-    // as saved, and the user is told so that they can save once more.
-    if (error && error->kind == ArticleFile::FileError::Kind::NotFlushed) {
+    // Not flushed: the new text is in the file, but a power cut could still take it back. The
+    // document counts as saved, and the user is told so that they can save once more.
+    const bool written = !error || error->kind == ArticleFile::FileError::Kind::NotFlushed;
+    if (written) {
         m_diskVersion = DiskVersion{fileName, saved};
         draftAfterSave(fileName, text);
-        Application::showError(error->message, this);
-        return true;
     }
     if (error) {
         Application::showError(error->message, this);
         if (error->kind == ArticleFile::FileError::Kind::Unencodable)
             selectFirstUnencodableCharacter();
-        return false;
     }
-    m_diskVersion = DiskVersion{fileName, saved};
-    draftAfterSave(fileName, text);
-    return true;
+    return written;
 }
 
 // Whether the document's file is no longer the one that was read or last written here: another

@@ -2,8 +2,8 @@
 // Program entry: the fixed set of windows, the main window maximised, then the event loop until
 // the main window closes. Whichever way the program ends short of a crash, the draft of unsaved
 // text is on disk first; nothing asks.
+#include "ArticleFileSystem.h"
 #include "CommandLine.h"
-#include "DraftJournal.h"
 #include "ExitSignals.h"
 #include "MainWindow.h"
 #include "ProgramWindows.h"
@@ -38,7 +38,7 @@ int main(int argc, char *argv[])
 
     ProgramWindows windows(CommandLine::startupArguments(QApplication::arguments(), argc, argv));
     MainWindow *const mainWindow = windows.mainWindow();
-    mainWindow->keepDrafts(DraftJournal::defaultFolder());
+    mainWindow->keepDrafts(ArticleFile::privateStateFolder());
     // A logout may end the program without closing its windows once this has been answered.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, mainWindow, [mainWindow] { mainWindow->flushDraft(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, mainWindow, [mainWindow] { mainWindow->flushDraft(); });

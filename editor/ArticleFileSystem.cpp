@@ -33,11 +33,6 @@ QString pathForIo(const QString &fileName)
     return fileName.startsWith(QLatin1Char(':')) ? QStringLiteral("./") + fileName : fileName;
 }
 
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 QString absolutePath(const QByteArray &path)
 {
     return QFileInfo(QFile::decodeName(path)).absoluteFilePath();
@@ -404,6 +399,10 @@ bool makePrivateFolder(const QByteArray &path)
 int openPrivateStateFolder()
 {
     const QByteArray path = QFile::encodeName(privateStateFolder());
+    if (path.isEmpty()) {
+        errno = ENOENT;
+        return -1;
+    }
     if (!makePrivateFolder(path))
         return -1;
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -853,11 +852,21 @@ std::optional<FileError> saveArticleFile(const QString &fileName, QStringView te
 
 QString privateStateFolder()
 {
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    // The XDG rule: a relative path there is to be ignored.
-    if (!base.startsWith(QLatin1Char('/')))
-        base = QDir::homePath() + QStringLiteral("/.local/state");
-    return base + QStringLiteral("/vellora-dtp");
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    // A relative value would name a different folder from every working folder; desktops ignore it.
+    if (!state.startsWith(QLatin1Char('/'))) {
+        const QString home = qEnvironmentVariable("HOME");
+        // Without a home there is nowhere private to write; the root folder is nobody's own.
+        if (!home.startsWith(QLatin1Char('/')))
+            return QString();
+        state = home + QStringLiteral("/.local/state");
+    }
+    return state + QStringLiteral("/vellora-dtp");
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 QString bareFileName(const QString &path)

@@ -148,10 +148,14 @@ private:
 // text is in the file. `saved`, when given, receives the identity of the file as written.
 std::optional<FileError> saveArticleFile(const QString &fileName, QStringView text, FileIdentity *saved = nullptr);
 
-// The folder where a copy of a file's old text is kept while it is written in place, when the
-// file's own folder takes no new file: $XDG_STATE_HOME/vellora-dtp, by default
-// ~/.local/state/vellora-dtp, readable only by its user.
+// The program's own folder for what it keeps of the user's text: the drafts of unsaved text, and
+// the copy of a file's old text while it is written in place, when the file's own folder takes no
+// new file. $XDG_STATE_HOME/vellora-dtp, by default ~/.local/state/vellora-dtp; empty when there
+// is no home folder.
 QString privateStateFolder();
+
+// What the system says of an errno value, for messages.
+QString systemReason(int error);
 
 // The part of a path after its last '/'.
 QString bareFileName(const QString &path);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "DraftJournal.h"
 
+#include "ArticleFileSystem.h"
 #include "CodePage.h"
 
 #include <QCryptographicHash>
@@ -24,6 +25,8 @@
 #include <unistd.h>
 
 namespace DraftJournal {
+
+using ArticleFile::systemReason;
 
 namespace {
 
@@ -71,11 +74,6 @@ QByteArray record(const QByteArray &payload)
     put<quint32>(out, crc32(payload));
     out.append(payload);
     return out;
-}
-
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // Writes everything or fails with errno set.
@@ -317,19 +315,6 @@ QByteArray baseHash(QByteArrayView bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
-QString defaultFolder()
-{
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    // A relative value is to be ignored, as the base directory specification says.
-    if (state.isEmpty() || !QDir::isAbsolutePath(state)) {
-        const QString home = qEnvironmentVariable("HOME");
-        if (home.isEmpty())
-            return QString();
-        state = home + QStringLiteral("/.local/state");
-    }
-    return state + QStringLiteral("/vellora-dtp");
-}
-
 std::optional<QString> checkFolder(const QString &folder, bool create)
 {
     if (folder.isEmpty())
@@ -341,7 +326,7 @@ std::optional<QString> checkFolder(const QString &folder, bool create)
         if (errno != ENOENT || !create)
             return folder + QStringLiteral(": ") + systemReason(errno);
         const QString parent = QFileInfo(folder).path();
-        // The state folders above are the user's own: the base directory specification asks 0700.
+        // The folders above are shared with other programs' state; only this one is private.
         if (!QFileInfo::exists(parent) && !QDir().mkpath(parent))
             return QStringLiteral("cannot create ") + parent;
         if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)

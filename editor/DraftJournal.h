@@ -65,8 +65,6 @@ Edit differenceEdit(QStringView from, QStringView to);
 
 QByteArray baseHash(QByteArrayView bytes);
 
-// $XDG_STATE_HOME/vellora-dtp, or ~/.local/state/vellora-dtp; empty when neither is set.
-QString defaultFolder();
 // Makes sure the folder exists (with `create`) and belongs to this user alone (0700, not a link);
 // the reason when it cannot be used.
 std::optional<QString> checkFolder(const QString &folder, bool create);
