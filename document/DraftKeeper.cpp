@@ -151,9 +151,9 @@ void DraftKeeper::recordChange(int position, int removed, int added)
     const int trueAdded = length - position - tail;
     const int trueRemoved = m_length - position - tail;
     const int undoState = document->availableUndoSteps();
-    // Steps that the history no longer holds cannot come back.
-    const int history = undoState + document->availableRedoSteps();
-    m_rangedSteps.removeIf([history](const RangedStep &step) { return step.undoTo > history; });
+    // Steps that could have been redone are gone once nothing can be.
+    if (!document->isRedoAvailable())
+        m_rangedSteps.removeIf([undoState](const RangedStep &step) { return step.undoTo > undoState; });
     m_length = length;
     if (trueAdded == 0 && trueRemoved == 0) {
         m_undoState = undoState;
