@@ -1209,6 +1209,10 @@ void Writer::perform(Command &command)
         const QString formerBase = std::exchange(m_basePath, QString());
         m_unwritten.clear();
         m_unwrittenEdits = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            m_name.clear();
+        }
         m_pendingBegin = true;
         m_pendingFileName = command.fileName;
         m_pendingBase = command.bytes;

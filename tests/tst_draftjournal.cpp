@@ -144,6 +144,7 @@ private slots:
     void olderDraftsOfTheSameFile_data();
     void olderDraftsOfTheSameFile();
     void leftoversOfAKilledWriteAreRemoved();
+    void everyDraftIsListed();
     void lockOfAnEndingCopyIsWaitedFor_data();
     void lockOfAnEndingCopyIsWaitedFor();
     void foldersArePrivateWhateverTheUmask_data();
@@ -578,6 +579,42 @@ void tst_DraftJournal::leftoversOfAKilledWriteAreRemoved()
     QStringList left = filesIn(folder());
     left.sort();
     QCOMPARE(left, expected);
+}
+
+// What a list of unsaved drafts shows: every draft, the latest first, whether another copy holds
+// it and whether it can be read whole.
+void tst_DraftJournal::everyDraftIsListed()
+{
+    {
+        DraftJournal::Writer writer(folder());
+        writer.begin(QStringLiteral("/older.txt"), QByteArray("older"));
+        writer.append({{0, 0, "1"}});
+    }
+    QTest::qWait(20);
+    {
+        DraftJournal::Writer writer(folder());
+        writer.begin(QString(), QByteArray());
+        writer.append({{0, 0, "untitled"}});
+    }
+    QTest::qWait(20);
+    DraftJournal::Writer held(folder());
+    held.begin(QStringLiteral("/held.txt"), QByteArray("held"));
+    held.append({{0, 0, "2"}});
+    held.wait();
+    // The older one's copy of its file is gone.
+    for (const QString &file : QDir(folder()).entryList({QStringLiteral("*.base")}, QDir::Files)) {
+        if (readBytes(folder() + QLatin1Char('/') + file) == "older")
+            QVERIFY(QFile::remove(folder() + QLatin1Char('/') + file));
+    }
+    const QList<DraftJournal::DraftInfo> drafts = DraftJournal::Folder(folder()).list();
+    QCOMPARE(drafts.size(), 3);
+    QCOMPARE(drafts[0].header.fileName, QStringLiteral("/held.txt"));
+    QVERIFY(drafts[0].held);
+    QVERIFY(!drafts[0].damaged);
+    QCOMPARE(drafts[1].header.fileName, QString());
+    QVERIFY(!drafts[1].held);
+    QCOMPARE(drafts[2].header.fileName, QStringLiteral("/older.txt"));
+    QVERIFY(drafts[2].damaged);
 }
 
 void tst_DraftJournal::lockOfAnEndingCopyIsWaitedFor_data()
