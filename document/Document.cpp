@@ -152,6 +152,7 @@ bool Document::loadQuietly(const QString &fileName)
         reader->read();
     if (reader->error())
         return false;
+    m_diskVersion = DiskVersion{fileName, reader->identity()};
     emit loadStarted(fileName);
     m_loader->load(std::move(reader));
     return m_loader->finish();

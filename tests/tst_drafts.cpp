@@ -48,20 +48,26 @@ QStringList draftFiles(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
-// Answers Save As with a name chosen beforehand.
+// Answers Save As with a name chosen beforehand, and notes the questions about another program's save.
 class NamedSave : public DesktopFileDialogs
 {
 public:
     using DesktopFileDialogs::DesktopFileDialogs;
 
     QString name;
+    QStringList changedOnDisk;
+    Answer changedOnDiskAnswer = Answer::Yes;
     bool execute(FileDialog &dialog) override
     {
         dialog.FileName = name;
         return !name.isEmpty();
     }
     Answer confirmOverwrite(const QString &) override { return Answer::Yes; }
-    Answer confirmOverwriteChanged(const QString &) override { return Answer::Yes; }
+    Answer confirmOverwriteChanged(const QString &fileName) override
+    {
+        changedOnDisk.append(fileName);
+        return changedOnDiskAnswer;
+    }
 };
 
 } // namespace
@@ -101,6 +107,7 @@ private slots:
     void untitledDraftComesBackUntitled();
     void undoingNewNamesTheDraftAgain();
     void draftWaitsForItsOwnFile();
+    void latestDraftKnowsItsFileOnDisk();
     void unwritableFolderIsSaidOnce();
 
 private:
@@ -639,6 +646,26 @@ void tst_Drafts::untitledDraftComesBackUntitled()
     QVERIFY2(message().contains(QLatin1String("untitled")), qPrintable(message()));
     area()->undo();
     QCOMPARE(area()->documentText(), QString());
+}
+
+// Started without a file, the latest draft comes back over the file that it names, as read then:
+// Save asks before it writes over another program's save made after that.
+void tst_Drafts::latestDraftKnowsItsFileOnDisk()
+{
+    const QString file = m_dir->filePath(QStringLiteral("article.txt"));
+    QVERIFY(writeBytes(file, "file text"));
+    start({file});
+    QTest::keyClicks(area(), QStringLiteral("typed "));
+    restart();
+    QCOMPARE(m_windows->mainWindow()->document()->fileName(), file);
+    QCOMPARE(area()->documentText(), QStringLiteral("typed file text"));
+
+    QVERIFY(writeBytes(file, "another program's text"));
+    m_dialogs->changedOnDiskAnswer = FileDialogs::Answer::No;
+    m_windows->mainWindow()->document()->save();
+    QCOMPARE(m_dialogs->changedOnDisk, QStringList{file});
+    QCOMPARE(readBytes(file), QByteArray("another program's text"));
+    QVERIFY(m_errors.isEmpty());
 }
 
 // Undo after New gives the text its file's name back, and so its draft: it comes back named.
