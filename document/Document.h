@@ -24,7 +24,7 @@ class Document : public QObject
     Q_OBJECT
 
 public:
-    // `title` is the program's title until a file names it.
+    // `dialogs` asks and tells the user; `title` is the program's title until a file names it.
     Document(EditBuffer *textArea, std::unique_ptr<FileDialogs> dialogs, const QString &title,
              QObject *parent = nullptr);
     ~Document() override;
@@ -41,6 +41,7 @@ public:
 
     // What asks the user for file names and about overwriting, and shows failures.
     void setFileDialogs(std::unique_ptr<FileDialogs> dialogs);
+    // The settings of Open's and Save As's dialogs, and what was last chosen in each.
     FileDialog openDialog{FileDialog::Kind::Open};
     FileDialog saveDialog{FileDialog::Kind::Save};
 
