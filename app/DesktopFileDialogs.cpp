@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The desktop's file dialogs, the Confirm box and the error box for the document's file commands.
 #include "DesktopFileDialogs.h"
 
 #include "Application.h"

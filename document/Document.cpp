@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The document's file commands, its name and title, and the version of its file on disk.
 #include "Document.h"
 
 #include "DocumentDrafts.h"

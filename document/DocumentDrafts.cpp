@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The drafts following the document's events, and bringing a former run's draft back.
 #include "DocumentDrafts.h"
 
 #include "ArticleFileSystem.h"
