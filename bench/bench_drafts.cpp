@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: MIT
 // What keeping drafts costs: the time of a key on 1, 10 and 50 MB articles with and without
-// drafts, the bytes that drafts write per 1,000 keys, and the time to bring back a draft of
-// 1,000 edits on a 50 MB article at start-up.
+// drafts, the bytes that drafts write per 1,000 keys, the time to bring back a draft of 1,000
+// edits on a 50 MB article at start-up, and the bytes written for one step that changes far-apart
+// places (markup around the whole of a 10 MB article, such a step undone and redone, and the undo
+// and redo of a brought-back draft's step on a 50 MB article).
 //
 //   bench_drafts [ROUNDS]            medians (and the slowest key) over ROUNDS runs, 3 by default
+//   bench_drafts steps               the far-apart steps only
 //
 // Without a display it runs on the offscreen platform; under X it shows real windows.
+#include "CodePage.h"
 #include "Document.h"
+#include "DraftKeeper.h"
 #include "EditBuffer.h"
 #include "MainWindow.h"
 #include "ProgramWindows.h"
@@ -24,6 +29,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -101,6 +107,69 @@ std::vector<double> typeKeys(EditBuffer *area, int count, quint32 seed)
     return times;
 }
 
+// The bytes that the journal grows by for each step that changes far-apart places, and the time
+// of the step with its record.
+void farApartSteps(const QString &folder)
+{
+    std::printf("\njournal bytes written for one step that changes far-apart places:\n");
+    {
+        const QByteArray bytes = generateArticle(qint64(10) << 20);
+        QTemporaryDir state;
+        EditBuffer area;
+        area.setDocumentText(ArticleFile::decodeArticleBytes(bytes));
+        DraftKeeper keeper(&area, state.filePath(QStringLiteral("vellora-dtp")));
+        keeper.startBase(QStringLiteral("/bench/article-10.txt"), bytes);
+        QTest::keyClick(&area, Qt::Key_X); // the draft begins, and its copy of the file is written
+        keeper.flush();
+        const auto step = [&](const char *what, const std::function<void()> &change) {
+            const qint64 before = keeper.writer().journalBytesWritten();
+            QElapsedTimer timer;
+            timer.start();
+            change();
+            const double ms = milliseconds(timer);
+            keeper.flush();
+            std::printf("  10 MB, %-44s %10lld bytes  (%.0f ms)\n", what,
+                        keeper.writer().journalBytesWritten() - before, ms);
+        };
+        step("Bold over a select-all", [&] {
+            area.selectAll();
+            area.ReplaceSelection(QStringLiteral("<b>") + area.SelectedText() + QStringLiteral("</b>"));
+        });
+        // Markup clears the undo history; the same step made undoable, as a brought-back draft is.
+        const int end = area.document()->characterCount() - 1;
+        step("<b> and </b> at both ends as one undo step", [&] {
+            area.replaceRanges({{0, 0, QStringLiteral("<b>")}, {end + 3, 0, QStringLiteral("</b>")}});
+        });
+        step("its undo", [&] { area.undo(); });
+        step("its redo", [&] { area.redo(); });
+    }
+    {
+        // A draft of 1,000 edits at random places on the 50 MB article, brought back at start-up.
+        const QString file = folder + QStringLiteral("/article-50.txt");
+        QTemporaryDir state;
+        const QString drafts = state.filePath(QStringLiteral("vellora-dtp"));
+        {
+            auto windows = startWith(file, drafts);
+            typeKeys(windows->mainWindow()->textArea, 1000, 401);
+        }
+        auto windows = startWith(file, drafts);
+        MainWindow *window = windows->mainWindow();
+        window->document()->flushDraft();
+        const auto step = [&](const char *what, const std::function<void()> &change) {
+            const qint64 before = journalBytes(drafts);
+            QElapsedTimer timer;
+            timer.start();
+            change();
+            const double ms = milliseconds(timer);
+            window->document()->flushDraft();
+            std::printf("  50 MB, %-44s %10lld bytes  (%.0f ms)\n", what, journalBytes(drafts) - before, ms);
+        };
+        step("undo of the brought-back draft's step", [&] { window->textArea->undo(); });
+        step("its redo", [&] { window->textArea->redo(); });
+        std::printf("  50 MB, the journal after both: %lld bytes\n", journalBytes(drafts));
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -108,10 +177,19 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    const bool stepsOnly = argc > 1 && std::strcmp(argv[1], "steps") == 0;
+    const int rounds = argc > 1 && !stepsOnly ? std::max(1, atoi(argv[1])) : 3;
     QTemporaryDir folder;
     if (!folder.isValid())
         return 1;
+    if (stepsOnly) {
+        QFile out(folder.filePath(QStringLiteral("article-50.txt")));
+        if (!out.open(QIODevice::WriteOnly) || out.write(generateArticle(qint64(50) << 20)) < 0)
+            return 1;
+        out.close();
+        farApartSteps(folder.path());
+        return 0;
+    }
 
     std::printf("%-8s %-11s %12s %12s %12s\n", "article", "drafts", "key median", "key p99", "key max");
     for (const int megabytes : {1, 10, 50}) {
@@ -195,5 +273,6 @@ int main(int argc, char *argv[])
     std::printf("start-up with the 50 MB article until the whole text is in: %.0f ms without a draft, "
                 "%.0f ms bringing back a draft of 1,000 edits\n",
                 median(plain), median(restored));
+    farApartSteps(folder.path());
     return 0;
 }

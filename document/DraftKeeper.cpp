@@ -45,7 +45,20 @@ void DraftKeeper::attach()
     detach();
     QTextDocument *const document = m_textArea->document();
     m_length = document->characterCount() - 1;
+    m_undoState = document->availableUndoSteps();
+    m_rangedSteps.clear();
     m_contentsConnection = connect(document, &QTextDocument::contentsChange, this, &DraftKeeper::recordChange);
+    // A new step of the history drops the ones that could have been redone; a history cleared
+    // (markup written) drops them all.
+    m_undoCommandConnection = connect(document, &QTextDocument::undoCommandAdded, this, [this] {
+        m_rangedSteps.removeIf([this](const RangedStep &step) { return step.undoFrom >= m_undoState; });
+    });
+    m_undoAvailableConnection = connect(document, &QTextDocument::undoAvailable, this, [this, document](bool available) {
+        if (!available && !document->isRedoAvailable()) {
+            m_rangedSteps.clear();
+            m_undoState = document->availableUndoSteps();
+        }
+    });
     // Undo back to the point where the document was loaded or saved: the text is the file's again.
     // The document says so by its undo history, which a markup insertion clears, after which its
     // word is wrong: the text itself decides.
@@ -59,6 +72,8 @@ void DraftKeeper::detach()
 {
     disconnect(m_contentsConnection);
     disconnect(m_modificationConnection);
+    disconnect(m_undoCommandConnection);
+    disconnect(m_undoAvailableConnection);
 }
 
 void DraftKeeper::pause()
@@ -126,21 +141,113 @@ void DraftKeeper::clean()
 
 void DraftKeeper::recordChange(int position, int removed, int added)
 {
-    const int length = m_textArea->document()->characterCount() - 1;
+    QTextDocument *const document = m_textArea->document();
+    const int length = document->characterCount() - 1;
+    const int lengthChange = length - m_length;
     // Qt counts the document's last paragraph separator in a change that reaches the end; what
     // follows the change, unchanged, gives its true extent.
     position = std::min({position, length, m_length});
     const int tail = std::max(0, std::min(length - position - added, m_length - position - removed));
     const int trueAdded = length - position - tail;
     const int trueRemoved = m_length - position - tail;
+    const int undoState = document->availableUndoSteps();
+    // Steps that could have been redone are gone once nothing can be.
+    if (!document->isRedoAvailable())
+        m_rangedSteps.removeIf([undoState](const RangedStep &step) { return step.undoTo > undoState; });
     m_length = length;
-    if (trueAdded == 0 && trueRemoved == 0)
+    if (trueAdded == 0 && trueRemoved == 0) {
+        m_undoState = undoState;
         return; // a change of format alone
+    }
     if (length == 0 && m_fileName.isEmpty()) {
+        m_undoState = undoState;
         clean(); // an empty untitled document has nothing to keep
         return;
     }
-    keep({{position, trueRemoved, m_textArea->rawText(position, trueAdded)}});
+    // The document tells one span from the first change to the last; when the step is known to
+    // be made of far-apart ranges, those are kept instead of everything between them.
+    std::optional<QList<DraftJournal::Edit>> edits = describedEdits(lengthChange);
+    if (edits) {
+        if (undoState > m_undoState)
+            remember(m_undoState, undoState, *edits, m_textArea->changeUnderWay()->removed);
+    } else {
+        edits = rememberedUndoOrRedo(undoState, position, trueAdded, lengthChange);
+    }
+    m_undoState = undoState;
+    if (!edits)
+        edits = QList<DraftJournal::Edit>{{position, trueRemoved, m_textArea->rawText(position, trueAdded)}};
+    keep(*edits);
+}
+
+std::optional<QList<DraftJournal::Edit>> DraftKeeper::describedEdits(int lengthChange)
+{
+    const std::optional<EditBuffer::DescribedChange> &described = m_textArea->changeUnderWay();
+    if (!described)
+        return std::nullopt;
+    QList<DraftJournal::Edit> edits;
+    edits.reserve(described->replacements.size());
+    int change = 0;
+    for (const EditBuffer::Replacement &replacement : described->replacements) {
+        if (replacement.removed == 0 && replacement.text.isEmpty())
+            continue;
+        edits.append({replacement.position, replacement.removed, replacement.text});
+        change += int(replacement.text.size()) - replacement.removed;
+    }
+    if (change != lengthChange)
+        return std::nullopt;
+    return edits;
+}
+
+// Only steps whose ranges follow one another in order are remembered: their undo is then the same
+// ranges the other way, found at known places, which the text itself confirms.
+void DraftKeeper::remember(int undoFrom, int undoTo, const QList<DraftJournal::Edit> &forward,
+                           const QStringList &removed)
+{
+    QList<DraftJournal::Edit> backward;
+    int shift = 0;
+    int end = 0;
+    for (qsizetype i = 0; i < forward.size(); ++i) {
+        const DraftJournal::Edit &edit = forward[i];
+        if (edit.position < end || i >= removed.size() || removed[i].size() != edit.removed)
+            return;
+        end = edit.position + int(edit.inserted.size());
+        backward.append({edit.position - shift, int(edit.inserted.size()), removed[i]});
+        shift += int(edit.inserted.size()) - edit.removed;
+    }
+    m_rangedSteps.removeIf([undoFrom](const RangedStep &step) { return step.undoFrom >= undoFrom; });
+    m_rangedSteps.append({undoFrom, undoTo, forward, backward});
+    constexpr qsizetype MostSteps = 16;
+    if (m_rangedSteps.size() > MostSteps)
+        m_rangedSteps.removeFirst();
+}
+
+std::optional<QList<DraftJournal::Edit>> DraftKeeper::rememberedUndoOrRedo(int undoState, int position, int added,
+                                                                          int lengthChange)
+{
+    for (qsizetype i = 0; i < m_rangedSteps.size(); ++i) {
+        const RangedStep &step = m_rangedSteps[i];
+        const bool undo = m_undoState == step.undoTo && undoState == step.undoFrom;
+        const bool redo = m_undoState == step.undoFrom && undoState == step.undoTo;
+        if (!undo && !redo)
+            continue;
+        const QList<DraftJournal::Edit> &edits = undo ? step.backward : step.forward;
+        // The ranges in order leave each inserted text where it was put: the text confirms them.
+        int change = 0;
+        bool confirmed = !edits.isEmpty() && position <= edits.first().position &&
+                         position + added >= edits.last().position + edits.last().inserted.size();
+        for (const DraftJournal::Edit &edit : edits) {
+            change += int(edit.inserted.size()) - edit.removed;
+            if (!confirmed)
+                break;
+            confirmed = edit.inserted.isEmpty() ||
+                        m_textArea->rawText(edit.position, int(edit.inserted.size())) == edit.inserted;
+        }
+        if (confirmed && change == lengthChange)
+            return edits;
+        m_rangedSteps.removeAt(i);
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 void DraftKeeper::keep(const QList<DraftJournal::Edit> &edits)
@@ -158,16 +265,28 @@ void DraftKeeper::keep(const QList<DraftJournal::Edit> &edits)
 
 void DraftKeeper::replaceRanges(const QList<DraftJournal::Edit> &edits)
 {
+    // As the ranges that the edits change, in order: the text area tells them, and their undo is
+    // known (see remember()).
+    const std::optional<QList<DraftJournal::Edit>> ranges =
+        DraftJournal::changedRanges(m_textArea->rawText(), {}, edits);
+    if (!ranges || ranges->isEmpty())
+        return;
     QList<EditBuffer::Replacement> replacements;
-    replacements.reserve(edits.size());
-    for (const DraftJournal::Edit &edit : edits)
+    replacements.reserve(ranges->size());
+    for (const DraftJournal::Edit &edit : *ranges)
         replacements.append({edit.position, edit.removed, edit.inserted});
-    // The text area tells the whole as one change, from the first edit to the last; the edits
-    // themselves are much less to keep.
-    detach();
     m_textArea->replaceRanges(replacements);
-    attach();
-    keep(edits);
+}
+
+std::future<bool> DraftKeeper::recordSave(const QByteArray &savedBytes)
+{
+    writePending();
+    if (!m_begun) {
+        std::promise<bool> nothingToTell;
+        nothingToTell.set_value(true);
+        return nothingToTell.get_future();
+    }
+    return m_writer.recordSave(savedBytes);
 }
 
 void DraftKeeper::writePending()
@@ -191,9 +310,6 @@ void DraftKeeper::retire(DraftJournal::TakenDraft draft)
 
 void DraftKeeper::reportFailure(const QString &reason)
 {
-    if (m_failureTold)
-        return;
-    m_failureTold = true;
     if (m_failureHandler)
         m_failureHandler(reason);
 }

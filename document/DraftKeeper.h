@@ -12,9 +12,12 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
+#include <future>
+#include <optional>
 
 class EditBuffer;
 
@@ -41,8 +44,15 @@ public:
     // replaces it is on disk.
     void retire(DraftJournal::TakenDraft draft);
 
-    // Makes the edits in the text area as one step of its undo history, and keeps them.
+    // Makes the edits in the text area as one step of its undo history, and keeps them: as the
+    // ranges that they change, so that the step and its undo cost what changed, not the article.
     void replaceRanges(const QList<DraftJournal::Edit> &edits);
+
+    // Before a save replaces the file with these bytes (the text area's text as it is now): the
+    // journal records which of its edits the saved text holds and the bytes' checksum, flushed.
+    // The result is true once that is on disk (or there is no draft to tell); the save may
+    // replace the file only then, so that a start after a crash knows the file for the save.
+    std::future<bool> recordSave(const QByteArray &savedBytes);
 
     const QByteArray &baseBytes() const { return m_baseBytes; }
     const QString &fileName() const { return m_fileName; }
@@ -51,7 +61,8 @@ public:
     // Whether a draft of the document is being kept (its unsaved text is not the file's).
     bool hasDraft() const { return m_begun; }
 
-    // Told once, on the main thread, when the drafts cannot be written, with the reason.
+    // Told on the main thread, with the reason, each time the drafts cannot be written after
+    // they could (or from the start); a failed write is tried again with the next change.
     void setFailureHandler(std::function<void(const QString &)> handler) { m_failureHandler = std::move(handler); }
 
     // A file name as drafts know it: absolute, with links resolved while the file exists.
@@ -70,6 +81,10 @@ private:
     void clean();
     void writePending();
     void reportFailure(const QString &reason);
+    std::optional<QList<DraftJournal::Edit>> describedEdits(int lengthChange);
+    std::optional<QList<DraftJournal::Edit>> rememberedUndoOrRedo(int undoState, int position, int added,
+                                                                 int lengthChange);
+    void remember(int undoFrom, int undoTo, const QList<DraftJournal::Edit> &forward, const QStringList &removed);
 
     EditBuffer *const m_textArea;
     DraftJournal::Writer m_writer;
@@ -81,9 +96,20 @@ private:
     QString m_baseText;
     qsizetype m_baseLength = -1; // of the base's text; worked out when first needed
     bool m_begun = false;
-    bool m_failureTold = false;
     int m_length = 0;
+    // The text area's undo history as seen after the last change (see availableUndoSteps()), and
+    // the steps in it made of far-apart ranges: their undo and redo are kept as those ranges.
+    int m_undoState = 0;
+    struct RangedStep {
+        int undoFrom = 0;
+        int undoTo = 0;
+        QList<DraftJournal::Edit> forward;  // in order of position, none overlapping the next
+        QList<DraftJournal::Edit> backward; // the same, taking the step back
+    };
+    QList<RangedStep> m_rangedSteps;
     QMetaObject::Connection m_contentsConnection;
     QMetaObject::Connection m_modificationConnection;
+    QMetaObject::Connection m_undoCommandConnection;
+    QMetaObject::Connection m_undoAvailableConnection;
     std::function<void(const QString &)> m_failureHandler;
 };

@@ -1,26 +1,25 @@
 // SPDX-License-Identifier: MIT
+// The drafts' journal: its records, reading them back, replaying edits, the ranges they changed, and
+// what a start brings back over the file as it is.
 #include "DraftJournal.h"
 
 #include "ArticleFileSystem.h"
 #include "CodePage.h"
 
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QtEndian>
 
 #include <algorithm>
 #include <array>
-#include <variant>
+#include <unordered_map>
 #include <vector>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,11 +29,20 @@ using ArticleFile::systemReason;
 
 namespace {
 
-const QByteArray Magic = QByteArrayLiteral("VelloraDraft1\n");
+// The first journals knew only edits; a program that knows no more than that must not take a
+// journal with saves in it for one that ends before them.
+const QByteArray FirstMagic = QByteArrayLiteral("VelloraDraft1\n");
+const QByteArray Magic = QByteArrayLiteral("VelloraDraft2\n");
 constexpr char HeaderRecord = 'H';
-constexpr char EditRecord = 'E';
+constexpr char EditRecord = 'E';     // the inserted text as UTF-16
+constexpr char ByteEditRecord = 'C'; // the inserted text in the article's code page
+constexpr char SaveRecord = 'S';
+constexpr char ReplacedRecord = 'R';
 constexpr qsizetype RecordPrefix = 8; // payload length, then its checksum
 constexpr qsizetype HashSize = 32;
+// The byte that stands for the text area's line break in a code-page record; the character LF
+// itself never goes into one.
+constexpr uchar LineBreakByte = '\n';
 
 quint32 crc32(QByteArrayView bytes)
 {
@@ -76,72 +84,171 @@ QByteArray record(const QByteArray &payload)
     return out;
 }
 
-// Writes everything or fails with errno set.
-bool writeAll(int fd, QByteArrayView bytes)
+const std::array<char16_t, 256> &charactersOfBytes()
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, size_t(bytes.size() - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> t{};
+        for (int byte = 0; byte < 256; ++byte)
+            t[byte] = ArticleFile::characterForByte(uchar(byte)).unicode();
+        t[LineBreakByte] = QChar::ParagraphSeparator;
+        return t;
+    }();
+    return table;
+}
+
+// The text in the code page, one byte a character, when every character has a byte there.
+std::optional<QByteArray> codePageBytes(QStringView text)
+{
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t character = text[i].unicode();
+        if (character == QChar::ParagraphSeparator) {
+            bytes[i] = char(LineBreakByte);
+        } else if (character < 0x80 && character != LineBreakByte) {
+            bytes[i] = char(character);
+        } else if (const std::optional<uchar> byte = ArticleFile::byteForCharacter(character);
+                   byte && *byte != LineBreakByte) {
+            bytes[i] = char(*byte);
+        } else {
+            return std::nullopt;
         }
-        done += n;
     }
-    return true;
-}
-
-bool syncFolder(const QString &folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
-QByteArray readAll(int fd)
-{
-    QByteArray bytes;
-    struct stat status {
-    };
-    if (::fstat(fd, &status) != 0)
-        return bytes;
-    bytes.resize(qsizetype(status.st_size));
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + done, size_t(bytes.size() - done), off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    bytes.truncate(done);
     return bytes;
 }
 
-QString randomName()
-{
-    return QString::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, QLatin1Char('0'));
-}
+// The text as pieces of a source text and of the inserted texts, so that an edit costs the number
+// of pieces, not a move of the rest of a text of some megabytes; the text is put together once.
+struct Piece {
+    const QString *source;
+    qsizetype start;
+    qsizetype length;
+};
 
-// Creates a new file for this user alone, locked, under a hidden name; -1 with errno set otherwise.
-int createLocked(const QString &path)
+class PieceText
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(fd);
-        ::unlink(QFile::encodeName(path).constData());
-        errno = error;
-        return -1;
+public:
+    explicit PieceText(const QString &text)
+    {
+        if (!text.isEmpty())
+            m_pieces.push_back({&text, 0, text.size()});
+        m_size = text.size();
     }
-    return fd;
+
+    // The edit applied; false, and nothing changed, when it does not fit.
+    bool apply(const Edit &edit)
+    {
+        if (edit.position < 0 || edit.removed < 0 || edit.position > m_size || edit.removed > m_size - edit.position)
+            return false;
+        const std::size_t first = splitAt(edit.position);
+        const std::size_t end = splitAt(edit.position + edit.removed);
+        m_pieces.erase(m_pieces.begin() + std::ptrdiff_t(first), m_pieces.begin() + std::ptrdiff_t(end));
+        if (!edit.inserted.isEmpty())
+            m_pieces.insert(m_pieces.begin() + std::ptrdiff_t(first), Piece{&edit.inserted, 0, edit.inserted.size()});
+        m_size += edit.inserted.size() - edit.removed;
+        return true;
+    }
+
+    QString text() const
+    {
+        QString result;
+        result.reserve(m_size);
+        for (const Piece &piece : m_pieces)
+            result += QStringView(*piece.source).sliced(piece.start, piece.length);
+        return result;
+    }
+
+    const std::vector<Piece> &pieces() const { return m_pieces; }
+    qsizetype size() const { return m_size; }
+
+private:
+    // Splits the pieces so that one starts at `at`, and gives its index.
+    std::size_t splitAt(qsizetype at)
+    {
+        std::size_t index = 0;
+        for (; index < m_pieces.size(); ++index) {
+            if (at == 0)
+                return index;
+            if (at < m_pieces[index].length) {
+                Piece &piece = m_pieces[index];
+                const Piece rest{piece.source, piece.start + at, piece.length - at};
+                piece.length = at;
+                m_pieces.insert(m_pieces.begin() + std::ptrdiff_t(index) + 1, rest);
+                return index + 1;
+            }
+            at -= m_pieces[index].length;
+        }
+        return index;
+    }
+
+    std::vector<Piece> m_pieces;
+    qsizetype m_size = 0;
+};
+
+// The edits that turn the text of `from` into that of `to`, where `to` came of `from` by further
+// edits: the pieces that `to` kept of `from` are found by their source, and everything between
+// them is what changed.
+QList<Edit> rangesBetween(const PieceText &from, const PieceText &to)
+{
+    struct Kept {
+        qsizetype start;
+        qsizetype length;
+        qsizetype offset; // in the text of `from`
+    };
+    std::unordered_map<const QString *, std::vector<Kept>> bySource;
+    qsizetype offset = 0;
+    for (const Piece &piece : from.pieces()) {
+        bySource[piece.source].push_back({piece.start, piece.length, offset});
+        offset += piece.length;
+    }
+    for (auto &[source, kept] : bySource)
+        std::sort(kept.begin(), kept.end(), [](const Kept &a, const Kept &b) { return a.start < b.start; });
+    const auto offsetInFrom = [&bySource](const Piece &piece) -> qsizetype {
+        const auto found = bySource.find(piece.source);
+        if (found == bySource.end())
+            return -1;
+        const std::vector<Kept> &kept = found->second;
+        auto after = std::upper_bound(kept.begin(), kept.end(), piece.start,
+                                      [](qsizetype start, const Kept &k) { return start < k.start; });
+        if (after == kept.begin())
+            return -1;
+        const Kept &k = *(after - 1);
+        if (piece.start + piece.length > k.start + k.length)
+            return -1;
+        return k.offset + piece.start - k.start;
+    };
+
+    QList<Edit> edits;
+    qsizetype fromDone = 0; // characters of `from` accounted for
+    qsizetype toDone = 0;
+    bool open = false;
+    qsizetype openAt = 0;
+    qsizetype openFrom = 0;
+    QString inserted;
+    const auto close = [&](qsizetype fromEnd) {
+        const qsizetype at = open ? openAt : toDone;
+        const qsizetype removedFrom = open ? openFrom : fromDone;
+        if (open || fromEnd > fromDone)
+            edits.append({int(at), int(fromEnd - removedFrom), inserted});
+        inserted.clear();
+        open = false;
+    };
+    for (const Piece &piece : to.pieces()) {
+        const qsizetype at = offsetInFrom(piece);
+        if (at >= fromDone) {
+            close(at);
+            fromDone = at + piece.length;
+        } else {
+            if (!open) {
+                open = true;
+                openAt = toDone;
+                openFrom = fromDone;
+            }
+            inserted += QStringView(*piece.source).sliced(piece.start, piece.length);
+        }
+        toDone += piece.length;
+    }
+    close(from.size());
+    return edits;
 }
 
 } // namespace
@@ -166,37 +273,77 @@ QByteArray encodeHeader(const Header &header)
 QByteArray encodeEdit(const Edit &edit)
 {
     QByteArray payload;
-    payload.reserve(9 + edit.inserted.size() * 2);
-    payload.append(EditRecord);
+    const std::optional<QByteArray> bytes = codePageBytes(edit.inserted);
+    payload.reserve(9 + (bytes ? bytes->size() : edit.inserted.size() * 2));
+    payload.append(bytes ? ByteEditRecord : EditRecord);
     put<qint32>(payload, edit.position);
     put<qint32>(payload, edit.removed);
-    for (const QChar character : edit.inserted)
-        put<quint16>(payload, character.unicode());
+    if (bytes) {
+        payload.append(*bytes);
+    } else {
+        for (const QChar character : edit.inserted)
+            put<quint16>(payload, character.unicode());
+    }
+    return record(payload);
+}
+
+QByteArray encodeSave(const SavePoint &save)
+{
+    QByteArray payload(1, SaveRecord);
+    put<quint64>(payload, quint64(save.edits));
+    put<qint64>(payload, save.size);
+    QByteArray hash = save.hash;
+    hash.resize(HashSize, '\0');
+    payload.append(hash);
+    return record(payload);
+}
+
+QByteArray encodeReplaced(const QString &draftName)
+{
+    QByteArray payload(1, ReplacedRecord);
+    payload.append(draftName.toUtf8());
     return record(payload);
 }
 
 Journal parseJournal(QByteArrayView bytes)
 {
     Journal journal;
-    if (!bytes.startsWith(Magic))
+    const bool first = bytes.startsWith(FirstMagic);
+    if (!first && !bytes.startsWith(Magic))
         return journal;
     qsizetype at = Magic.size();
-    while (bytes.size() - at >= RecordPrefix) {
+    while (at < bytes.size()) {
+        const qsizetype left = bytes.size() - at;
+        // A crash while appending leaves the last record short: what came before it stands.
+        if (left < RecordPrefix)
+            break;
         const quint32 length = get<quint32>(bytes, at);
-        if (length == 0 || qsizetype(length) > bytes.size() - at - RecordPrefix)
+        if (qsizetype(length) > left - RecordPrefix)
             break;
         const QByteArrayView payload = bytes.sliced(at + RecordPrefix, length);
-        if (crc32(payload) != get<quint32>(bytes, at + 4))
+        if (length == 0 || crc32(payload) != get<quint32>(bytes, at + 4)) {
+            // The last record may be half written, or a crash may have left the file longer
+            // than what reached it (zeros); a record that others follow was damaged later.
+            const QByteArrayView rest = bytes.sliced(at);
+            journal.damaged = qsizetype(length) < left - RecordPrefix &&
+                              !std::all_of(rest.begin(), rest.end(), [](char byte) { return byte == 0; });
             break;
+        }
         at += RecordPrefix + length;
-        if (payload[0] == HeaderRecord && !journal.header && payload.size() >= 17 + HashSize) {
+        const char kind = payload[0];
+        bool understood = false;
+        if (kind == HeaderRecord && !journal.header && payload.size() >= 17 + HashSize) {
             Header header;
             header.createdMs = get<qint64>(payload, 1);
             header.baseSize = get<qint64>(payload, 9);
             header.baseHash = payload.sliced(17, HashSize).toByteArray();
             header.fileName = QString::fromUtf8(payload.sliced(17 + HashSize));
-            journal.header = header;
-        } else if (payload[0] == EditRecord && journal.header && payload.size() >= 9 && payload.size() % 2 == 1) {
+            understood = header.baseSize >= 0;
+            if (understood)
+                journal.header = header;
+        } else if (!journal.header) {
+            understood = false;
+        } else if (kind == EditRecord && payload.size() >= 9 && payload.size() % 2 == 1) {
             Edit edit;
             edit.position = get<qint32>(payload, 1);
             edit.removed = get<qint32>(payload, 5);
@@ -205,7 +352,32 @@ Journal parseJournal(QByteArrayView bytes)
             for (qsizetype i = 0; i < characters; ++i)
                 edit.inserted[i] = QChar(get<quint16>(payload, 9 + 2 * i));
             journal.edits.append(edit);
-        } else {
+            understood = true;
+        } else if (kind == ByteEditRecord && !first && payload.size() >= 9) {
+            Edit edit;
+            edit.position = get<qint32>(payload, 1);
+            edit.removed = get<qint32>(payload, 5);
+            const std::array<char16_t, 256> &characters = charactersOfBytes();
+            edit.inserted.resize(payload.size() - 9);
+            for (qsizetype i = 9; i < payload.size(); ++i)
+                edit.inserted[i - 9] = QChar(characters[uchar(payload[i])]);
+            journal.edits.append(edit);
+            understood = true;
+        } else if (kind == SaveRecord && !first && payload.size() == 17 + HashSize) {
+            SavePoint save;
+            save.edits = qsizetype(get<quint64>(payload, 1));
+            save.size = get<qint64>(payload, 9);
+            save.hash = payload.sliced(17, HashSize).toByteArray();
+            // A save always follows the edits that it holds.
+            understood = get<quint64>(payload, 1) == quint64(journal.edits.size()) && save.size >= 0;
+            if (understood)
+                journal.saves.append(save);
+        } else if (kind == ReplacedRecord && !first && payload.size() > 1) {
+            journal.replaces.append(QString::fromUtf8(payload.sliced(1)));
+            understood = true;
+        }
+        if (!understood) {
+            journal.damaged = true;
             break;
         }
     }
@@ -251,51 +423,14 @@ bool editsFit(qsizetype length, const QList<Edit> &edits)
     return true;
 }
 
-// The text as pieces of the base and of the inserted texts, so that an edit costs the number of
-// pieces, not a move of the rest of a text of some megabytes; the text is put together once.
 std::optional<QString> replay(QString text, const QList<Edit> &edits)
 {
-    struct Piece {
-        const QString *source;
-        qsizetype start;
-        qsizetype length;
-    };
-    std::vector<Piece> pieces;
-    if (!text.isEmpty())
-        pieces.push_back({&text, 0, text.size()});
-    qsizetype total = text.size();
-    // Splits the pieces so that one starts at `at`, and gives its index.
-    const auto splitAt = [&pieces](qsizetype at) {
-        std::size_t index = 0;
-        for (; index < pieces.size(); ++index) {
-            if (at == 0)
-                return index;
-            if (at < pieces[index].length) {
-                Piece &piece = pieces[index];
-                const Piece rest{piece.source, piece.start + at, piece.length - at};
-                piece.length = at;
-                pieces.insert(pieces.begin() + std::ptrdiff_t(index) + 1, rest);
-                return index + 1;
-            }
-            at -= pieces[index].length;
-        }
-        return index;
-    };
+    PieceText pieces(text);
     for (const Edit &edit : edits) {
-        if (edit.position < 0 || edit.removed < 0 || edit.position > total || edit.removed > total - edit.position)
+        if (!pieces.apply(edit))
             return std::nullopt;
-        const std::size_t first = splitAt(edit.position);
-        const std::size_t end = splitAt(edit.position + edit.removed);
-        pieces.erase(pieces.begin() + std::ptrdiff_t(first), pieces.begin() + std::ptrdiff_t(end));
-        if (!edit.inserted.isEmpty())
-            pieces.insert(pieces.begin() + std::ptrdiff_t(first), Piece{&edit.inserted, 0, edit.inserted.size()});
-        total += edit.inserted.size() - edit.removed;
     }
-    QString result;
-    result.reserve(total);
-    for (const Piece &piece : pieces)
-        result += QStringView(*piece.source).sliced(piece.start, piece.length);
-    return result;
+    return pieces.text();
 }
 
 Edit differenceEdit(QStringView from, QStringView to)
@@ -310,10 +445,47 @@ Edit differenceEdit(QStringView from, QStringView to)
     return {int(start), int(from.size() - start - end), to.sliced(start, to.size() - start - end).toString()};
 }
 
+std::optional<QList<Edit>> changedRanges(const QString &text, const QList<Edit> &edits, const QList<Edit> &more)
+{
+    PieceText from(text);
+    for (const Edit &edit : edits) {
+        if (!from.apply(edit))
+            return std::nullopt;
+    }
+    PieceText to = from;
+    for (const Edit &edit : more) {
+        if (!to.apply(edit))
+            return std::nullopt;
+    }
+    return rangesBetween(from, to);
+}
+
 QByteArray baseHash(QByteArrayView bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
+
+namespace {
+
+// Creates the folder and the missing ones above it, each for this user alone: mkdir's mode is
+// narrowed by the umask, and a umask can take the owner's own rights too.
+bool makeFolders(const QByteArray &path)
+{
+    if (::mkdir(path.constData(), 0700) == 0)
+        return ::chmod(path.constData(), 0700) == 0;
+    if (errno == EEXIST)
+        return true;
+    if (errno != ENOENT)
+        return false;
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash <= 0 || !makeFolders(path.left(slash)))
+        return false;
+    if (::mkdir(path.constData(), 0700) == 0)
+        return ::chmod(path.constData(), 0700) == 0;
+    return errno == EEXIST;
+}
+
+} // namespace
 
 std::optional<QString> checkFolder(const QString &folder, bool create)
 {
@@ -326,13 +498,16 @@ std::optional<QString> checkFolder(const QString &folder, bool create)
         if (errno != ENOENT || !create)
             return folder + QStringLiteral(": ") + systemReason(errno);
         const QString parent = QFileInfo(folder).path();
-        // The folders above are shared with other programs' state; only this one is private.
-        if (!QFileInfo::exists(parent) && !QDir().mkpath(parent))
+        if (!makeFolders(QFile::encodeName(parent)))
             return QStringLiteral("cannot create ") + parent;
         if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
             return folder + QStringLiteral(": ") + systemReason(errno);
         if (::lstat(path.constData(), &status) != 0)
             return folder + QStringLiteral(": ") + systemReason(errno);
+        // A umask may have taken the owner's own rights; the checks below want 0700 exactly.
+        if (S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() && (status.st_mode & 0777) != 0700 &&
+            ::chmod(path.constData(), 0700) == 0)
+            status.st_mode = (status.st_mode & ~07777) | 0700;
     }
     // Drafts hold the author's unsaved text: a folder that others could read, or that someone
     // else could have put there, is not used.
@@ -347,368 +522,82 @@ std::optional<QString> checkFolder(const QString &folder, bool create)
     return std::nullopt;
 }
 
-// Taken drafts ------------------------------------------------------------------------------------
+// Disk -------------------------------------------------------------------------------------------
 
-TakenDraft::TakenDraft(TakenDraft &&other) noexcept
-    : header(std::move(other.header)), edits(std::move(other.edits)), baseBytes(std::move(other.baseBytes)),
-      modifiedMs(other.modifiedMs), m_fd(std::exchange(other.m_fd, -1)), m_journalPath(std::move(other.m_journalPath)),
-      m_basePath(std::move(other.m_basePath))
+ssize_t Disk::write(int fd, const void *data, size_t size)
 {
+    return ::write(fd, data, size);
 }
 
-TakenDraft &TakenDraft::operator=(TakenDraft &&other) noexcept
+int Disk::fdatasync(int fd)
 {
-    if (this != &other) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        header = std::move(other.header);
-        edits = std::move(other.edits);
-        baseBytes = std::move(other.baseBytes);
-        modifiedMs = other.modifiedMs;
-        m_fd = std::exchange(other.m_fd, -1);
-        m_journalPath = std::move(other.m_journalPath);
-        m_basePath = std::move(other.m_basePath);
-    }
-    return *this;
+    return ::fdatasync(fd);
 }
 
-TakenDraft::~TakenDraft()
+int Disk::rename(const char *from, const char *to)
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    return ::rename(from, to);
 }
 
-std::optional<QString> TakenDraft::text() const
+int Disk::syncFolder(const QString &folder)
 {
-    return replay(textForBytes(baseBytes), edits);
-}
-
-void TakenDraft::remove()
-{
-    if (m_fd < 0)
-        return;
-    // Unlinked while still locked, so that no other program takes it meanwhile.
-    ::unlink(QFile::encodeName(m_journalPath).constData());
-    if (!m_basePath.isEmpty())
-        ::unlink(QFile::encodeName(m_basePath).constData());
-    ::close(m_fd);
-    m_fd = -1;
-}
-
-std::optional<TakenDraft> takeDraft(const QString &folder, const std::function<bool(const Header &)> &wanted)
-{
-    if (folder.isEmpty() || checkFolder(folder, false))
-        return std::nullopt;
-    QFileInfoList journals = QDir(folder).entryInfoList({QStringLiteral("*.draft")}, QDir::Files);
-    std::sort(journals.begin(), journals.end(),
-              [](const QFileInfo &a, const QFileInfo &b) { return a.lastModified() > b.lastModified(); });
-    for (const QFileInfo &info : journals) {
-        const QByteArray path = QFile::encodeName(info.filePath());
-        const int fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        TakenDraft draft;
-        draft.m_fd = fd;
-        draft.m_journalPath = info.filePath();
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-            continue; // another program holds it
-        // Rewritten and replaced since it was opened: the name now stands for another file.
-        struct stat opened {
-        }, named{};
-        if (::fstat(fd, &opened) != 0 || ::lstat(path.constData(), &named) != 0 || opened.st_ino != named.st_ino ||
-            opened.st_dev != named.st_dev || opened.st_uid != ::geteuid())
-            continue;
-        Journal journal = parseJournal(readAll(fd));
-        if (!journal.header || !wanted(*journal.header))
-            continue;
-        draft.header = *journal.header;
-        draft.edits = std::move(journal.edits);
-        draft.modifiedMs = qint64(opened.st_mtim.tv_sec) * 1000 + opened.st_mtim.tv_nsec / 1'000'000;
-        if (draft.header.baseSize > 0) {
-            draft.m_basePath = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".base");
-            const int baseFd =
-                ::open(QFile::encodeName(draft.m_basePath).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-            if (baseFd < 0)
-                continue;
-            draft.baseBytes = readAll(baseFd);
-            ::close(baseFd);
-            if (draft.baseBytes.size() != draft.header.baseSize || baseHash(draft.baseBytes) != draft.header.baseHash)
-                continue;
-        }
-        return draft;
-    }
-    return std::nullopt;
-}
-
-// Writer ------------------------------------------------------------------------------------------
-
-struct Writer::Command {
-    enum class Kind { Begin, Append, Discard, RemoveTaken };
-    Kind kind;
-    QString fileName;
-    QByteArray baseBytes;
-    QString baseText;
-    QList<Edit> edits;
-    TakenDraft taken;
-};
-
-Writer::Writer(QString folder) : m_folder(std::move(folder)), m_thread([this] { run(); }) {}
-
-Writer::~Writer()
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_wake.notify_one();
-    m_thread.join();
-    closeDraft(false);
-}
-
-void Writer::begin(const QString &fileName, const QByteArray &baseBytes, const QString &baseText)
-{
-    auto command = std::make_unique<Command>(Command{Command::Kind::Begin, fileName, baseBytes, baseText, {}, {}});
-    std::lock_guard lock(m_mutex);
-    m_queue.push_back(std::move(command));
-    m_wake.notify_one();
-}
-
-void Writer::append(QList<Edit> edits)
-{
-    auto command = std::make_unique<Command>(Command{Command::Kind::Append, {}, {}, {}, std::move(edits), {}});
-    std::lock_guard lock(m_mutex);
-    m_queue.push_back(std::move(command));
-    m_wake.notify_one();
-}
-
-void Writer::discard()
-{
-    auto command = std::make_unique<Command>(Command{Command::Kind::Discard, {}, {}, {}, {}, {}});
-    std::lock_guard lock(m_mutex);
-    m_queue.push_back(std::move(command));
-    m_wake.notify_one();
-}
-
-void Writer::removeTaken(TakenDraft draft)
-{
-    auto command = std::make_unique<Command>(Command{Command::Kind::RemoveTaken, {}, {}, {}, {}, std::move(draft)});
-    std::lock_guard lock(m_mutex);
-    m_queue.push_back(std::move(command));
-    m_wake.notify_one();
-}
-
-void Writer::wait()
-{
-    std::unique_lock lock(m_mutex);
-    m_idle.wait(lock, [this] { return m_queue.empty() && !m_busy; });
-}
-
-void Writer::setFailureHandler(std::function<void(const QString &)> handler)
-{
-    std::lock_guard lock(m_mutex);
-    m_failureHandler = std::move(handler);
-}
-
-qint64 Writer::journalBytesWritten() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_written;
-}
-
-void Writer::run()
-{
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-        m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-        if (m_queue.empty()) {
-            if (m_stopping)
-                return;
-            continue;
-        }
-        std::unique_ptr<Command> command = std::move(m_queue.front());
-        m_queue.pop_front();
-        m_busy = true;
-        lock.unlock();
-        perform(*command);
-        command.reset();
-        lock.lock();
-        m_busy = false;
-        if (m_queue.empty())
-            m_idle.notify_all();
-    }
-}
-
-void Writer::perform(Command &command)
-{
-    switch (command.kind) {
-    case Command::Kind::Begin:
-        beginDraft(command);
-        break;
-    case Command::Kind::Append:
-        appendEdits(command.edits);
-        break;
-    case Command::Kind::Discard:
-        closeDraft(true);
-        break;
-    case Command::Kind::RemoveTaken:
-        command.taken.remove();
-        break;
-    }
-}
-
-void Writer::fail(const QString &reason)
-{
-    m_failed = true;
-    std::function<void(const QString &)> handler;
-    {
-        std::lock_guard lock(m_mutex);
-        handler = m_failureHandler;
-    }
-    if (handler)
-        handler(reason);
-}
-
-void Writer::closeDraft(bool remove)
-{
-    if (m_fd >= 0) {
-        if (remove) {
-            ::unlink(QFile::encodeName(m_journalPath).constData());
-            if (!m_basePath.isEmpty())
-                ::unlink(QFile::encodeName(m_basePath).constData());
-        }
-        ::close(m_fd);
-    }
-    m_fd = -1;
-    m_journalPath.clear();
-    m_basePath.clear();
-    m_baseBytes = QByteArray();
-    m_journalSize = 0;
-    m_failed = false;
-}
-
-void Writer::beginDraft(Command &command)
-{
-    // The draft before stays until this one is whole on disk: a crash in between keeps one of them.
-    const int formerFd = std::exchange(m_fd, -1);
-    const QString formerJournal = m_journalPath;
-    const QString formerBase = m_basePath;
-    const auto dropFormer = [&] {
-        if (formerFd < 0)
-            return;
-        ::unlink(QFile::encodeName(formerJournal).constData());
-        if (!formerBase.isEmpty())
-            ::unlink(QFile::encodeName(formerBase).constData());
-        ::close(formerFd);
-    };
-    m_journalPath.clear();
-    m_basePath.clear();
-    m_failed = false;
-    m_journalSize = 0;
-    m_compactedSize = 0;
-
-    if (const std::optional<QString> refused = checkFolder(m_folder, true)) {
-        dropFormer();
-        fail(*refused);
-        return;
-    }
-    m_baseBytes = command.baseBytes;
-    if (m_baseBytes.isEmpty() && !command.baseText.isEmpty())
-        m_baseBytes = ArticleFile::encodeArticleText(command.baseText).bytes;
-    m_header = Header{command.fileName, QDateTime::currentMSecsSinceEpoch(), m_baseBytes.size(), baseHash(m_baseBytes)};
-
-    const QString name = randomName();
-    if (!m_baseBytes.isEmpty()) {
-        const QString temporary = m_folder + QStringLiteral("/.") + name + QStringLiteral(".base");
-        const QString base = m_folder + QLatin1Char('/') + name + QStringLiteral(".base");
-        const int fd = ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        const bool written = fd >= 0 && writeAll(fd, m_baseBytes) && ::fdatasync(fd) == 0;
-        const int error = errno;
-        if (fd >= 0)
-            ::close(fd);
-        if (!written || ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(base).constData()) != 0) {
-            ::unlink(QFile::encodeName(temporary).constData());
-            dropFormer();
-            fail(systemReason(written ? errno : error));
-            return;
-        }
-        m_basePath = base;
-    }
-    const QString temporary = m_folder + QStringLiteral("/.") + name + QStringLiteral(".draft");
-    const QString journal = m_folder + QLatin1Char('/') + name + QStringLiteral(".draft");
-    const int fd = createLocked(temporary);
-    const QByteArray start = Magic + encodeHeader(m_header);
-    const bool written =
-        fd >= 0 && writeAll(fd, start) && ::fdatasync(fd) == 0 &&
-        ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(journal).constData()) == 0;
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const int result = ::fsync(fd);
     const int error = errno;
-    if (!written) {
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(QFile::encodeName(temporary).constData());
-        if (!m_basePath.isEmpty())
-            ::unlink(QFile::encodeName(m_basePath).constData());
-        m_basePath.clear();
-        dropFormer();
-        fail(systemReason(error));
-        return;
-    }
-    syncFolder(m_folder);
-    m_fd = fd;
-    m_journalPath = journal;
-    m_journalSize = start.size();
-    {
-        std::lock_guard lock(m_mutex);
-        m_written += start.size();
-    }
-    dropFormer();
+    ::close(fd);
+    errno = error;
+    return result;
 }
 
-void Writer::appendEdits(const QList<Edit> &edits)
-{
-    if (m_fd < 0 || m_failed || edits.isEmpty())
-        return;
-    QByteArray records;
-    for (const Edit &edit : edits)
-        records += encodeEdit(edit);
-    if (::lseek(m_fd, 0, SEEK_END) < 0 || !writeAll(m_fd, records) || ::fdatasync(m_fd) != 0) {
-        fail(systemReason(errno));
-        return;
-    }
-    m_journalSize += records.size();
-    {
-        std::lock_guard lock(m_mutex);
-        m_written += records.size();
-    }
-    if (m_journalSize > std::max(m_compactionSize, 4 * m_compactedSize))
-        compact();
-}
+// Recovery ---------------------------------------------------------------------------------------
 
-// The journal is rewritten as the header and the one edit that all of its edits amount to, under a
-// new name that then replaces it; until the rename the old journal stands whole.
-void Writer::compact()
+Recovery planRecovery(const Journal &journal, const QByteArray &baseBytes, qint64 fileSize,
+                      const std::function<QByteArray()> &fileHash)
 {
-    const Journal journal = parseJournal(readAll(m_fd));
-    const QString base = textForBytes(m_baseBytes);
-    const std::optional<QString> text = replay(base, journal.edits);
-    if (!journal.header || !text)
-        return;
-    const QByteArray compacted = Magic + encodeHeader(*journal.header) + encodeEdit(differenceEdit(base, *text));
-    const QString temporary = m_folder + QStringLiteral("/.") + randomName() + QStringLiteral(".draft");
-    const int fd = createLocked(temporary);
-    if (fd < 0 || !writeAll(fd, compacted) || ::fdatasync(fd) != 0 ||
-        ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(m_journalPath).constData()) != 0) {
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(QFile::encodeName(temporary).constData());
-        // The journal as it is still holds everything; it is tried again after the next edits.
-        m_compactedSize = m_journalSize;
-        return;
+    Recovery recovery;
+    recovery.damaged = journal.damaged;
+    if (!journal.header || journal.header->baseSize != baseBytes.size())
+        return recovery;
+    const QString base = textForBytes(baseBytes);
+    // Only edits that fit the text before them are the draft's; the rest cannot be trusted.
+    QList<Edit> edits;
+    {
+        PieceText check(base);
+        for (const Edit &edit : journal.edits) {
+            if (!check.apply(edit)) {
+                recovery.damaged = true;
+                break;
+            }
+            edits.append(edit);
+        }
     }
-    syncFolder(m_folder);
-    ::close(m_fd);
-    m_fd = fd;
-    m_journalSize = compacted.size();
-    m_compactedSize = compacted.size();
+    // The latest point of the draft's history that the file on disk is: its base, or a save.
+    std::optional<QByteArray> hash;
+    const auto isFile = [&](qint64 size, const QByteArray &pointHash) {
+        if (fileSize < 0 || size != fileSize)
+            return false;
+        if (!hash)
+            hash = fileHash ? fileHash() : QByteArray();
+        return *hash == pointHash;
+    };
+    qsizetype from = -1;
+    for (qsizetype i = journal.saves.size() - 1; i >= 0 && from < 0; --i) {
+        const SavePoint &save = journal.saves[i];
+        if (save.edits <= edits.size() && isFile(save.size, save.hash))
+            from = save.edits;
+    }
+    if (from < 0 && isFile(journal.header->baseSize, journal.header->baseHash))
+        from = 0;
+    if (from >= 0) {
+        recovery.edits = edits.mid(from);
+        recovery.outcome = recovery.edits.isEmpty() ? Recovery::Outcome::Nothing : Recovery::Outcome::OntoFile;
+        return recovery;
+    }
+    recovery.text = replay(base, edits).value_or(QString());
+    recovery.outcome = Recovery::Outcome::Whole;
+    return recovery;
 }
 
 } // namespace DraftJournal

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Drafts: the unsaved text of a document kept on disk as the edits made since its file was loaded
 // or saved, so that a crash, a kill or a closed window loses nothing that was typed. A draft is a
-// journal (a header naming the file, then one record per edit, each with its own length and
-// checksum, so that an append torn by a crash is simply left out) beside a copy of the file's
+// journal (a header naming the file, then one record per edit or save, each with its own length
+// and checksum, so that an append torn by a crash is simply left out) beside a copy of the file's
 // bytes as they were when the edits began. No widgets: tests drive it directly.
 #pragma once
 
@@ -10,14 +10,18 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include <sys/types.h>
 
 namespace DraftJournal {
 
@@ -41,14 +45,32 @@ struct Header {
     bool operator==(const Header &) const = default;
 };
 
+// A save that the journal was told of before it replaced the file: the text of the first `edits`
+// edits was written, as `size` bytes with this SHA-256.
+struct SavePoint {
+    qsizetype edits = 0;
+    qint64 size = 0;
+    QByteArray hash;
+    bool operator==(const SavePoint &) const = default;
+};
+
 QByteArray encodeHeader(const Header &header);
 QByteArray encodeEdit(const Edit &edit);
+QByteArray encodeSave(const SavePoint &save);
+// Says that this journal holds the whole text of the draft of that name, which can go.
+QByteArray encodeReplaced(const QString &draftName);
 // The start that every journal file has.
 QByteArray journalStart();
 
 struct Journal {
     std::optional<Header> header;
     QList<Edit> edits;
+    QList<SavePoint> saves;
+    // The drafts whose text this one took over (see TakenDraft::name()).
+    QStringList replaces;
+    // Reading stopped before the end at something other than a last record cut short by a crash
+    // (a record in the middle that does not check, a save that names edits it does not follow).
+    bool damaged = false;
 };
 // Reads a journal; a record cut short or with a wrong checksum ends it, and what came before stays.
 Journal parseJournal(QByteArrayView bytes);
@@ -62,12 +84,50 @@ std::optional<QString> replay(QString text, const QList<Edit> &edits);
 // The one edit that turns `from` into `to`: the differing middle, between the longest common
 // start and end.
 Edit differenceEdit(QStringView from, QStringView to);
+// The fewest edits, in order, that turn `text` with `edits` applied into the same text with
+// `edits` and then `more` applied, each covering only characters that the edits changed: what a
+// compacted journal holds. Nothing when an edit does not fit.
+std::optional<QList<Edit>> changedRanges(const QString &text, const QList<Edit> &edits, const QList<Edit> &more);
 
 QByteArray baseHash(QByteArrayView bytes);
 
-// Makes sure the folder exists (with `create`) and belongs to this user alone (0700, not a link);
-// the reason when it cannot be used.
+// Makes sure the folder exists (with `create`, together with its missing parents, each for this
+// user alone whatever the umask) and belongs to this user alone (0700, not a link); the reason
+// when it cannot be used.
 std::optional<QString> checkFolder(const QString &folder, bool create);
+
+// What the journal's writing asks of the system, so that tests can make a disk full or a flush fail.
+class Disk
+{
+public:
+    virtual ~Disk() = default;
+    // Each returns as the system call does, with errno set on failure.
+    virtual ssize_t write(int fd, const void *data, size_t size);
+    virtual int fdatasync(int fd);
+    virtual int rename(const char *from, const char *to);
+    // The folder's entries made durable.
+    virtual int syncFolder(const QString &folder);
+};
+
+// What a journal read at start brings back, given the file as it is on disk now.
+struct Recovery {
+    enum class Outcome {
+        Nothing,  // the file holds the draft's latest text already: the draft can simply go
+        OntoFile, // the file is the draft's base or one of its recorded saves: `edits` go on it
+        Whole,    // the file is neither (another program changed or removed it): `text` comes
+                  // back whole, as one step over the file as it is
+        Damaged,  // the journal or its base copy does not hold a text; nothing comes back
+    };
+    Outcome outcome = Outcome::Damaged;
+    QList<Edit> edits;
+    QString text;
+    // Some records could not be read: what comes back is what the records before them hold.
+    bool damaged = false;
+};
+// `fileSize` is negative when there is no file; `fileHash` is asked for only when the size
+// matches the base or a recorded save, since hashing a large file takes a while.
+Recovery planRecovery(const Journal &journal, const QByteArray &baseBytes, qint64 fileSize,
+                      const std::function<QByteArray()> &fileHash);
 
 // A draft that this program holds: its journal stays locked until it is released or removed.
 class TakenDraft
@@ -80,21 +140,63 @@ public:
 
     Header header;
     QList<Edit> edits;
+    QList<SavePoint> saves;
+    QStringList replaces;
     QByteArray baseBytes;
+    bool damaged = false;
     // When the journal was last written, in milliseconds since the epoch.
     qint64 modifiedMs = 0;
 
     // The draft's text: its base with its edits applied.
     std::optional<QString> text() const;
+    // What comes back over the file as it is on disk now (see planRecovery()).
+    Recovery recovery(const QString &fileName) const;
     // Deletes the draft's files and lets go of it.
     void remove();
     bool isValid() const { return m_fd >= 0; }
+    const QString &name() const { return m_name; }
 
 private:
-    friend std::optional<TakenDraft> takeDraft(const QString &, const std::function<bool(const Header &)> &);
+    friend class Folder;
     int m_fd = -1;
+    QString m_name;
     QString m_journalPath;
     QString m_basePath;
+};
+
+// A draft in the folder, as listed without taking it.
+struct DraftInfo {
+    QString name;
+    Header header;
+    qint64 modifiedMs = 0;
+    QStringList replaces;
+    // Locked by another running copy of the program.
+    bool held = false;
+    // Its journal or base copy cannot be read whole.
+    bool damaged = false;
+};
+
+// The drafts' folder as a start meets it.
+class Folder
+{
+public:
+    explicit Folder(QString path) : m_path(std::move(path)) {}
+
+    // Removes what a write killed part way left behind: hidden temporaries of a base copy or a
+    // journal, and base copies whose journal never came to be; what another copy holds stays.
+    void removeLeftovers() const;
+    // Every draft there, the latest first.
+    QList<DraftInfo> list() const;
+    // The latest draft that `wanted` accepts and no running copy holds. A draft locked by a copy
+    // that is ending (killed, or closing) is waited for up to `patienceMs`. Older drafts of the
+    // same file that the one taken replaces or that hold nothing beyond it are removed; others
+    // stay, for the author to find. Drafts that `wanted` accepts but another running copy holds
+    // are named in `heldElsewhere`.
+    std::optional<TakenDraft> take(const std::function<bool(const Header &)> &wanted, int patienceMs = 1500,
+                                   QList<DraftInfo> *heldElsewhere = nullptr) const;
+
+private:
+    const QString m_path;
 };
 
 // The most recent draft in the folder that `wanted` accepts and no running program holds; whole
@@ -106,7 +208,7 @@ std::optional<TakenDraft> takeDraft(const QString &folder, const std::function<b
 class Writer
 {
 public:
-    explicit Writer(QString folder);
+    explicit Writer(QString folder, std::shared_ptr<Disk> disk = {});
     ~Writer(); // completes what was asked; the draft stays on disk, no longer locked
     Writer(const Writer &) = delete;
     Writer &operator=(const Writer &) = delete;
@@ -115,33 +217,46 @@ public:
     // null, the article bytes of `baseText`). The draft written before is removed once this one
     // is on disk.
     void begin(const QString &fileName, const QByteArray &baseBytes, const QString &baseText = QString());
-    // Appends edits to the current draft and flushes them to the disk.
+    // Appends edits to the current draft and flushes them to the disk. Edits that could not be
+    // written are tried again with the next ones.
     void append(QList<Edit> edits);
+    // Records that the text of every edit appended so far is being saved as these bytes, and
+    // flushes it; true once it is on disk. The save may replace the file only then.
+    std::future<bool> recordSave(QByteArray savedBytes);
     // Removes the current draft.
     void discard();
-    // Removes a draft that was taken, once everything asked before is on disk.
+    // Removes a draft that was taken once the current draft, which holds its text, is on disk
+    // whole; when that cannot be, the taken draft stays for the next start.
     void removeTaken(TakenDraft draft);
     // Waits until everything asked so far is done.
     void wait();
 
-    // Called from the writer's thread when something could not be written, with the reason.
+    // Called from the writer's thread each time writing starts failing after it worked (or
+    // failed from the start), with the reason.
     void setFailureHandler(std::function<void(const QString &)> handler);
-    // The journal grows this far before it is rewritten as the one edit that it amounts to.
+    // The journal grows this far before it is rewritten as the edits that it amounts to.
     void setCompactionSize(qint64 bytes) { m_compactionSize = bytes; }
     // What was written to journals so far, in bytes (base copies not counted).
     qint64 journalBytesWritten() const;
+    // The name of the current draft (see TakenDraft::name()); empty when there is none.
+    QString draftName() const;
 
 private:
     struct Command;
     void run();
     void perform(Command &command);
-    void beginDraft(Command &command);
+    bool beginDraft();
+    bool ensureDraft();
+    bool writeRecords(const QByteArray &records);
     void appendEdits(const QList<Edit> &edits);
+    bool appendSave(const QByteArray &bytes);
     void compact();
     void closeDraft(bool remove);
     void fail(const QString &reason);
+    void succeeded();
 
     const QString m_folder;
+    const std::shared_ptr<Disk> m_disk;
     std::function<void(const QString &)> m_failureHandler;
     qint64 m_compactionSize = 4 * 1024 * 1024;
 
@@ -152,16 +267,25 @@ private:
     bool m_busy = false;
     bool m_stopping = false;
     qint64 m_written = 0;
+    QString m_name;
 
     // Owned by the writer's thread.
     int m_fd = -1;
     QString m_journalPath;
     QString m_basePath;
-    QByteArray m_baseBytes;
     Header m_header;
     qint64 m_journalSize = 0;
     qint64 m_compactedSize = 0;
-    bool m_failed = false;
+    qsizetype m_editCount = 0;
+    // A draft asked for whose files are not on disk yet (its start failed): its base is kept
+    // until it is.
+    bool m_pendingBegin = false;
+    QString m_pendingFileName;
+    QByteArray m_pendingBase;
+    // Records not on disk yet, written before the next ones.
+    QByteArray m_unwritten;
+    qsizetype m_unwrittenEdits = 0;
+    bool m_failing = false;
 
     std::thread m_thread; // last, so that it starts once everything else is in place
 };

@@ -66,17 +66,21 @@ vellora_build_fuzzer() {
     cmake --build "$build_dir" --parallel "$(nproc)"
 }
 
-# Runs the fuzz target from the seed corpus in tests/fuzz/corpus, which it only reads: what it finds
-# goes to a scratch folder, and a failing input to the build folder. Further arguments go to
-# libFuzzer, e.g. -runs=20000 or -max_total_time=300.
+# Runs a fuzz target (fuzz_articlefile, fuzz_draftjournal) from its seed corpus in tests/fuzz
+# (corpus, corpus-draftjournal), which it only reads: what it finds goes to a scratch folder, and a
+# failing input to the build folder. Further arguments go to libFuzzer, e.g. -runs=20000 or
+# -max_total_time=300.
 vellora_run_fuzzer() {
     local build_dir=$1
-    shift
+    local target=$2
+    shift 2
+    local corpus=tests/fuzz/corpus
+    [ "$target" = fuzz_articlefile ] || corpus=tests/fuzz/corpus-${target#fuzz_}
     local found
     found=$(mktemp -d)
     local status=0
-    "$build_dir/fuzz_articlefile" -seed=1 -print_final_stats=1 -artifact_prefix="$build_dir/" "$@" \
-        "$found" tests/fuzz/corpus || status=$?
+    "$build_dir/$target" -seed=1 -print_final_stats=1 -artifact_prefix="$build_dir/" "$@" \
+        "$found" "$corpus" || status=$?
     rm -rf "$found"
     return $status
 }

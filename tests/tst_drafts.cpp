@@ -107,6 +107,8 @@ private slots:
     void untitledDraftComesBackUntitled();
     void undoingNewNamesTheDraftAgain();
     void draftWaitsForItsOwnFile();
+    void startedByAnotherNameOfTheFile_data();
+    void startedByAnotherNameOfTheFile();
     void latestDraftKnowsItsFileOnDisk();
     void unwritableFolderIsSaidOnce();
 
@@ -703,6 +705,40 @@ void tst_Drafts::draftWaitsForItsOwnFile()
     QVERIFY(message().isEmpty());
     restart({mine});
     QCOMPARE(area()->documentText(), QStringLiteral("typed mine"));
+}
+
+void tst_Drafts::startedByAnotherNameOfTheFile_data()
+{
+    QTest::addColumn<QString>("typedWith");
+    QTest::addColumn<QString>("startedWith");
+    QTest::newRow("relative, then relative") << "notes/a.txt" << "notes/a.txt";
+    QTest::newRow("relative, then absolute") << "notes/a.txt" << "<absolute>";
+    QTest::newRow("a link, then the file") << "link.txt" << "notes/a.txt";
+    QTest::newRow("the file, then a link") << "<absolute>" << "link.txt";
+}
+
+// A draft belongs to the file, not to the name it was opened by: a relative name (taken from the
+// working folder) and a symbolic link both find it.
+void tst_Drafts::startedByAnotherNameOfTheFile()
+{
+    QFETCH(QString, typedWith);
+    QFETCH(QString, startedWith);
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("notes")));
+    const QString absolute = m_dir->filePath(QStringLiteral("notes/a.txt"));
+    QVERIFY(writeBytes(absolute, "article"));
+    QVERIFY(QFile::link(absolute, m_dir->filePath(QStringLiteral("link.txt"))));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    const auto name = [&](const QString &given) { return given == "<absolute>" ? absolute : given; };
+    start({name(typedWith)});
+    QTest::keyClicks(area(), QStringLiteral("typed "));
+    restart({name(startedWith)});
+    const QString text = area()->documentText();
+    const QString shown = message();
+    m_windows.reset();
+    QVERIFY(QDir::setCurrent(before));
+    QCOMPARE(text, QStringLiteral("typed article"));
+    QVERIFY2(shown.contains(QLatin1String("brought back")), qPrintable(shown));
 }
 
 void tst_Drafts::unwritableFolderIsSaidOnce()

@@ -192,6 +192,7 @@ void EditBuffer::ReplaceSelection(const QString &text)
     if (keptAt >= 0) {
         const QString before = toBufferLineBreaks(text.left(keptAt));
         const QString after = toBufferLineBreaks(text.mid(keptAt + selected.size()));
+        m_changeUnderWay = DescribedChange{{{start, 0, before}, {end + int(before.size()), 0, after}}, {{}, {}}};
         cursor.beginEditBlock();
         cursor.setPosition(end);
         insertText(cursor, after);
@@ -200,6 +201,7 @@ void EditBuffer::ReplaceSelection(const QString &text)
         insertText(cursor, before);
         cursor.setPosition(afterEnd + int(before.size()));
         cursor.endEditBlock();
+        m_changeUnderWay.reset();
     } else {
         insertText(cursor, toBufferLineBreaks(text));
     }
@@ -234,14 +236,17 @@ QString EditBuffer::rawText(int position, int length) const
 void EditBuffer::replaceRanges(const QList<Replacement> &replacements)
 {
     QTextCursor cursor(document());
+    m_changeUnderWay = DescribedChange{replacements, {}};
     cursor.beginEditBlock();
     for (const Replacement &replacement : replacements) {
+        m_changeUnderWay->removed.append(rawText(replacement.position, replacement.removed));
         cursor.setPosition(replacement.position);
         cursor.setPosition(replacement.position + replacement.removed, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
         insertText(cursor, replacement.text);
     }
     cursor.endEditBlock();
+    m_changeUnderWay.reset();
     setTextCursor(cursor);
     ensureCursorVisible();
 }

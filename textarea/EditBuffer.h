@@ -4,10 +4,12 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QStringList>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <memory>
+#include <optional>
 
 class MarkupColouring;
 
@@ -42,6 +44,14 @@ public:
         QString text;
     };
     void replaceRanges(const QList<Replacement> &replacements);
+    // What the change under way is made of, while the document tells it, when the text area makes
+    // it of several replacements (markup around a large selection, replaceRanges()): the document
+    // tells only the span from the first to the last, and a record of the text wants less.
+    struct DescribedChange {
+        QList<Replacement> replacements;
+        QStringList removed; // the text that each replacement took away
+    };
+    const std::optional<DescribedChange> &changeUnderWay() const { return m_changeUnderWay; }
 
     // Line breaks in any of the CR LF, lone CR and lone LF forms, as the text area holds them.
     static QString toBufferLineBreaks(const QString &text);
@@ -104,4 +114,5 @@ private:
     // The text area's inner control, which owns the caret and its blink timer.
     QObject *m_textControl = nullptr;
     MarkupColouring *const m_colouring;
+    std::optional<DescribedChange> m_changeUnderWay;
 };

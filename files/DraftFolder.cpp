@@ -1,0 +1,403 @@
+// SPDX-License-Identifier: MIT
+// The drafts' folder as a start meets it: drafts taken, listed, waited for, and what a killed write
+// left behind.
+#include "DraftJournal.h"
+
+#include "ArticleFileSystem.h"
+#include "DraftFiles.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
+#include <vector>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace DraftJournal {
+
+using namespace Files;
+
+// Taken drafts ------------------------------------------------------------------------------------
+
+TakenDraft::TakenDraft(TakenDraft &&other) noexcept
+    : header(std::move(other.header)), edits(std::move(other.edits)), saves(std::move(other.saves)),
+      replaces(std::move(other.replaces)), baseBytes(std::move(other.baseBytes)), damaged(other.damaged),
+      modifiedMs(other.modifiedMs), m_fd(std::exchange(other.m_fd, -1)), m_name(std::move(other.m_name)),
+      m_journalPath(std::move(other.m_journalPath)), m_basePath(std::move(other.m_basePath))
+{
+}
+
+TakenDraft &TakenDraft::operator=(TakenDraft &&other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        header = std::move(other.header);
+        edits = std::move(other.edits);
+        saves = std::move(other.saves);
+        replaces = std::move(other.replaces);
+        baseBytes = std::move(other.baseBytes);
+        damaged = other.damaged;
+        modifiedMs = other.modifiedMs;
+        m_fd = std::exchange(other.m_fd, -1);
+        m_name = std::move(other.m_name);
+        m_journalPath = std::move(other.m_journalPath);
+        m_basePath = std::move(other.m_basePath);
+    }
+    return *this;
+}
+
+TakenDraft::~TakenDraft()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+std::optional<QString> TakenDraft::text() const
+{
+    return replay(textForBytes(baseBytes), edits);
+}
+
+Recovery TakenDraft::recovery(const QString &fileName) const
+{
+    Journal journal;
+    journal.header = header;
+    journal.edits = edits;
+    journal.saves = saves;
+    journal.damaged = damaged;
+    std::optional<QByteArray> bytes;
+    if (!fileName.isEmpty()) {
+        QFile file(fileName);
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+    }
+    return planRecovery(journal, baseBytes, bytes ? bytes->size() : -1, [&bytes] { return baseHash(*bytes); });
+}
+
+void TakenDraft::remove()
+{
+    if (m_fd < 0)
+        return;
+    // Unlinked while still locked, so that no other program takes it meanwhile.
+    removeFile(m_journalPath);
+    removeFile(m_basePath);
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+// The folder ---------------------------------------------------------------------------------------
+
+namespace {
+
+// Whether the copy of the program that holds this file's lock is ending, so that the lock goes in
+// a moment: a process killed with a large text takes a while to give its memory back, and it
+// holds its files until then. When that cannot be told, it is taken to be ending.
+bool holderIsEnding(const struct stat &status)
+{
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray wanted = QByteArray::number(major(status.st_dev), 16).rightJustified(2, '0') + ':' +
+                              QByteArray::number(minor(status.st_dev), 16).rightJustified(2, '0') + ':' +
+                              QByteArray::number(quint64(status.st_ino));
+    QList<qint64> holders;
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        if (line.contains("->"))
+            continue; // a process waiting for the lock, not holding it
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        for (qsizetype i = 1; i < fields.size(); ++i) {
+            if (fields[i] == wanted)
+                holders.append(fields[i - 1].toLongLong());
+        }
+    }
+    if (holders.isEmpty())
+        return true;
+    for (const qint64 pid : holders) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue; // gone already
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 1).simplified().split(' ');
+        constexpr quint64 Exiting = 0x4; // PF_EXITING: the process has begun to end
+        const bool ending = fields.size() > 6 && (fields[0] == "Z" || fields[0] == "X" || fields[0] == "x" ||
+                                                  (fields[6].toULongLong() & Exiting) != 0);
+        if (!ending)
+            return false;
+    }
+    return true;
+}
+
+struct Candidate {
+    QString name;
+    QString journalPath;
+    int fd = -1;
+    bool locked = false;
+    struct stat status {
+    };
+    Journal journal;
+    qint64 modifiedMs = 0;
+};
+
+QString basePathOf(const QString &folder, const QString &name)
+{
+    return pathIn(folder, name + QStringLiteral(".base"));
+}
+
+std::vector<Candidate> readJournals(const QString &folder)
+{
+    std::vector<Candidate> candidates;
+    const QFileInfoList journals = QDir(folder).entryInfoList({QStringLiteral("*.draft")}, QDir::Files);
+    for (const QFileInfo &info : journals) {
+        Candidate candidate;
+        candidate.name = info.completeBaseName();
+        candidate.journalPath = info.filePath();
+        candidate.fd = ::open(QFile::encodeName(info.filePath()).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (candidate.fd < 0)
+            continue;
+        if (::fstat(candidate.fd, &candidate.status) != 0 || !S_ISREG(candidate.status.st_mode) ||
+            candidate.status.st_uid != ::geteuid()) {
+            ::close(candidate.fd);
+            continue;
+        }
+        candidate.locked = ::flock(candidate.fd, LOCK_EX | LOCK_NB) != 0;
+        candidate.journal = parseJournal(readAll(candidate.fd));
+        candidate.modifiedMs =
+            qint64(candidate.status.st_mtim.tv_sec) * 1000 + candidate.status.st_mtim.tv_nsec / 1'000'000;
+        candidates.push_back(std::move(candidate));
+    }
+    std::sort(candidates.begin(), candidates.end(),
+              [](const Candidate &a, const Candidate &b) { return a.modifiedMs > b.modifiedMs; });
+    return candidates;
+}
+
+void closeAll(std::vector<Candidate> &candidates)
+{
+    for (Candidate &candidate : candidates) {
+        if (candidate.fd >= 0)
+            ::close(candidate.fd);
+        candidate.fd = -1;
+    }
+}
+
+// Whether the name still stands for the file that was opened: a journal rewritten since stands
+// for another file now.
+bool stillNamed(const Candidate &candidate)
+{
+    struct stat named {
+    };
+    return ::lstat(QFile::encodeName(candidate.journalPath).constData(), &named) == 0 &&
+           named.st_ino == candidate.status.st_ino && named.st_dev == candidate.status.st_dev;
+}
+
+void removeCandidate(const QString &folder, Candidate &candidate)
+{
+    removeFile(candidate.journalPath);
+    removeFile(basePathOf(folder, candidate.name));
+    ::close(candidate.fd);
+    candidate.fd = -1;
+}
+
+} // namespace
+
+void Folder::removeLeftovers() const
+{
+    if (checkFolder(m_path, false))
+        return;
+    bool removed = false;
+    const QDir folder(m_path);
+    const QFileInfoList files = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &info : files) {
+        const QString name = info.fileName();
+        const bool temporary = name.startsWith(QLatin1Char('.')) &&
+                               (name.endsWith(QLatin1String(".base")) || name.endsWith(QLatin1String(".draft")));
+        // A base copy is locked by its writer until its journal is there.
+        const bool orphan = !name.startsWith(QLatin1Char('.')) && name.endsWith(QLatin1String(".base")) &&
+                            !folder.exists(info.completeBaseName() + QStringLiteral(".draft"));
+        if (!temporary && !orphan)
+            continue;
+        const QByteArray path = QFile::encodeName(info.filePath());
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat status {
+        };
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            (temporary || !folder.exists(info.completeBaseName() + QStringLiteral(".draft")))) {
+            removed = ::unlink(path.constData()) == 0 || removed;
+        }
+        ::close(fd);
+    }
+    if (removed)
+        Disk().syncFolder(m_path);
+}
+
+QList<DraftInfo> Folder::list() const
+{
+    QList<DraftInfo> drafts;
+    if (checkFolder(m_path, false))
+        return drafts;
+    std::vector<Candidate> candidates = readJournals(m_path);
+    for (const Candidate &candidate : candidates) {
+        if (!candidate.journal.header)
+            continue;
+        DraftInfo info;
+        info.name = candidate.name;
+        info.header = *candidate.journal.header;
+        info.modifiedMs = candidate.modifiedMs;
+        info.replaces = candidate.journal.replaces;
+        info.held = candidate.locked;
+        info.damaged = candidate.journal.damaged;
+        if (info.header.baseSize > 0) {
+            struct stat base {
+            };
+            info.damaged = info.damaged ||
+                           ::lstat(QFile::encodeName(basePathOf(m_path, candidate.name)).constData(), &base) != 0 ||
+                           base.st_size != info.header.baseSize;
+        }
+        drafts.append(info);
+    }
+    closeAll(candidates);
+    return drafts;
+}
+
+std::optional<TakenDraft> Folder::take(const std::function<bool(const Header &)> &wanted, int patienceMs,
+                                       QList<DraftInfo> *heldElsewhere) const
+{
+    if (m_path.isEmpty() || checkFolder(m_path, false))
+        return std::nullopt;
+    std::vector<Candidate> candidates = readJournals(m_path);
+    const auto isWanted = [&wanted](const Candidate &candidate) {
+        return candidate.journal.header && wanted(*candidate.journal.header);
+    };
+
+    // A draft whose text another one took over outlived a crash: it goes, and is never brought
+    // back over the newer text.
+    QStringList replaced;
+    for (const Candidate &candidate : candidates)
+        replaced += candidate.journal.replaces;
+    bool removedAny = false;
+    for (Candidate &candidate : candidates) {
+        if (candidate.fd >= 0 && !candidate.locked && replaced.contains(candidate.name) && stillNamed(candidate)) {
+            removeCandidate(m_path, candidate);
+            removedAny = true;
+        }
+    }
+
+    // A copy that was killed or is closing lets go of its drafts in a moment.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        bool waiting = false;
+        for (Candidate &candidate : candidates) {
+            if (candidate.fd < 0 || !candidate.locked || !isWanted(candidate))
+                continue;
+            candidate.locked = ::flock(candidate.fd, LOCK_EX | LOCK_NB) != 0;
+            if (candidate.locked && holderIsEnding(candidate.status))
+                waiting = true;
+            if (!candidate.locked) {
+                // What it holds may have changed while it was locked.
+                candidate.journal = parseJournal(readAll(candidate.fd));
+                struct stat status {
+                };
+                if (::fstat(candidate.fd, &status) == 0)
+                    candidate.modifiedMs = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1'000'000;
+            }
+        }
+        if (!waiting || waited.elapsed() >= patienceMs)
+            break;
+        QThread::msleep(50);
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate &a, const Candidate &b) { return a.modifiedMs > b.modifiedMs; });
+
+    std::optional<TakenDraft> taken;
+    for (Candidate &candidate : candidates) {
+        if (candidate.fd < 0 || !isWanted(candidate))
+            continue;
+        if (candidate.locked) {
+            if (heldElsewhere) {
+                DraftInfo info;
+                info.name = candidate.name;
+                info.header = *candidate.journal.header;
+                info.modifiedMs = candidate.modifiedMs;
+                info.held = true;
+                heldElsewhere->append(info);
+            }
+            continue;
+        }
+        if (!stillNamed(candidate))
+            continue;
+        if (taken) {
+            // An older draft of the same file: gone when the file holds all of it already;
+            // otherwise it stays, to be found, and is not laid over the newer one.
+            if (candidate.journal.header->fileName == taken->header.fileName &&
+                !candidate.journal.header->fileName.isEmpty()) {
+                TakenDraft older;
+                older.header = *candidate.journal.header;
+                older.edits = candidate.journal.edits;
+                older.saves = candidate.journal.saves;
+                older.damaged = candidate.journal.damaged;
+                if (older.header.baseSize > 0)
+                    older.baseBytes = readFile(basePathOf(m_path, candidate.name)).value_or(QByteArray());
+                if (older.baseBytes.size() == older.header.baseSize &&
+                    older.recovery(older.header.fileName).outcome == Recovery::Outcome::Nothing) {
+                    removeCandidate(m_path, candidate);
+                    removedAny = true;
+                }
+            }
+            continue;
+        }
+        TakenDraft draft;
+        const Header &header = *candidate.journal.header;
+        if (header.baseSize > 0) {
+            const std::optional<QByteArray> base = readFile(basePathOf(m_path, candidate.name));
+            if (!base || base->size() != header.baseSize || baseHash(*base) != header.baseHash)
+                continue; // left where it is: a damaged copy brings back nothing
+            draft.baseBytes = *base;
+            draft.m_basePath = basePathOf(m_path, candidate.name);
+        }
+        draft.header = header;
+        draft.saves = candidate.journal.saves;
+        draft.replaces = candidate.journal.replaces;
+        draft.damaged = candidate.journal.damaged;
+        // Only the edits that fit the text before them; the rest are not the draft's.
+        const qsizetype baseLength = draft.baseBytes.size() - draft.baseBytes.count("\r\n");
+        qsizetype fitting = 0;
+        for (qsizetype length = baseLength; fitting < candidate.journal.edits.size(); ++fitting) {
+            const Edit &edit = candidate.journal.edits[fitting];
+            if (edit.position < 0 || edit.removed < 0 || edit.position > length || edit.removed > length - edit.position)
+                break;
+            length += edit.inserted.size() - edit.removed;
+        }
+        draft.damaged = draft.damaged || fitting < candidate.journal.edits.size();
+        draft.edits = candidate.journal.edits.first(fitting);
+        draft.modifiedMs = candidate.modifiedMs;
+        draft.m_name = candidate.name;
+        draft.m_journalPath = candidate.journalPath;
+        draft.m_fd = std::exchange(candidate.fd, -1);
+        taken = std::move(draft);
+    }
+    closeAll(candidates);
+    if (removedAny)
+        Disk().syncFolder(m_path);
+    return taken;
+}
+
+std::optional<TakenDraft> takeDraft(const QString &folder, const std::function<bool(const Header &)> &wanted)
+{
+    const Folder drafts(folder);
+    drafts.removeLeftovers();
+    return drafts.take(wanted);
+}
+
+} // namespace DraftJournal

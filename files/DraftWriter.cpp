@@ -1,0 +1,434 @@
+// SPDX-License-Identifier: MIT
+// The drafts of one document written from a thread of their own.
+#include "DraftJournal.h"
+
+#include "ArticleFileSystem.h"
+#include "DraftFiles.h"
+
+#include "CodePage.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <algorithm>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace DraftJournal {
+
+using ArticleFile::systemReason;
+using namespace Files;
+
+// Writer ------------------------------------------------------------------------------------------
+
+struct Writer::Command {
+    enum class Kind { Begin, Append, Save, Discard, RemoveTaken };
+    Kind kind = Kind::Append;
+    QString fileName;
+    QByteArray bytes;
+    QString baseText;
+    QList<Edit> edits;
+    TakenDraft taken;
+    std::promise<bool> saved;
+};
+
+Writer::Writer(QString folder, std::shared_ptr<Disk> disk)
+    : m_folder(std::move(folder)), m_disk(disk ? std::move(disk) : std::make_shared<Disk>()),
+      m_thread([this] { run(); })
+{
+}
+
+Writer::~Writer()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+    closeDraft(false);
+}
+
+void Writer::begin(const QString &fileName, const QByteArray &baseBytes, const QString &baseText)
+{
+    auto command = std::make_unique<Command>();
+    command->kind = Command::Kind::Begin;
+    command->fileName = fileName;
+    command->bytes = baseBytes;
+    command->baseText = baseText;
+    std::lock_guard lock(m_mutex);
+    m_queue.push_back(std::move(command));
+    m_wake.notify_one();
+}
+
+void Writer::append(QList<Edit> edits)
+{
+    auto command = std::make_unique<Command>();
+    command->kind = Command::Kind::Append;
+    command->edits = std::move(edits);
+    std::lock_guard lock(m_mutex);
+    m_queue.push_back(std::move(command));
+    m_wake.notify_one();
+}
+
+std::future<bool> Writer::recordSave(QByteArray savedBytes)
+{
+    auto command = std::make_unique<Command>();
+    command->kind = Command::Kind::Save;
+    command->bytes = std::move(savedBytes);
+    std::future<bool> saved = command->saved.get_future();
+    std::lock_guard lock(m_mutex);
+    m_queue.push_back(std::move(command));
+    m_wake.notify_one();
+    return saved;
+}
+
+void Writer::discard()
+{
+    auto command = std::make_unique<Command>();
+    command->kind = Command::Kind::Discard;
+    std::lock_guard lock(m_mutex);
+    m_queue.push_back(std::move(command));
+    m_wake.notify_one();
+}
+
+void Writer::removeTaken(TakenDraft draft)
+{
+    auto command = std::make_unique<Command>();
+    command->kind = Command::Kind::RemoveTaken;
+    command->taken = std::move(draft);
+    std::lock_guard lock(m_mutex);
+    m_queue.push_back(std::move(command));
+    m_wake.notify_one();
+}
+
+void Writer::wait()
+{
+    std::unique_lock lock(m_mutex);
+    m_idle.wait(lock, [this] { return m_queue.empty() && !m_busy; });
+}
+
+void Writer::setFailureHandler(std::function<void(const QString &)> handler)
+{
+    std::lock_guard lock(m_mutex);
+    m_failureHandler = std::move(handler);
+}
+
+qint64 Writer::journalBytesWritten() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_written;
+}
+
+QString Writer::draftName() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_name;
+}
+
+void Writer::run()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+        if (m_queue.empty()) {
+            if (m_stopping)
+                return;
+            continue;
+        }
+        std::unique_ptr<Command> command = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_busy = true;
+        lock.unlock();
+        perform(*command);
+        command.reset();
+        lock.lock();
+        m_busy = false;
+        if (m_queue.empty())
+            m_idle.notify_all();
+    }
+}
+
+void Writer::perform(Command &command)
+{
+    switch (command.kind) {
+    case Command::Kind::Begin: {
+        // The draft before stays until this one is whole on disk: a crash in between keeps one of
+        // them, and a draft that cannot be begun (a full disk) takes nothing away.
+        const int formerFd = std::exchange(m_fd, -1);
+        const QString formerJournal = std::exchange(m_journalPath, QString());
+        const QString formerBase = std::exchange(m_basePath, QString());
+        m_unwritten.clear();
+        m_unwrittenEdits = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            m_name.clear();
+        }
+        m_pendingBegin = true;
+        m_pendingFileName = command.fileName;
+        m_pendingBase = command.bytes;
+        if (m_pendingBase.isEmpty() && !command.baseText.isEmpty())
+            m_pendingBase = ArticleFile::encodeArticleText(command.baseText).bytes;
+        if (beginDraft() && formerFd >= 0) {
+            removeFile(formerJournal);
+            removeFile(formerBase);
+            m_disk->syncFolder(m_folder);
+        }
+        if (formerFd >= 0)
+            ::close(formerFd);
+        break;
+    }
+    case Command::Kind::Append:
+        appendEdits(command.edits);
+        break;
+    case Command::Kind::Save:
+        command.saved.set_value(appendSave(command.bytes));
+        break;
+    case Command::Kind::Discard:
+        closeDraft(true);
+        break;
+    case Command::Kind::RemoveTaken:
+        // Only once the text that the taken draft holds is on disk here, whole; the record says
+        // so to a start that finds both after a crash.
+        if (m_fd >= 0 && m_unwritten.isEmpty() && writeRecords(encodeReplaced(command.taken.name()))) {
+            command.taken.remove();
+            m_disk->syncFolder(m_folder);
+        }
+        break;
+    }
+}
+
+void Writer::fail(const QString &reason)
+{
+    if (std::exchange(m_failing, true))
+        return;
+    std::function<void(const QString &)> handler;
+    {
+        std::lock_guard lock(m_mutex);
+        handler = m_failureHandler;
+    }
+    if (handler)
+        handler(reason);
+}
+
+void Writer::succeeded()
+{
+    m_failing = false;
+}
+
+void Writer::closeDraft(bool remove)
+{
+    if (m_fd >= 0) {
+        if (remove) {
+            removeFile(m_journalPath);
+            removeFile(m_basePath);
+            m_disk->syncFolder(m_folder);
+        }
+        ::close(m_fd);
+    }
+    m_fd = -1;
+    m_journalPath.clear();
+    m_basePath.clear();
+    m_journalSize = 0;
+    m_compactedSize = 0;
+    m_editCount = 0;
+    m_pendingBegin = false;
+    m_pendingBase = QByteArray();
+    m_unwritten.clear();
+    m_unwrittenEdits = 0;
+    std::lock_guard lock(m_mutex);
+    m_name.clear();
+}
+
+bool Writer::beginDraft()
+{
+    if (const std::optional<QString> refused = checkFolder(m_folder, true)) {
+        fail(*refused);
+        return false;
+    }
+    m_header = Header{m_pendingFileName, QDateTime::currentMSecsSinceEpoch(), m_pendingBase.size(),
+                      baseHash(m_pendingBase)};
+    const QString name = randomName();
+    const QString base = pathIn(m_folder, name + QStringLiteral(".base"));
+    int baseFd = -1;
+    if (!m_pendingBase.isEmpty()) {
+        // Locked until its journal is there, so that a start meanwhile does not take it for the
+        // leftover of a killed write.
+        const QString temporary = pathIn(m_folder, QStringLiteral(".") + name + QStringLiteral(".base"));
+        baseFd = createLocked(temporary);
+        const bool written = baseFd >= 0 && writeAll(*m_disk, baseFd, m_pendingBase) &&
+                             m_disk->fdatasync(baseFd) == 0 &&
+                             m_disk->rename(QFile::encodeName(temporary).constData(),
+                                            QFile::encodeName(base).constData()) == 0;
+        if (!written) {
+            const int error = errno;
+            if (baseFd >= 0)
+                ::close(baseFd);
+            removeFile(temporary);
+            fail(systemReason(error));
+            return false;
+        }
+    }
+    const QString temporary = pathIn(m_folder, QStringLiteral(".") + name + QStringLiteral(".draft"));
+    const QString journal = pathIn(m_folder, name + QStringLiteral(".draft"));
+    const int fd = createLocked(temporary);
+    const QByteArray start = journalStart() + encodeHeader(m_header);
+    const bool written = fd >= 0 && writeAll(*m_disk, fd, start) && m_disk->fdatasync(fd) == 0 &&
+                         m_disk->rename(QFile::encodeName(temporary).constData(),
+                                        QFile::encodeName(journal).constData()) == 0;
+    const int error = errno;
+    if (!written) {
+        if (fd >= 0)
+            ::close(fd);
+        removeFile(temporary);
+        if (baseFd >= 0) {
+            removeFile(base);
+            ::close(baseFd);
+        }
+        fail(systemReason(error));
+        return false;
+    }
+    const bool durable = m_disk->syncFolder(m_folder) == 0;
+    const int folderError = errno;
+    if (baseFd >= 0)
+        ::close(baseFd);
+    m_fd = fd;
+    m_journalPath = journal;
+    m_basePath = m_pendingBase.isEmpty() ? QString() : base;
+    m_journalSize = start.size();
+    m_compactedSize = 0;
+    m_editCount = 0;
+    m_pendingBegin = false;
+    // The copy is on disk: the bytes as loaded are not held here any more.
+    m_pendingBase = QByteArray();
+    {
+        std::lock_guard lock(m_mutex);
+        m_written += start.size();
+        m_name = name;
+    }
+    if (!durable) {
+        fail(QStringLiteral("may not survive a power cut: ") + systemReason(folderError));
+        return false;
+    }
+    succeeded();
+    return true;
+}
+
+bool Writer::ensureDraft()
+{
+    if (m_fd >= 0)
+        return true;
+    if (!m_pendingBegin) {
+        m_unwritten.clear(); // no draft to add them to
+        m_unwrittenEdits = 0;
+        return false;
+    }
+    return beginDraft() || m_fd >= 0;
+}
+
+bool Writer::writeRecords(const QByteArray &records)
+{
+    if (::lseek(m_fd, off_t(m_journalSize), SEEK_SET) < 0 || !writeAll(*m_disk, m_fd, records) ||
+        m_disk->fdatasync(m_fd) != 0) {
+        const int error = errno;
+        // A record left half written would end the journal before the records that follow it;
+        // should this fail too, the next write goes over it.
+        truncateTo(m_fd, m_journalSize);
+        fail(systemReason(error));
+        return false;
+    }
+    m_journalSize += records.size();
+    struct stat status {
+    };
+    if (::fstat(m_fd, &status) == 0 && status.st_size > m_journalSize)
+        truncateTo(m_fd, m_journalSize); // what a failed write left beyond the records
+    {
+        std::lock_guard lock(m_mutex);
+        m_written += records.size();
+    }
+    succeeded();
+    return true;
+}
+
+void Writer::appendEdits(const QList<Edit> &edits)
+{
+    for (const Edit &edit : edits)
+        m_unwritten += encodeEdit(edit);
+    m_unwrittenEdits += edits.size();
+    if (m_unwritten.isEmpty() || !ensureDraft() || !writeRecords(m_unwritten))
+        return;
+    m_editCount += m_unwrittenEdits;
+    m_unwritten.clear();
+    m_unwrittenEdits = 0;
+    if (m_journalSize > std::max(m_compactionSize, 4 * m_compactedSize))
+        compact();
+}
+
+bool Writer::appendSave(const QByteArray &bytes)
+{
+    if (m_fd < 0 && !m_pendingBegin)
+        return true; // no draft: nothing to tell
+    m_unwritten += encodeSave({m_editCount + m_unwrittenEdits, bytes.size(), baseHash(bytes)});
+    if (!ensureDraft() || !writeRecords(m_unwritten))
+        return false;
+    m_editCount += m_unwrittenEdits;
+    m_unwritten.clear();
+    m_unwrittenEdits = 0;
+    return true;
+}
+
+// The journal is rewritten as the header and the ranges that its edits changed (up to its last
+// save, and after it), under a new name that then replaces it; until the rename the old journal
+// stands whole. The base copy is read again for it rather than held all along.
+void Writer::compact()
+{
+    const Journal journal = parseJournal(readAll(m_fd));
+    std::optional<QByteArray> baseBytes = m_basePath.isEmpty() ? QByteArray() : readFile(m_basePath);
+    const auto giveUp = [this] { m_compactedSize = m_journalSize; };
+    if (!journal.header || journal.damaged || !baseBytes)
+        return giveUp();
+    const QString base = textForBytes(*baseBytes);
+    baseBytes.reset();
+    const qsizetype savedAt = journal.saves.isEmpty() ? 0 : journal.saves.last().edits;
+    const std::optional<QList<Edit>> before = changedRanges(base, {}, journal.edits.first(savedAt));
+    const std::optional<QList<Edit>> after = changedRanges(base, journal.edits.first(savedAt), journal.edits.mid(savedAt));
+    if (!before || !after)
+        return giveUp();
+    QByteArray compacted = journalStart() + encodeHeader(*journal.header);
+    for (const Edit &edit : *before)
+        compacted += encodeEdit(edit);
+    if (!journal.saves.isEmpty()) {
+        SavePoint save = journal.saves.last();
+        save.edits = before->size();
+        compacted += encodeSave(save);
+    }
+    for (const Edit &edit : *after)
+        compacted += encodeEdit(edit);
+    for (const QString &name : journal.replaces)
+        compacted += encodeReplaced(name);
+
+    const QString temporary = pathIn(m_folder, QStringLiteral(".") + randomName() + QStringLiteral(".draft"));
+    const int fd = createLocked(temporary);
+    if (fd < 0 || !writeAll(*m_disk, fd, compacted) || m_disk->fdatasync(fd) != 0 ||
+        m_disk->rename(QFile::encodeName(temporary).constData(), QFile::encodeName(m_journalPath).constData()) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        removeFile(temporary);
+        // The journal as it is still holds everything; it is tried again after the next edits.
+        return giveUp();
+    }
+    m_disk->syncFolder(m_folder);
+    ::close(m_fd);
+    m_fd = fd;
+    m_journalSize = compacted.size();
+    m_compactedSize = compacted.size();
+    m_editCount = before->size() + after->size();
+    std::lock_guard lock(m_mutex);
+    m_written += compacted.size();
+}
+
+} // namespace DraftJournal
