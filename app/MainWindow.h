@@ -20,6 +20,9 @@ class ActiveWindowKeeper;
 class DocumentLoader;
 class DraftKeeper;
 class EditBuffer;
+class FindBar;
+class GoToLineDialog;
+class StatusIndicators;
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -52,6 +55,12 @@ public:
     void runCommand(MenuTable::Command command);
     // The menu item of that designer name, for the menu bar and for tests.
     QAction *menuItem(const QString &objectName) const;
+
+    // Edit (MainWindowEdit.cpp): the find bar, Go to Line, and the caret's place and the word count
+    // in the status bar.
+    FindBar *findBar() const { return m_findBar; }
+    GoToLineDialog *goToLineDialog() const { return m_goToLine; }
+    StatusIndicators *statusIndicators() const { return m_statusIndicators; }
 
     // File
     void newDocument();
@@ -92,6 +101,10 @@ private:
     bool changedOnDiskSinceRead() const;
     void selectFirstUnencodableCharacter();
     static void showInsertDialog(InsertDialog *dialog);
+    // Edit (MainWindowEdit.cpp).
+    void setUpEditing();
+    void runEditCommand(MenuTable::Command command);
+    void enableEditItems();
     // Drafts (MainWindowDrafts.cpp): what the file commands tell them.
     void restoreDraft(const QString &folder);
     void draftBeforeLoad(const QString &fileName);
@@ -126,4 +139,7 @@ private:
     QByteArray m_startUpBytes;
     bool m_startUpLoaded = false;
     QString m_loadingFileName;
+    FindBar *m_findBar = nullptr;
+    GoToLineDialog *m_goToLine = nullptr;
+    StatusIndicators *m_statusIndicators = nullptr;
 };
