@@ -5,6 +5,24 @@
 
 #include <utility>
 
+namespace {
+
+// The text of a run of whole blocks, with U+2029 between them. Block by block, which costs less
+// than a cursor's selection over the same stretch: that looks up each of its fragments anew.
+QString runText(const QTextBlock &first, const QTextBlock &last)
+{
+    QString text;
+    text.reserve(last.position() + last.length() - first.position());
+    for (QTextBlock block = first;; block = block.next()) {
+        text += block.text();
+        if (block == last)
+            return text;
+        text += QChar::ParagraphSeparator;
+    }
+}
+
+} // namespace
+
 DocumentSearch::DocumentSearch(QObject *parent) : QObject(parent)
 {
     m_timer.setSingleShot(true);
@@ -48,10 +66,8 @@ void DocumentSearch::begin(QTextDocument *document, int from)
     disconnect(m_changeConnection);
     // Positions found in a text that has changed since would be wrong: the work begins again.
     m_changeConnection = connect(document, &QTextDocument::contentsChange, this, [this] {
-        QTextDocument *const changed = m_document;
-        if (changed) {
+        if (QTextDocument *const changed = m_document)
             begin(changed, m_from);
-        }
     });
     m_timer.start();
 }
@@ -80,36 +96,36 @@ void DocumentSearch::runSlice(qint64 budgetMs)
     }
     QElapsedTimer clock;
     clock.start();
-    // The clock is read every few blocks: a block is mostly much quicker to search than to time.
-    int sinceChecked = 0;
+    // Each step reads a run of blocks, or a single one: a few milliseconds at most.
     while (m_document) {
-        if (visit(m_block))
+        if (visitNext())
             return;
-        if (++sinceChecked >= 64) {
-            sinceChecked = 0;
-            if (budgetMs >= 0 && clock.elapsed() >= budgetMs) {
-                m_timer.start();
-                return;
-            }
+        if (budgetMs >= 0 && clock.elapsed() >= budgetMs) {
+            m_timer.start();
+            return;
         }
     }
 }
 
-bool DocumentSearch::visit(const QTextBlock &block)
+bool DocumentSearch::visitNext()
 {
-    using namespace ArticleText;
-    const QString text = block.text();
-    const int position = block.position();
+    const bool forward = m_mode != Mode::Previous;
+    if (m_mode != Mode::Count && m_block == m_startBlock)
+        return visit(m_block);
+    // The run ends at the document's end (or start), before the start block, or once long enough.
+    QTextBlock first = m_block;
+    QTextBlock last = m_block;
+    int characters = m_block.length();
+    for (;;) {
+        const QTextBlock next = forward ? last.next() : first.previous();
+        if (!next.isValid() || characters >= RunCharacters || (m_mode != Mode::Count && next == m_startBlock))
+            break;
+        characters += next.length();
+        (forward ? last : first) = next;
+    }
     if (m_mode == Mode::Count) {
-        for (const Match &match : findInLine(text, m_pattern, m_options)) {
-            if (m_counting.count == CountLimit) {
-                m_counting.moreThanLimit = true;
-                break;
-            }
-            ++m_counting.count;
-            m_counting.positions.append(position + match.start);
-        }
-        m_block = block.next();
+        countRun(first, last);
+        m_block = last.next();
         if (m_counting.moreThanLimit || !m_block.isValid()) {
             const auto done = std::exchange(m_counted, nullptr);
             const Counted counted = std::exchange(m_counting, Counted{});
@@ -120,7 +136,122 @@ bool DocumentSearch::visit(const QTextBlock &block)
         }
         return false;
     }
+    if (const std::optional<ArticleText::Match> match = searchRun(first, last, forward)) {
+        finishFind(Found{match->start, match->length, m_step == 2});
+        return true;
+    }
+    QTextBlock next = forward ? last.next() : first.previous();
+    if (!next.isValid()) {
+        m_step = 2;
+        next = forward ? m_document->firstBlock() : m_document->lastBlock();
+    }
+    m_block = next;
+    return false;
+}
 
+namespace {
+
+// Where each raw hit of the pattern stands, in a text folded for case when the search ignores it;
+// its line is then read for the whole match rules.
+struct RawSearch {
+    RawSearch(const QString &text, const QString &pattern, bool matchCase) : text(text)
+    {
+        if (!matchCase) {
+            folded = text.toCaseFolded();
+            foldedPattern = pattern.toCaseFolded();
+            // Folding that changes a length would move the places; then Qt compares as it goes.
+            byFolding = folded.size() == text.size() && foldedPattern.size() == pattern.size();
+        }
+        this->pattern = pattern;
+        this->matchCase = matchCase;
+    }
+    qsizetype next(qsizetype from) const
+    {
+        if (matchCase)
+            return text.indexOf(pattern, from, Qt::CaseSensitive);
+        return byFolding ? folded.indexOf(foldedPattern, from, Qt::CaseSensitive)
+                         : text.indexOf(pattern, from, Qt::CaseInsensitive);
+    }
+    qsizetype previous(qsizetype from) const
+    {
+        if (from < 0)
+            return -1;
+        if (matchCase)
+            return text.lastIndexOf(pattern, from, Qt::CaseSensitive);
+        return byFolding ? folded.lastIndexOf(foldedPattern, from, Qt::CaseSensitive)
+                         : text.lastIndexOf(pattern, from, Qt::CaseInsensitive);
+    }
+    qsizetype lineStart(qsizetype at) const { return at > 0 ? text.lastIndexOf(QChar::ParagraphSeparator, at - 1) + 1 : 0; }
+    qsizetype lineEnd(qsizetype at) const
+    {
+        const qsizetype end = text.indexOf(QChar::ParagraphSeparator, at);
+        return end < 0 ? text.size() : end;
+    }
+
+    const QString &text;
+    QString folded;
+    QString pattern;
+    QString foldedPattern;
+    bool matchCase = true;
+    bool byFolding = false;
+};
+
+} // namespace
+
+std::optional<ArticleText::Match> DocumentSearch::searchRun(const QTextBlock &first, const QTextBlock &last,
+                                                            bool forward)
+{
+    const QString text = runText(first, last);
+    const RawSearch raw(text, m_pattern, m_options.matchCase);
+    const int base = first.position();
+    if (forward) {
+        for (qsizetype at = raw.next(0); at >= 0;) {
+            const qsizetype start = raw.lineStart(at);
+            const qsizetype end = raw.lineEnd(at);
+            const QStringView line = QStringView(text).sliced(start, end - start);
+            if (const auto match = ArticleText::findFirstInLine(line, m_pattern, m_options, int(at - start)))
+                return ArticleText::Match{base + int(start) + match->start, match->length};
+            at = end < text.size() ? raw.next(end + 1) : -1;
+        }
+        return std::nullopt;
+    }
+    for (qsizetype at = raw.previous(text.size() - 1); at >= 0;) {
+        const qsizetype start = raw.lineStart(at);
+        const qsizetype end = raw.lineEnd(at);
+        const QStringView line = QStringView(text).sliced(start, end - start);
+        if (const auto match = ArticleText::findLastInLine(line, m_pattern, m_options, int(at - start) + 1))
+            return ArticleText::Match{base + int(start) + match->start, match->length};
+        at = raw.previous(start - 2);
+    }
+    return std::nullopt;
+}
+
+void DocumentSearch::countRun(const QTextBlock &first, const QTextBlock &last)
+{
+    const QString text = runText(first, last);
+    const RawSearch raw(text, m_pattern, m_options.matchCase);
+    const int base = first.position();
+    for (qsizetype at = raw.next(0); at >= 0;) {
+        const qsizetype start = raw.lineStart(at);
+        const qsizetype end = raw.lineEnd(at);
+        const QStringView line = QStringView(text).sliced(start, end - start);
+        for (const ArticleText::Match &match : ArticleText::findInLine(line, m_pattern, m_options, int(at - start))) {
+            if (m_counting.count == CountLimit) {
+                m_counting.moreThanLimit = true;
+                return;
+            }
+            ++m_counting.count;
+            m_counting.positions.append(base + int(start) + match.start);
+        }
+        at = end < text.size() ? raw.next(end + 1) : -1;
+    }
+}
+
+bool DocumentSearch::visit(const QTextBlock &block)
+{
+    using namespace ArticleText;
+    const QString text = block.text();
+    const int position = block.position();
     const bool forward = m_mode == Mode::Next;
     const bool atStart = block == m_startBlock;
     std::optional<Match> match;

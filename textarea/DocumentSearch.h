@@ -52,12 +52,19 @@ public:
     // The longest slice of work between two turns of the event loop.
     static constexpr int SliceMs = 8;
     static constexpr int CountLimit = 1000;
+    // About how many characters a run of blocks holds.
+    static constexpr int RunCharacters = 32 * 1024;
 
 private:
     void begin(QTextDocument *document, int from);
     void runSlice(qint64 budgetMs);
-    // Looks at one block; true when the work is done.
+    // Looks at the next block, or run of blocks; true when the work is done.
+    bool visitNext();
     bool visit(const QTextBlock &block);
+    // Searches the run of whole blocks from first to last (in document order) at once, where a
+    // raw search of the whole stretch finds the few lines worth reading.
+    std::optional<ArticleText::Match> searchRun(const QTextBlock &first, const QTextBlock &last, bool forward);
+    void countRun(const QTextBlock &first, const QTextBlock &last);
     void finishFind(std::optional<Found> found);
 
     QTimer m_timer;
