@@ -395,7 +395,8 @@ void FindBar::replace()
 {
     if (!ArticleText::isSearchable(pattern()))
         return;
-    m_search.finishNow();
+    // What is selected decides, not a search still under way.
+    m_search.cancel();
     if (!selectionIsMatch()) {
         findNext();
         return;

@@ -58,7 +58,9 @@ public:
 
     // Edit (MainWindowEdit.cpp): the find bar, Go to Line, and the caret's place and the word count
     // in the status bar.
-    FindBar *findBar() const { return m_findBar; }
+    // Made when it is first asked for, so that until then it is no part of the window at all (not
+    // even, hidden, for screen readers).
+    FindBar *findBar();
     GoToLineDialog *goToLineDialog() const { return m_goToLine; }
     StatusIndicators *statusIndicators() const { return m_statusIndicators; }
 

@@ -16,21 +16,28 @@
 
 void MainWindow::setUpEditing()
 {
-    m_findBar = new FindBar(textArea, this);
     m_goToLine = new GoToLineDialog(textArea, this);
     m_statusIndicators = new StatusIndicators(textArea, m_statusBar);
-    connect(m_findBar, &FindBar::message, m_statusBar, [this](const QString &text) {
-        m_statusBar->showMessage(text, 5000);
-    });
 
     connect(textArea, &EditBuffer::undoAvailable, this, &MainWindow::enableEditItems);
     connect(textArea, &EditBuffer::redoAvailable, this, &MainWindow::enableEditItems);
     connect(textArea, &EditBuffer::copyAvailable, this, &MainWindow::enableEditItems);
     connect(textArea, &EditBuffer::selectionChanged, this, &MainWindow::enableEditItems);
     connect(textArea, &EditBuffer::documentReplaced, this, &MainWindow::enableEditItems);
-    connect(m_findBar, &FindBar::searchedChanged, this, &MainWindow::enableEditItems);
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &MainWindow::enableEditItems);
     enableEditItems();
+}
+
+FindBar *MainWindow::findBar()
+{
+    if (!m_findBar) {
+        m_findBar = new FindBar(textArea, this);
+        connect(m_findBar, &FindBar::message, m_statusBar, [this](const QString &text) {
+            m_statusBar->showMessage(text, 5000);
+        });
+        connect(m_findBar, &FindBar::searchedChanged, this, &MainWindow::enableEditItems);
+    }
+    return m_findBar;
 }
 
 void MainWindow::enableEditItems()
@@ -43,8 +50,9 @@ void MainWindow::enableEditItems()
     menuItem(QStringLiteral("Copy1"))->setEnabled(selected);
     menuItem(QStringLiteral("Delete1"))->setEnabled(selected);
     menuItem(QStringLiteral("Paste1"))->setEnabled(textArea->canPaste());
-    menuItem(QStringLiteral("FindNext1"))->setEnabled(m_findBar->hasSearched());
-    menuItem(QStringLiteral("FindPrevious1"))->setEnabled(m_findBar->hasSearched());
+    const bool searched = m_findBar && m_findBar->hasSearched();
+    menuItem(QStringLiteral("FindNext1"))->setEnabled(searched);
+    menuItem(QStringLiteral("FindPrevious1"))->setEnabled(searched);
 }
 
 void MainWindow::runEditCommand(MenuTable::Command command)
@@ -70,10 +78,10 @@ void MainWindow::runEditCommand(MenuTable::Command command)
         break;
     }
     case C::SelectAll: textArea->selectAll(); break;
-    case C::Find: m_findBar->openFind(); break;
-    case C::FindNext: m_findBar->findNext(); break;
-    case C::FindPrevious: m_findBar->findPrevious(); break;
-    case C::Replace: m_findBar->openReplace(); break;
+    case C::Find: findBar()->openFind(); break;
+    case C::FindNext: findBar()->findNext(); break;
+    case C::FindPrevious: findBar()->findPrevious(); break;
+    case C::Replace: findBar()->openReplace(); break;
     case C::GoToLine: m_goToLine->ask(); break;
     default: break;
     }

@@ -100,7 +100,7 @@ struct Session {
     ProgramWindows windows{QStringList{QStringLiteral("vellora-dtp")}};
     MainWindow *window = windows.mainWindow();
     EditBuffer *area = window->textArea;
-    FindBar *bar = window->findBar();
+    FindBar *bar = nullptr;
 
     explicit Session(const QString &file)
     {
@@ -197,6 +197,7 @@ bool measure(const QString &file, bool replace, Figures &figures)
     }
 
     session.window->runCommand(MenuTable::Command::Find);
+    session.bar = session.window->findBar();
     const auto [next, nextBlock] = session.findNextFromStart(QStringLiteral("zeppelin"));
     const auto [none, noneBlock] = session.findNextFromStart(QStringLiteral("qwertyuiop"));
     figures.next.push_back(next);
