@@ -51,6 +51,7 @@ MainWindow::MainWindow(const QStringList &arguments, const ProgramWindows &windo
     m_menuBar->setObjectName(QStringLiteral("MainMenu1"));
     setMenuBar(m_menuBar);
     buildMenu();
+    setUpEditing();
 
     resize(RestoredClientWidth, RestoredClientHeight + m_menuBar->sizeHint().height());
     textArea->setFocus();
@@ -95,6 +96,8 @@ void MainWindow::buildMenu()
             QString text = caption;
             if (entry.chord != 0)
                 text += QLatin1Char('\t') + MenuTable::chordText(entry.chord);
+            else if (entry.shownKey != QKeySequence::UnknownKey)
+                text += QLatin1Char('\t') + QKeySequence(entry.shownKey).toString(QKeySequence::NativeText);
             action = parentMenu->addAction(text);
             const MenuTable::Command command = entry.command;
             connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
@@ -151,6 +154,10 @@ void MainWindow::runCommand(MenuTable::Command command)
     case C::RawQuot: writeAfterSelection(QStringLiteral("\"")); break;
     case C::RawAmp: writeAfterSelection(QStringLiteral("&")); break;
     case C::About: showInsertDialog(m_windows.aboutBox()); break;
+    case C::Undo: case C::Redo: case C::Cut: case C::Copy: case C::Paste: case C::Delete: case C::SelectAll:
+    case C::Find: case C::FindNext: case C::FindPrevious: case C::Replace: case C::GoToLine:
+        runEditCommand(command);
+        break;
     }
 }
 

@@ -15,6 +15,9 @@
 class ActiveWindowKeeper;
 class Document;
 class EditBuffer;
+class FindBar;
+class GoToLineDialog;
+class StatusIndicators;
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -41,6 +44,14 @@ public:
     // The menu item of that designer name, for the menu bar and for tests.
     QAction *menuItem(const QString &objectName) const;
 
+    // Edit (MainWindowEdit.cpp): the find bar, Go to Line, and the caret's place and the word count
+    // in the status bar.
+    // Made when it is first asked for, so that until then it is no part of the window at all (not
+    // even, hidden, for screen readers).
+    FindBar *findBar();
+    GoToLineDialog *goToLineDialog() const { return m_goToLine; }
+    StatusIndicators *statusIndicators() const { return m_statusIndicators; }
+
     // textArea's size for the size of the client area between the menu bar and the status bar:
     // as high as that area and a margin narrower, never negative. On the classic frame (4 pixel
     // borders, 19 pixel caption and menu bar) that is the outer size less 10 and 65 pixels.
@@ -62,6 +73,10 @@ private:
     void insertDirectMarkup(Markup::DirectCommand command);
     void writeAfterSelection(const QString &written);
     static void showInsertDialog(InsertDialog *dialog);
+    // Edit (MainWindowEdit.cpp).
+    void setUpEditing();
+    void runEditCommand(MenuTable::Command command);
+    void enableEditItems();
 
     const ProgramWindows &m_windows;
     QWidget *m_client = nullptr;
@@ -72,4 +87,7 @@ private:
     ActiveWindowKeeper *m_activeWindowKeeper = nullptr;
     // Goes before the text area that it works on.
     std::unique_ptr<Document> m_document;
+    FindBar *m_findBar = nullptr;
+    GoToLineDialog *m_goToLine = nullptr;
+    StatusIndicators *m_statusIndicators = nullptr;
 };

@@ -80,6 +80,8 @@ quint8 virtualKeyFromQtKey(int qtKey, Qt::KeyboardModifiers modifiers)
         return quint8(qtKey);
     if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
         return (modifiers & Qt::KeypadModifier) ? 0 : quint8(qtKey);
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12)
+        return quint8(MenuTable::VkF1 + (qtKey - Qt::Key_F1));
     switch (qtKey) {
     case Qt::Key_Exclam: return '1';
     case Qt::Key_QuoteDbl: return '2'; // gb

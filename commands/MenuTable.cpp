@@ -12,6 +12,7 @@ constexpr quint16 ctrlShift(char key) { return CtrlBit | ShiftBit | quint8(key);
 
 using K = Kind;
 using C = Command;
+using S = QKeySequence::StandardKey;
 
 constexpr std::array table{
     Entry{0, K::Menu, "File1", "&File", 0, C::None, false},
@@ -21,6 +22,26 @@ constexpr std::array table{
     Entry{1, K::Item, "Save1", "Save As...", 0, C::SaveAs, false},
     Entry{1, K::Separator, "Exit1", "-", 0, C::None, false},
     Entry{1, K::Item, "Exit2", "E&xit", 0, C::Exit, false},
+
+    // The text area's own editing keys stay its own, so these items show them and bear no chord.
+    // Select All shows none: Ctrl+A is the Article Header chord.
+    Entry{0, K::Menu, "Edit1", "&Edit", 0, C::None, false},
+    Entry{1, K::Item, "Undo1", "&Undo", 0, C::Undo, false, S::Undo},
+    Entry{1, K::Item, "Redo1", "&Redo", 0, C::Redo, false, S::Redo},
+    Entry{1, K::Separator, "N13", "-", 0, C::None, false},
+    Entry{1, K::Item, "Cut1", "Cu&t", 0, C::Cut, false, S::Cut},
+    Entry{1, K::Item, "Copy1", "&Copy", 0, C::Copy, false, S::Copy},
+    Entry{1, K::Item, "Paste1", "&Paste", 0, C::Paste, false, S::Paste},
+    Entry{1, K::Item, "Delete1", "&Delete", 0, C::Delete, false},
+    Entry{1, K::Item, "SelectAll1", "Select &All", 0, C::SelectAll, false},
+    Entry{1, K::Separator, "N14", "-", 0, C::None, false},
+    // Ctrl+F and Ctrl+H are Advanced font style and Horizontal rule: find takes Shift with them.
+    Entry{1, K::Item, "Find1", "&Find...", ctrlShift('F'), C::Find, false},
+    Entry{1, K::Item, "FindNext1", "Find &Next", VkF3, C::FindNext, false},
+    Entry{1, K::Item, "FindPrevious1", "Find Pre&vious", ShiftBit | VkF3, C::FindPrevious, false},
+    Entry{1, K::Item, "Replace1", "R&eplace...", ctrlShift('H'), C::Replace, false},
+    Entry{1, K::Separator, "N15", "-", 0, C::None, false},
+    Entry{1, K::Item, "GotoLine1", "&Go to Line...", ctrl('G'), C::GoToLine, false},
 
     Entry{0, K::Menu, "Insert1", "&Insert", 0, C::None, false},
     Entry{1, K::Item, "ArticleHeader1", "Article Header", ctrl('A'), C::ArticleHeader, false},
@@ -118,6 +139,8 @@ QString chordText(quint16 chord)
     case VkPeriod:
         return text + QLatin1Char('.');
     default:
+        if (key >= VkF1 && key < VkF1 + 12)
+            return text + QLatin1Char('F') + QString::number(key - VkF1 + 1);
         return text + QLatin1Char(char(key));
     }
 }

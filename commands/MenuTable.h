@@ -3,6 +3,7 @@
 // by the key dispatch all come from these rows, so they can never disagree.
 #pragma once
 
+#include <QKeySequence>
 #include <QString>
 #include <QtGlobal>
 #include <span>
@@ -19,10 +20,13 @@ inline constexpr quint16 AltBit = 0x8000;
 inline constexpr quint8 VkReturn = 0x0D;
 inline constexpr quint8 VkComma = 0xBC;
 inline constexpr quint8 VkPeriod = 0xBE;
+inline constexpr quint8 VkF1 = 0x70; // F1 to F12 follow on
+inline constexpr quint8 VkF3 = VkF1 + 2;
 
 enum class Command {
     None,
     New, Open, Save, SaveAs, Exit,
+    Undo, Redo, Cut, Copy, Paste, Delete, SelectAll, Find, FindNext, FindPrevious, Replace, GoToLine,
     ArticleHeader, Link, Advanced, Bold, Italics, Underlined, CenterText,
     NormalImage, ImageMap, ImageMapLink, Table, NewRow, NewCell,
     Paragraph, LineBreak, SoftBreak, HorizontalRule, PreformattedText, Space,
@@ -40,6 +44,9 @@ struct Entry {
     quint16 chord;          // 0 when the item has none
     Command command;        // None for menus, separators and reserved chords
     bool hidden;            // hides the item and everything below it
+    // A key that the menu shows for the item although it is no chord: the focused control keeps
+    // it (the platform's binding, as Redo is Ctrl+Shift+Z on some desktops and Ctrl+Y on others).
+    QKeySequence::StandardKey shownKey = QKeySequence::UnknownKey;
 };
 
 // Every menu, item and separator in menu order: depth first, each item before its submenu.
@@ -49,7 +56,8 @@ std::span<const Entry> entries();
 // no entry has it.
 const Entry *findChord(quint16 chord);
 
-// The chord as the menu shows it: "Shift+", "Ctrl+", "Alt+", then the key's name ("B", "Enter").
+// The chord as the menu shows it: "Shift+", "Ctrl+", "Alt+", then the key's name ("B", "Enter",
+// "F3").
 QString chordText(quint16 chord);
 
 } // namespace MenuTable

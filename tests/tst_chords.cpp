@@ -50,6 +50,13 @@ void tst_Chords::lookup_data()
     QTest::newRow("Ctrl+7") << 0x4037 << "N12" << Command::RawAmp;
     QTest::newRow("Ctrl+A article header") << 0x4041 << "ArticleHeader1" << Command::ArticleHeader;
     QTest::newRow("Ctrl+H rule") << 0x4048 << "HorizontalRule1" << Command::HorizontalRule;
+    QTest::newRow("Ctrl+F stays the advanced font style") << 0x4046 << "Advanced1" << Command::Advanced;
+    QTest::newRow("Ctrl+R stays reserved") << 0x4052 << "SodAll21" << Command::None;
+    QTest::newRow("Ctrl+Shift+F find") << 0x6046 << "Find1" << Command::Find;
+    QTest::newRow("Ctrl+Shift+H replace") << 0x6048 << "Replace1" << Command::Replace;
+    QTest::newRow("F3 find next") << 0x0072 << "FindNext1" << Command::FindNext;
+    QTest::newRow("Shift+F3 find previous") << 0x2072 << "FindPrevious1" << Command::FindPrevious;
+    QTest::newRow("Ctrl+G go to line") << 0x4047 << "GotoLine1" << Command::GoToLine;
 }
 
 void tst_Chords::lookup()
@@ -80,6 +87,12 @@ void tst_Chords::everyChordIsFoundAtItsFirstItem()
     // Chords that no item bears reach the focused control.
     QVERIFY(!MenuTable::findChord(0x60BC)); // Ctrl+Shift+comma
     QVERIFY(!MenuTable::findChord(0x4043)); // Ctrl+C
+    // The text area's editing keys that the Edit menu shows stay with the focused control.
+    QVERIFY(!MenuTable::findChord(0x405A)); // Ctrl+Z
+    QVERIFY(!MenuTable::findChord(0x605A)); // Ctrl+Shift+Z
+    QVERIFY(!MenuTable::findChord(0x4059)); // Ctrl+Y
+    QVERIFY(!MenuTable::findChord(0x4058)); // Ctrl+X
+    QVERIFY(!MenuTable::findChord(0x4056)); // Ctrl+V
     QVERIFY(!MenuTable::findChord(0x0041)); // a plain letter
     QVERIFY(!MenuTable::findChord(0));
 }
@@ -111,6 +124,9 @@ void tst_Chords::chordText_data()
     QTest::newRow("Ctrl+Enter") << 0x400D << "Ctrl+Enter";
     QTest::newRow("Shift+Enter") << 0x200D << "Shift+Enter";
     QTest::newRow("modifier order") << 0xE04E << "Shift+Ctrl+Alt+N";
+    QTest::newRow("F3") << 0x0072 << "F3";
+    QTest::newRow("Shift+F3") << 0x2072 << "Shift+F3";
+    QTest::newRow("F12") << 0x007B << "F12";
     QTest::newRow("none") << 0 << "";
 }
 
@@ -140,6 +156,7 @@ void tst_Chords::scanCodes_data()
     QTest::newRow("M") << 58u << int('M');
     QTest::newRow("Return") << 36u << 0x0D;
     QTest::newRow("keypad Enter") << 104u << 0x0D;
+    QTest::newRow("F3") << 69u << 0x72;
     QTest::newRow("Shift is no key of its own") << 50u << 0;
     QTest::newRow("Control") << 37u << 0;
     QTest::newRow("keypad 2 is not the digit 2") << 88u << 0;
@@ -172,6 +189,8 @@ void tst_Chords::fallbackKeys_data()
     QTest::newRow("keypad Enter with Shift")
         << int(Qt::Key_Enter) << (shift | int(Qt::KeypadModifier)) << 0x200D;
     QTest::newRow("Alt+B") << int(Qt::Key_B) << alt << 0x8042;
+    QTest::newRow("F3") << int(Qt::Key_F3) << 0 << 0x0072;
+    QTest::newRow("Shift+F3") << int(Qt::Key_F3) << shift << 0x2072;
     QTest::newRow("keypad 2 forms no chord") << int(Qt::Key_2) << (ctrl | int(Qt::KeypadModifier)) << 0;
     QTest::newRow("Shift alone") << int(Qt::Key_Shift) << shift << 0;
 }

@@ -125,15 +125,26 @@ void tst_MainWindow::startsUntitledAndFocused()
 void tst_MainWindow::menuTree()
 {
     const QList<QAction *> bar = m_windows->mainWindow()->menuBar()->actions();
-    QCOMPARE(bar.size(), 3);
+    QCOMPARE(bar.size(), 4);
     QCOMPARE(bar[0]->text(), QStringLiteral("&File"));
-    QCOMPARE(bar[1]->text(), QStringLiteral("&Insert"));
-    QCOMPARE(bar[2]->text(), QStringLiteral("Help"));
+    QCOMPARE(bar[1]->text(), QStringLiteral("&Edit"));
+    QCOMPARE(bar[2]->text(), QStringLiteral("&Insert"));
+    QCOMPARE(bar[3]->text(), QStringLiteral("Help"));
 
     QCOMPARE(visibleItems(bar[0]->menu()),
              QStringList({"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save As...", "-", "E&xit"}));
-    // The Special Characters submenu never shows.
+    // The editing keys shown are the platform's own, and stay the focused control's.
+    const auto key = [](QKeySequence::StandardKey standard) {
+        return QLatin1Char('\t') + QKeySequence(standard).toString(QKeySequence::NativeText);
+    };
     QCOMPARE(visibleItems(bar[1]->menu()),
+             QStringList({"&Undo" + key(QKeySequence::Undo), "&Redo" + key(QKeySequence::Redo), "-",
+                          "Cu&t" + key(QKeySequence::Cut), "&Copy" + key(QKeySequence::Copy),
+                          "&Paste" + key(QKeySequence::Paste), "&Delete", "Select &All", "-",
+                          "&Find...\tShift+Ctrl+F", "Find &Next\tF3", "Find Pre&vious\tShift+F3",
+                          "R&eplace...\tShift+Ctrl+H", "-", "&Go to Line...\tCtrl+G"}));
+    // The Special Characters submenu never shows.
+    QCOMPARE(visibleItems(bar[2]->menu()),
              QStringList({"Article Header\tCtrl+A", "Link\tCtrl+L", "Font Style", "Image", "Table", "Page Break",
                           "Horizontal Rule\tCtrl+H", "Preformatted Text", "Space"}));
     QCOMPARE(visibleItems(m_windows->mainWindow()->menuItem("Break1")->menu()),
@@ -143,7 +154,7 @@ void tst_MainWindow::menuTree()
                           "Center text"}));
     QCOMPARE(visibleItems(m_windows->mainWindow()->menuItem("ImageMap1")->menu()),
              QStringList({"ImageMap", "ImageMap Link"}));
-    QCOMPARE(visibleItems(bar[2]->menu()), QStringList({"About"}));
+    QCOMPARE(visibleItems(bar[3]->menu()), QStringList({"About"}));
     QVERIFY(!m_windows->mainWindow()->menuItem("SpecialCharacters1")->isVisible());
     // No chord is registered with Qt: the program's own dispatch matches them in menu order.
     for (QAction *action : m_windows->mainWindow()->findChildren<QAction *>())

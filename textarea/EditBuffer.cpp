@@ -287,6 +287,7 @@ EditBuffer::SetAsideDocument EditBuffer::setDocumentAside()
     m_colouring->watch(fresh);
     setDocument(fresh);
     forgetSelectedText();
+    emit documentReplaced();
     return aside;
 }
 
@@ -300,6 +301,13 @@ void EditBuffer::restoreDocument(SetAsideDocument aside)
     forgetSelectedText();
     setTextCursor(aside.cursor);
     verticalScrollBar()->setValue(aside.scrollPosition);
+    emit documentReplaced();
+}
+
+void EditBuffer::redrawLayers()
+{
+    m_colouring->layersChanged();
+    viewport()->update();
 }
 
 void EditBuffer::beginAppending()

@@ -80,8 +80,15 @@ public:
     // A paragraph this long costs a noticeable time to measure for the caret (see eventFilter()).
     static constexpr int LongParagraph = 4096;
 
-    // What colours the markup of the blocks on the screen.
+    // What colours the markup of the blocks on the screen, and draws its other layers.
     MarkupColouring *markupColouring() const { return m_colouring; }
+    // A layer's marks changed: the blocks on the screen are drawn again now, the others when shown.
+    void redrawLayers();
+
+signals:
+    // Another document is shown (one set aside, or the one that comes back); what follows the
+    // document's own signals follows this one's from now on.
+    void documentReplaced();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

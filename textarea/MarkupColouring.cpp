@@ -54,10 +54,28 @@ bool MarkupColouring::setPalette(const QPalette &palette)
     if (formats == m_formats)
         return false;
     m_formats = formats;
-    // Never NotColoured, which the next generation would otherwise reach only after four billion
-    // palette changes.
-    m_generation = m_generation == INT_MAX ? 0 : m_generation + 1;
+    nextGeneration();
     return true;
+}
+
+void MarkupColouring::nextGeneration()
+{
+    // Never NotColoured, which the next generation would otherwise reach only after four billion
+    // changes.
+    m_generation = m_generation == INT_MAX ? 0 : m_generation + 1;
+}
+
+void MarkupColouring::addLayer(const BlockLayer *layer)
+{
+    if (!m_layers.contains(layer))
+        m_layers.append(layer);
+    nextGeneration();
+}
+
+void MarkupColouring::removeLayer(const BlockLayer *layer)
+{
+    if (m_layers.removeAll(layer) > 0)
+        nextGeneration();
 }
 
 bool MarkupColouring::isColoured(const QTextBlock &block) const
@@ -225,6 +243,8 @@ void MarkupColouring::colourBlock(QTextBlock block, int visibleFrom, int visible
     ranges.reserve(spans.size());
     for (const Span &span : spans)
         ranges.append(QTextLayout::FormatRange{span.start, span.length, MarkupStyles::formatOf(m_formats, span.kind)});
+    for (const BlockLayer *layer : m_layers)
+        layer->addFormats(block.position(), text, from, to, ranges);
     block.layout()->setFormats(ranges);
     block.setUserState(m_generation);
     block.setUserData(isLong ? new ColouredStretch(from, to) : nullptr); // the block owns it

@@ -1,17 +1,34 @@
 // SPDX-License-Identifier: MIT
-// Colours the markup of the blocks that the text area shows, and only those, as they come into
-// view. The colours are formats of each block's text layout: they are not part of the document, so
-// they are never an undo step, never mark it modified and never travel with its text.
+// The one painter of the blocks that the text area shows, and only those, as they come into view:
+// it decides everything that a block's layout draws, the markup's colours and, over them, the
+// layers that mark stretches of the text (the find matches; any other marking joins as a layer).
+// All of it is formats of each block's text layout: not part of the document, so never an undo
+// step, never marking it modified and never travelling with its text.
 #pragma once
 
 #include "MarkupStyles.h"
 
+#include <QList>
 #include <QObject>
+#include <QStringView>
 #include <QTextBlock>
+#include <QTextLayout>
 
 #include <functional>
 
 class QTextDocument;
+
+// What a layer adds over the markup colours of a visible block.
+class BlockLayer
+{
+public:
+    virtual ~BlockLayer() = default;
+    // The formats for the text of the block at that place in the document, in [from, to) of it
+    // (the whole block but for a long one); they may overlap the markup's, whose properties they
+    // override where they set them.
+    virtual void addFormats(int blockPosition, QStringView text, int from, int to,
+                            QList<QTextLayout::FormatRange> &ranges) const = 0;
+};
 
 class MarkupColouring : public QObject
 {
@@ -32,6 +49,12 @@ public:
     bool setPalette(const QPalette &palette);
     const MarkupStyles::Formats &formats() const { return m_formats; }
 
+    // Layers are drawn in the order they were added; the painter does not own them.
+    void addLayer(const BlockLayer *layer);
+    void removeLayer(const BlockLayer *layer);
+    // A layer's marks changed: every block is drawn again as it is next shown.
+    void layersChanged() { nextGeneration(); }
+
     // Colours the visible blocks from first on, whose top stands at top in the view, down to
     // bottom; only those that are not coloured yet, or were changed since. True when a long block
     // among them waits: the view is to call colourLongBlocksNext() and paint once more.
@@ -51,6 +74,7 @@ public:
     static constexpr int LongBlockMargin = 16 * 1024;
 
 private:
+    void nextGeneration();
     void forgetChange(QTextDocument *document, int from, int added, bool blocksChanged);
     void recolourChanged(QTextBlock block, int changedAt, bool shown, bool blocksChanged);
     void colourBlock(QTextBlock block, int visibleFrom, int visibleTo, int margin);
@@ -64,4 +88,5 @@ private:
     bool m_longBlocksDue = false;
     int m_colouredSinceDropped = 0;
     std::function<int()> m_caretPosition;
+    QList<const BlockLayer *> m_layers;
 };

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: MIT
+// The main window's Edit menu: the text area's own editing, the find bar, Go to Line, and the
+// status bar's caret place and word count.
+#include "MainWindow.h"
+
+#include "EditBuffer.h"
+#include "FindBar.h"
+#include "GoToLineDialog.h"
+#include "StatusIndicators.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QStatusBar>
+#include <QTextCursor>
+
+void MainWindow::setUpEditing()
+{
+    m_goToLine = new GoToLineDialog(textArea, this);
+    m_statusIndicators = new StatusIndicators(textArea, m_statusBar);
+
+    connect(textArea, &EditBuffer::undoAvailable, this, &MainWindow::enableEditItems);
+    connect(textArea, &EditBuffer::redoAvailable, this, &MainWindow::enableEditItems);
+    connect(textArea, &EditBuffer::copyAvailable, this, &MainWindow::enableEditItems);
+    connect(textArea, &EditBuffer::selectionChanged, this, &MainWindow::enableEditItems);
+    connect(textArea, &EditBuffer::documentReplaced, this, &MainWindow::enableEditItems);
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &MainWindow::enableEditItems);
+    enableEditItems();
+}
+
+FindBar *MainWindow::findBar()
+{
+    if (!m_findBar) {
+        m_findBar = new FindBar(textArea, this);
+        connect(m_findBar, &FindBar::message, m_statusBar, [this](const QString &text) {
+            m_statusBar->showMessage(text, 5000);
+        });
+        connect(m_findBar, &FindBar::searchedChanged, this, &MainWindow::enableEditItems);
+    }
+    return m_findBar;
+}
+
+void MainWindow::enableEditItems()
+{
+    const QTextDocument *document = textArea->document();
+    const bool selected = textArea->textCursor().hasSelection();
+    menuItem(QStringLiteral("Undo1"))->setEnabled(document->isUndoAvailable());
+    menuItem(QStringLiteral("Redo1"))->setEnabled(document->isRedoAvailable());
+    menuItem(QStringLiteral("Cut1"))->setEnabled(selected);
+    menuItem(QStringLiteral("Copy1"))->setEnabled(selected);
+    menuItem(QStringLiteral("Delete1"))->setEnabled(selected);
+    menuItem(QStringLiteral("Paste1"))->setEnabled(textArea->canPaste());
+    const bool searched = m_findBar && m_findBar->hasSearched();
+    menuItem(QStringLiteral("FindNext1"))->setEnabled(searched);
+    menuItem(QStringLiteral("FindPrevious1"))->setEnabled(searched);
+}
+
+void MainWindow::runEditCommand(MenuTable::Command command)
+{
+    using C = MenuTable::Command;
+    // Their chords work from the dialogs too, and act here: the window comes to the front.
+    if (command == C::Find || command == C::FindNext || command == C::FindPrevious || command == C::Replace ||
+        command == C::GoToLine) {
+        raise();
+        activateWindow();
+    }
+    switch (command) {
+    case C::Undo: textArea->undo(); break;
+    case C::Redo: textArea->redo(); break;
+    case C::Cut: textArea->cut(); break;
+    case C::Copy: textArea->copy(); break;
+    case C::Paste: textArea->paste(); break;
+    case C::Delete: {
+        // As the Delete key does it: one step of the text area's undo.
+        QTextCursor cursor = textArea->textCursor();
+        cursor.removeSelectedText();
+        textArea->setTextCursor(cursor);
+        break;
+    }
+    case C::SelectAll: textArea->selectAll(); break;
+    case C::Find: findBar()->openFind(); break;
+    case C::FindNext: findBar()->findNext(); break;
+    case C::FindPrevious: findBar()->findPrevious(); break;
+    case C::Replace: findBar()->openReplace(); break;
+    case C::GoToLine: m_goToLine->ask(); break;
+    default: break;
+    }
+}

@@ -1,0 +1,556 @@
+// SPDX-License-Identifier: MIT
+// The Edit menu on the real window: the find bar with its marks, Replace and Replace All as single
+// undo steps that the drafts and colours follow, Go to Line, and the status bar's caret place and
+// word count, kept up to date block by block.
+#include "ArticleHeaderDialog.h"
+#include "DocumentWordCount.h"
+#include "Document.h"
+#include "EditBuffer.h"
+#include "FindBar.h"
+#include "FontStyleDialog.h"
+#include "GoToLineDialog.h"
+#include "MainWindow.h"
+#include "MarkupColouring.h"
+#include "ProgramWindows.h"
+#include "StatusIndicators.h"
+#include "ArticleText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QPlainTextDocumentLayout>
+
+#include <memory>
+
+namespace {
+
+void select(EditBuffer *area, int anchor, int position)
+{
+    QTextCursor cursor = area->textCursor();
+    cursor.setPosition(anchor);
+    cursor.setPosition(position, QTextCursor::KeepAnchor);
+    area->setTextCursor(cursor);
+}
+
+// The stretches of the block that the find marks cover (a background and no other change).
+QList<QPair<int, int>> markedStretches(const QTextBlock &block)
+{
+    QList<QPair<int, int>> marked;
+    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+        if (range.format.hasProperty(QTextFormat::BackgroundBrush))
+            marked.append({range.start, range.length});
+    }
+    return marked;
+}
+
+} // namespace
+
+class tst_FindBar : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void typingFindsFromTheCaret();
+    void nextAndPreviousGoRound();
+    void noMatchMovesNothing();
+    void fieldTakesASelectionWithinOneLine();
+    void skipMarkupOption();
+    void matchesOnTheScreenAreMarkedOnly();
+    void escapeClosesTheBar();
+    void chordsFromADialogActOnTheMainWindow();
+    void replaceIsOneUndoStep();
+    void replaceAllIsOneUndoStep();
+    void replaceAllInASelectionOfLines();
+    void replaceAllColoursFollow();
+    void replaceAllIsKeptInTheDraft();
+    void unencodableReplacementIsRefused_data();
+    void unencodableReplacementIsRefused();
+    void editItemsAreEnabledWhenTheyCanAct();
+    void goToLine_data();
+    void goToLine();
+    void goToLineEscapeMovesNothing();
+    void caretAndWords();
+    void wordCountFollowsEdits_data();
+    void wordCountFollowsEdits();
+    void messagesShowBesideTheIndicators();
+
+private:
+    MainWindow *window() const { return m_windows->mainWindow(); }
+    EditBuffer *area() const { return window()->textArea; }
+    FindBar *bar() const { return window()->findBar(); }
+    QLineEdit *findField() const { return bar()->findChild<QLineEdit *>(QStringLiteral("FindText")); }
+    QLineEdit *replaceField() const { return bar()->findChild<QLineEdit *>(QStringLiteral("ReplaceText")); }
+    QString matchInfo() const { return bar()->findChild<QLabel *>(QStringLiteral("MatchInfo"))->text(); }
+    QString statusLabel(const char *name) const
+    {
+        return window()->statusBar()->findChild<QLabel *>(QString::fromLatin1(name))->text();
+    }
+    QPair<int, int> selection() const
+    {
+        return {area()->textCursor().selectionStart(), area()->textCursor().selectionEnd()};
+    }
+    void typeInto(QWidget *widget, const QString &text)
+    {
+        QTest::keyClicks(widget, text);
+        bar()->finishSearching();
+    }
+    void openFind()
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(findField()->hasFocus());
+    }
+
+    std::unique_ptr<ProgramWindows> m_windows;
+};
+
+void tst_FindBar::init()
+{
+    m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")});
+    m_windows->showMain();
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+    area()->setFocus();
+}
+
+void tst_FindBar::cleanup()
+{
+    m_windows.reset();
+}
+
+void tst_FindBar::typingFindsFromTheCaret()
+{
+    area()->setDocumentText(QStringLiteral("one two\r\none two one"));
+    select(area(), 5, 5);
+    openFind();
+    QVERIFY(bar()->isVisible());
+    typeInto(findField(), QStringLiteral("o"));
+    QCOMPARE(selection(), qMakePair(6, 7)); // the "o" of "two", at or after the caret
+    typeInto(findField(), QStringLiteral("ne"));
+    QCOMPARE(selection(), qMakePair(8, 11));
+    QCOMPARE(matchInfo(), QStringLiteral("2 of 3"));
+    QVERIFY(!area()->document()->isModified());
+    QVERIFY(!area()->document()->isUndoAvailable());
+}
+
+void tst_FindBar::nextAndPreviousGoRound()
+{
+    area()->setDocumentText(QStringLiteral("ab ab\r\nab"));
+    openFind();
+    typeInto(findField(), QStringLiteral("ab"));
+    QCOMPARE(selection(), qMakePair(0, 2));
+    QTest::keyClick(findField(), Qt::Key_Return);
+    bar()->finishSearching();
+    QCOMPARE(selection(), qMakePair(3, 5));
+    QTest::keyClick(findField(), Qt::Key_F3);
+    bar()->finishSearching();
+    QCOMPARE(selection(), qMakePair(6, 8));
+    QCOMPARE(matchInfo(), QStringLiteral("3 of 3"));
+    QTest::keyClick(findField(), Qt::Key_F3);
+    bar()->finishSearching();
+    QCOMPARE(selection(), qMakePair(0, 2));
+    QVERIFY(window()->statusBar()->currentMessage().contains(QStringLiteral("from the start")));
+    QTest::keyClick(findField(), Qt::Key_F3, Qt::ShiftModifier);
+    bar()->finishSearching();
+    QCOMPARE(selection(), qMakePair(6, 8));
+    QVERIFY(window()->statusBar()->currentMessage().contains(QStringLiteral("from the end")));
+    // Shift+Enter stays the Line Break chord in the bar: around the match.
+    QTest::keyClick(findField(), Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(area()->documentText(), QStringLiteral("ab ab\r\n\r\n<br>\r\nab\r\n<br>\r\n"));
+    QCOMPARE(findField()->text(), QStringLiteral("ab"));
+}
+
+void tst_FindBar::noMatchMovesNothing()
+{
+    area()->setDocumentText(QStringLiteral("alpha beta"));
+    select(area(), 1, 3);
+    openFind();
+    typeInto(findField(), QStringLiteral("gamma"));
+    QCOMPARE(selection(), qMakePair(1, 3));
+    QCOMPARE(matchInfo(), QStringLiteral("No matches"));
+    QVERIFY(findField()->palette().color(QPalette::Base) != area()->palette().color(QPalette::Base));
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void tst_FindBar::fieldTakesASelectionWithinOneLine()
+{
+    area()->setDocumentText(QStringLiteral("one two\r\nthree"));
+    select(area(), 4, 7);
+    openFind();
+    QCOMPARE(findField()->text(), QStringLiteral("two"));
+    bar()->closeBar();
+    select(area(), 4, 12);
+    openFind();
+    QCOMPARE(findField()->text(), QStringLiteral("two")); // a selection of two lines is no pattern
+}
+
+void tst_FindBar::skipMarkupOption()
+{
+    area()->setDocumentText(QStringLiteral("<link param=\"name\">name</link>"));
+    openFind();
+    auto *skip = bar()->findChild<QCheckBox *>(QStringLiteral("SkipMarkup"));
+    QVERIFY(!skip->isChecked());
+    typeInto(findField(), QStringLiteral("name"));
+    QCOMPARE(selection(), qMakePair(13, 17));
+    select(area(), 0, 0);
+    skip->setChecked(true);
+    bar()->finishSearching();
+    QCOMPARE(selection(), qMakePair(19, 23));
+    QCOMPARE(matchInfo(), QStringLiteral("1 of 1"));
+}
+
+void tst_FindBar::matchesOnTheScreenAreMarkedOnly()
+{
+    QString text;
+    for (int i = 0; i < 5000; ++i)
+        text += QStringLiteral("line %1 with a word\r\n").arg(i);
+    area()->setDocumentText(text);
+    openFind();
+    typeInto(findField(), QStringLiteral("word"));
+    QCOMPARE(matchInfo(), QStringLiteral("1,000+ matches"));
+    area()->viewport()->repaint();
+    const QTextBlock first = area()->document()->firstBlock();
+    QCOMPARE(markedStretches(first), (QList<QPair<int, int>>{{14, 4}}));
+    // Far from the screen nothing was read, and the document itself never changed.
+    QVERIFY(markedStretches(area()->document()->findBlockByNumber(4000)).isEmpty());
+    QVERIFY(!area()->document()->isModified());
+    QVERIFY(!area()->document()->isUndoAvailable());
+    QCOMPARE(area()->documentText(), text);
+    // Typing in a line on the screen marks it anew.
+    QTextCursor cursor(first);
+    cursor.insertText(QStringLiteral("word "));
+    area()->viewport()->repaint();
+    QCOMPARE(markedStretches(area()->document()->firstBlock()), (QList<QPair<int, int>>{{0, 4}, {19, 4}}));
+    bar()->closeBar();
+    area()->viewport()->repaint();
+    QVERIFY(markedStretches(area()->document()->firstBlock()).isEmpty());
+}
+
+void tst_FindBar::escapeClosesTheBar()
+{
+    area()->setDocumentText(QStringLiteral("x needle y"));
+    openFind();
+    typeInto(findField(), QStringLiteral("needle"));
+    QTest::keyClick(findField(), Qt::Key_Escape);
+    QVERIFY(!bar()->isVisible());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(area()));
+    QCOMPARE(selection(), qMakePair(2, 8));
+    QVERIFY(window()->menuItem(QStringLiteral("FindNext1"))->isEnabled());
+}
+
+void tst_FindBar::chordsFromADialogActOnTheMainWindow()
+{
+    area()->setDocumentText(QStringLiteral("ab ab"));
+    openFind();
+    typeInto(findField(), QStringLiteral("ab"));
+    bar()->closeBar();
+    window()->runCommand(MenuTable::Command::ArticleHeader);
+    QVERIFY(QTest::qWaitForWindowActive(m_windows->articleHeaderDialog()));
+    QWidget *field = m_windows->articleHeaderDialog()->focusWidget();
+    auto *edit = qobject_cast<QLineEdit *>(field);
+    QVERIFY(edit);
+    const QString before = edit->text();
+    QTest::keyClick(field, Qt::Key_F3);
+    bar()->finishSearching();
+    QCOMPARE(selection(), qMakePair(3, 5));
+    QCOMPARE(edit->text(), before);
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+    // Ctrl+F keeps its meaning: the advanced font style dialog.
+    QTest::keyClick(area(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(QTest::qWaitForWindowActive(m_windows->fontStyleDialog()));
+    QVERIFY(!bar()->isVisible());
+    QTest::keyClick(m_windows->fontStyleDialog()->focusWidget(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+    QVERIFY(bar()->isVisible());
+    QTRY_VERIFY(findField()->hasFocus());
+}
+
+void tst_FindBar::replaceIsOneUndoStep()
+{
+    const QString text = QStringLiteral("cat cat cat");
+    area()->setDocumentText(text);
+    QTest::keyClick(area(), Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_VERIFY(findField()->hasFocus());
+    QVERIFY(replaceField()->isVisible());
+    typeInto(findField(), QStringLiteral("cat"));
+    QTest::keyClick(findField(), Qt::Key_Tab);
+    QVERIFY(replaceField()->hasFocus());
+    QTest::keyClicks(replaceField(), QStringLiteral("dog"));
+    QTest::keyClick(replaceField(), Qt::Key_Return);
+    bar()->finishSearching();
+    QCOMPARE(area()->documentText(), QStringLiteral("dog cat cat"));
+    QCOMPARE(selection(), qMakePair(4, 7)); // on to the next
+    area()->undo();
+    QCOMPARE(area()->documentText(), text);
+}
+
+void tst_FindBar::replaceAllIsOneUndoStep()
+{
+    const QString text = QStringLiteral("cat\r\n<cat x=cat>cat &cat; cats\r\ncat");
+    area()->setDocumentText(text);
+    window()->runCommand(MenuTable::Command::Replace);
+    typeInto(findField(), QStringLiteral("cat"));
+    bar()->findChild<QCheckBox *>(QStringLiteral("SkipMarkup"))->setChecked(true);
+    bar()->findChild<QCheckBox *>(QStringLiteral("WholeWords"))->setChecked(true);
+    replaceField()->setText(QStringLiteral("lion"));
+    bar()->findChild<QPushButton *>(QStringLiteral("ReplaceAllButton"))->click();
+    QCOMPARE(area()->documentText(), QStringLiteral("lion\r\n<cat x=cat>lion &cat; cats\r\nlion"));
+    QCOMPARE(window()->statusBar()->currentMessage(), QStringLiteral("Replaced 3 matches"));
+    QVERIFY(area()->document()->isModified());
+    area()->undo();
+    QCOMPARE(area()->documentText(), text);
+    QVERIFY(!area()->document()->isUndoAvailable());
+}
+
+void tst_FindBar::replaceAllInASelectionOfLines()
+{
+    area()->setDocumentText(QStringLiteral("a\r\na\r\na\r\na"));
+    select(area(), 2, 5); // the second and third lines
+    window()->runCommand(MenuTable::Command::Replace);
+    findField()->setText(QStringLiteral("a"));
+    replaceField()->setText(QStringLiteral("bb"));
+    bar()->replaceAll();
+    QCOMPARE(area()->documentText(), QStringLiteral("a\r\nbb\r\nbb\r\na"));
+}
+
+void tst_FindBar::replaceAllColoursFollow()
+{
+    area()->setDocumentText(QStringLiteral("x word y\r\nword"));
+    area()->viewport()->repaint();
+    window()->runCommand(MenuTable::Command::Replace);
+    findField()->setText(QStringLiteral("word"));
+    replaceField()->setText(QStringLiteral("<b>"));
+    bar()->replaceAll();
+    area()->viewport()->repaint();
+    const QTextBlock first = area()->document()->firstBlock();
+    QVERIFY(area()->markupColouring()->isColoured(first));
+    bool tagColoured = false;
+    for (const QTextLayout::FormatRange &range : first.layout()->formats())
+        tagColoured = tagColoured || (range.start == 2 && !range.format.hasProperty(QTextFormat::BackgroundBrush));
+    QVERIFY(tagColoured);
+}
+
+void tst_FindBar::replaceAllIsKeptInTheDraft()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("state/vellora-dtp"));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("state"))));
+    window()->document()->keepDrafts(folder);
+    QTest::keyClicks(area(), QStringLiteral("one fish two fish"));
+    window()->runCommand(MenuTable::Command::Replace);
+    findField()->setText(QStringLiteral("fish"));
+    replaceField()->setText(QStringLiteral("bird"));
+    bar()->replaceAll();
+    window()->document()->flushDraft();
+    m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")});
+    window()->document()->keepDrafts(folder);
+    QCOMPARE(area()->documentText(), QStringLiteral("one bird two bird"));
+}
+
+void tst_FindBar::unencodableReplacementIsRefused_data()
+{
+    QTest::addColumn<bool>("all");
+    QTest::newRow("Replace") << false;
+    QTest::newRow("Replace All") << true;
+}
+
+void tst_FindBar::unencodableReplacementIsRefused()
+{
+    QFETCH(bool, all);
+    const QString text = QStringLiteral("snow snow");
+    area()->setDocumentText(text);
+    window()->runCommand(MenuTable::Command::Replace);
+    typeInto(findField(), QStringLiteral("snow"));
+    replaceField()->setText(QStringLiteral("caf\u00e9 \u2603"));
+    if (all)
+        bar()->replaceAll();
+    else
+        bar()->replace();
+    QCOMPARE(area()->documentText(), text);
+    QVERIFY(!area()->document()->isUndoAvailable());
+    QVERIFY(!area()->document()->isModified());
+    QVERIFY2(window()->statusBar()->currentMessage().contains(QStringLiteral("\u2603")),
+             qPrintable(window()->statusBar()->currentMessage()));
+    QVERIFY(matchInfo().contains(QStringLiteral("\u2603")));
+}
+
+void tst_FindBar::editItemsAreEnabledWhenTheyCanAct()
+{
+    const auto enabled = [this](const char *name) { return window()->menuItem(QString::fromLatin1(name))->isEnabled(); };
+    QApplication::clipboard()->clear();
+    QVERIFY(!enabled("Undo1"));
+    QVERIFY(!enabled("Redo1"));
+    QVERIFY(!enabled("Cut1"));
+    QVERIFY(!enabled("Copy1"));
+    QVERIFY(!enabled("Delete1"));
+    QVERIFY(!enabled("FindNext1"));
+    QVERIFY(!enabled("FindPrevious1"));
+    QVERIFY(enabled("SelectAll1"));
+    QVERIFY(enabled("Find1"));
+    QTest::keyClicks(area(), QStringLiteral("abc"));
+    QVERIFY(enabled("Undo1"));
+    select(area(), 0, 2);
+    QVERIFY(enabled("Cut1"));
+    QVERIFY(enabled("Copy1"));
+    QVERIFY(enabled("Delete1"));
+    window()->menuItem(QStringLiteral("Copy1"))->trigger();
+    QTRY_VERIFY(enabled("Paste1"));
+    window()->menuItem(QStringLiteral("Delete1"))->trigger();
+    QCOMPARE(area()->documentText(), QStringLiteral("c"));
+    window()->menuItem(QStringLiteral("Undo1"))->trigger();
+    QCOMPARE(area()->documentText(), QStringLiteral("abc"));
+    QVERIFY(enabled("Redo1"));
+    // Ctrl+V in a dialog field pastes into the field.
+    window()->runCommand(MenuTable::Command::ArticleHeader);
+    QVERIFY(QTest::qWaitForWindowActive(m_windows->articleHeaderDialog()));
+    auto *edit = qobject_cast<QLineEdit *>(m_windows->articleHeaderDialog()->focusWidget());
+    QVERIFY(edit);
+    edit->clear();
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit->text(), QStringLiteral("ab"));
+    QCOMPARE(area()->documentText(), QStringLiteral("abc"));
+}
+
+void tst_FindBar::goToLine_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("line"); // 0: refused
+    QTest::newRow("first") << "1" << 1;
+    QTest::newRow("last") << "4" << 4;
+    QTest::newRow("blanks around") << " 3 " << 3;
+    QTest::newRow("zero") << "0" << 0;
+    QTest::newRow("past the end") << "5" << 0;
+    QTest::newRow("negative") << "-2" << 0;
+    QTest::newRow("not a number") << "two" << 0;
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("too large for a number") << "99999999999999999999" << 0;
+}
+
+void tst_FindBar::goToLine()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, line);
+    area()->setDocumentText(QStringLiteral("one\r\ntwo\r\nthree\r\nfour"));
+    select(area(), 1, 1);
+    QString refusal;
+    const std::optional<int> parsed = GoToLineDialog::lineNumber(typed, 4, &refusal);
+    QCOMPARE(parsed.value_or(0), line);
+    QCOMPARE(refusal.isEmpty(), line != 0);
+
+    QTest::keyClick(area(), Qt::Key_G, Qt::ControlModifier);
+    GoToLineDialog *dialog = window()->goToLineDialog();
+    QTRY_VERIFY(dialog->isVisible());
+    auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("LineNumber"));
+    QTRY_VERIFY(field->hasFocus());
+    field->setText(typed);
+    QTest::keyClick(field, Qt::Key_Return);
+    if (line == 0) {
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("LineNumberRefusal"))->text(), refusal);
+        QCOMPARE(selection(), qMakePair(1, 1));
+        dialog->reject();
+        return;
+    }
+    QTRY_VERIFY(!dialog->isVisible());
+    QCOMPARE(area()->textCursor().blockNumber(), line - 1);
+    QCOMPARE(area()->textCursor().positionInBlock(), 0);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(area()));
+}
+
+void tst_FindBar::goToLineEscapeMovesNothing()
+{
+    area()->setDocumentText(QStringLiteral("one\r\ntwo"));
+    select(area(), 2, 2);
+    window()->runCommand(MenuTable::Command::GoToLine);
+    GoToLineDialog *dialog = window()->goToLineDialog();
+    auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("LineNumber"));
+    QTRY_VERIFY(field->hasFocus());
+    field->setText(QStringLiteral("2"));
+    QTest::keyClick(field, Qt::Key_Escape);
+    QTRY_VERIFY(!dialog->isVisible());
+    QCOMPARE(selection(), qMakePair(2, 2));
+}
+
+void tst_FindBar::caretAndWords()
+{
+    area()->setDocumentText(QStringLiteral("<b>caf&eacute;</b> au lait\r\nsecond line"));
+    window()->statusIndicators()->finishCounting();
+    QCOMPARE(statusLabel("WordCount"), QStringLiteral("5 words"));
+    select(area(), 28, 30);
+    QCOMPARE(statusLabel("CaretPlace"), QStringLiteral("Line 2, Col 4"));
+    select(area(), 0, 20); // "<b>caf&eacute;</b> a"
+    QCOMPARE(statusLabel("WordCount"), QStringLiteral("2 of 5 words"));
+    select(area(), 0, 0);
+    QCOMPARE(statusLabel("WordCount"), QStringLiteral("5 words"));
+    QTest::keyClicks(area(), QStringLiteral("new "));
+    window()->statusIndicators()->finishCounting();
+    QCOMPARE(statusLabel("WordCount"), QStringLiteral("6 words"));
+    QCOMPARE(statusLabel("CaretPlace"), QStringLiteral("Line 1, Col 5"));
+}
+
+void tst_FindBar::wordCountFollowsEdits_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QString>("inserted");
+    QTest::newRow("a word typed") << 3 << 0 << " new";
+    QTest::newRow("a line split") << 5 << 0 << "\n";
+    QTest::newRow("lines joined") << 7 << 3 << "";
+    QTest::newRow("lines pasted") << 0 << 0 << "a b\nc d\ne";
+    QTest::newRow("many lines removed") << 2 << 30 << "";
+    QTest::newRow("everything replaced") << 0 << 41 << "x";
+    QTest::newRow("at the end") << 41 << 0 << " <b>tail</b>";
+}
+
+// The count of the changed blocks, added to the rest, is always the count of the whole text.
+void tst_FindBar::wordCountFollowsEdits()
+{
+    QFETCH(int, position);
+    QFETCH(int, removed);
+    QFETCH(QString, inserted);
+    QTextDocument document;
+    document.setDocumentLayout(new QPlainTextDocumentLayout(&document)); // it owns it
+    document.setPlainText(QStringLiteral("one two\nthree four\n\nfive <i>six</i>\nseven"));
+    DocumentWordCount count;
+    count.setDocument(&document);
+    count.finishNow();
+    QCOMPARE(count.total(), 7);
+    QTextCursor cursor(&document);
+    cursor.setPosition(qMin(position, document.characterCount() - 1));
+    cursor.setPosition(qMin(position + removed, document.characterCount() - 1), QTextCursor::KeepAnchor);
+    cursor.insertText(inserted);
+    count.finishNow();
+    QVERIFY(count.isCounted());
+    QCOMPARE(count.total(), ArticleText::countWordsInText(document.toPlainText()));
+    document.undo();
+    count.finishNow();
+    QCOMPARE(count.total(), 7);
+}
+
+void tst_FindBar::messagesShowBesideTheIndicators()
+{
+    area()->setDocumentText(QStringLiteral("a b"));
+    window()->statusIndicators()->finishCounting();
+    window()->statusBar()->showMessage(QStringLiteral("Unsaved text is not being kept"));
+    QCOMPARE(window()->statusBar()->currentMessage(), QStringLiteral("Unsaved text is not being kept"));
+    auto *words = window()->statusBar()->findChild<QLabel *>(QStringLiteral("WordCount"));
+    auto *caret = window()->statusBar()->findChild<QLabel *>(QStringLiteral("CaretPlace"));
+    QVERIFY(words->isVisible());
+    QVERIFY(caret->isVisible());
+    QCOMPARE(words->text(), QStringLiteral("2 words"));
+}
+
+QTEST_MAIN(tst_FindBar)
+#include "tst_findbar.moc"
