@@ -138,7 +138,7 @@ bool MainWindow::saveDocument(const QString &fileName)
     const std::optional<ArticleFile::FileError> error = ArticleFile::saveArticleFile(fileName, text, &saved);
     // Not flushed: the new text is in the file, but a power cut could still take it back. The
     // document counts as saved, and the user is told so that they can save once more.
-    const bool written = !error || error->kind == ArticleFile::FileError::Kind::NotFlushed;
+    const bool written = !error || error->textSaved();
     if (written) {
         m_diskVersion = DiskVersion{fileName, saved};
         draftAfterSave(fileName, text);
@@ -201,6 +201,11 @@ void MainWindow::save()
     // An untitled document has no file that the user named for it: ask for one.
     if (currentFileName.isEmpty()) {
         saveAs();
+        return;
+    }
+    // A folder or a pipe in the file's place cannot be overwritten: say so rather than ask.
+    if (const std::optional<ArticleFile::FileError> refused = ArticleFile::checkDocumentFile(currentFileName)) {
+        Application::showError(refused->message, this);
         return;
     }
     // Another program's work is not written over without a word.

@@ -325,12 +325,9 @@ std::optional<QString> checkFolder(const QString &folder, bool create)
     if (::lstat(path.constData(), &status) != 0) {
         if (errno != ENOENT || !create)
             return folder + QStringLiteral(": ") + systemReason(errno);
-        const QString parent = QFileInfo(folder).path();
-        // The folders above are shared with other programs' state; only this one is private.
-        if (!QFileInfo::exists(parent) && !QDir().mkpath(parent))
-            return QStringLiteral("cannot create ") + parent;
-        if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-            return folder + QStringLiteral(": ") + systemReason(errno);
+        // Never in a home of another user's (root with that user's HOME), which would lock them out.
+        if (const std::optional<QString> refused = ArticleFile::makeOwnFolder(folder))
+            return folder + QStringLiteral(": ") + *refused;
         if (::lstat(path.constData(), &status) != 0)
             return folder + QStringLiteral(": ") + systemReason(errno);
     }
