@@ -27,6 +27,7 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using TestFiles::readBytes;
@@ -171,6 +172,8 @@ private slots:
     void saveAfterOpenWritesWithoutAsking();
     void saveAfterAnotherProgramSavedAsks_data();
     void saveAfterAnotherProgramSavedAsks();
+    void saveNoticesWhatTookTheFilesPlace_data();
+    void saveNoticesWhatTookTheFilesPlace();
     void untitledSaveRunsSaveAs();
     void saveAsOntoExistingFile_data();
     void saveAsOntoExistingFile();
@@ -490,6 +493,61 @@ void tst_DocumentCommands::saveAfterAnotherProgramSavedAsks()
     m_dialogs->questions.clear();
     window->save();
     QVERIFY(m_dialogs->questions.isEmpty());
+}
+
+// What stands at the document's name when Save comes: the same file rewritten at the same size
+// with its modification time put back is another program's change all the same, and a folder or a
+// pipe in the file's place is refused with the reason, without offering to overwrite it.
+void tst_DocumentCommands::saveNoticesWhatTookTheFilesPlace_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("error"); // empty: Save asks the question instead
+
+    QTest::newRow("same size, modification time put back") << "same size" << QString();
+    QTest::newRow("a folder") << "folder" << ": a folder has taken the file's place; nothing was written";
+    QTest::newRow("a named pipe") << "pipe" << ": it is a named pipe, not a plain file; nothing was written";
+}
+
+void tst_DocumentCommands::saveNoticesWhatTookTheFilesPlace()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, error);
+    const QString file = path(QStringLiteral("a.txt"));
+    const QByteArray encoded = QFile::encodeName(file);
+    QVERIFY(writeBytes(file, "text"));
+    struct stat before = {};
+    QCOMPARE(::stat(encoded.constData(), &before), 0);
+    start();
+    MainWindow *window = m_windows->mainWindow();
+    m_dialogs->choices = {file};
+    window->open();
+    QVERIFY(m_errors.isEmpty());
+    window->textArea->ReplaceSelection(QStringLiteral("mine "));
+
+    if (change == QLatin1String("same size")) {
+        QVERIFY(writeBytes(file, "TEXT"));
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, encoded.constData(), times, 0), 0);
+    } else {
+        QVERIFY(QFile::remove(file));
+        if (change == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(file));
+        else
+            QCOMPARE(::mkfifo(encoded.constData(), 0600), 0);
+    }
+    m_dialogs->answers = {FileDialogs::Answer::No};
+    window->save();
+    QCOMPARE(window->windowTitle(), captionFor(file));
+    if (error.isEmpty()) {
+        QVERIFY(m_errors.isEmpty());
+        QCOMPARE(m_dialogs->questions, QStringList{FileDialogs::changedOnDiskQuestion(file)});
+        QCOMPARE(readBytes(file), QByteArray("TEXT"));
+        return;
+    }
+    QVERIFY(m_dialogs->questions.isEmpty());
+    QCOMPARE(m_errors.size(), 1);
+    QCOMPARE(m_errors.at(0).text, QStringLiteral("Cannot save file ") + file + error + QLatin1Char('.'));
+    QVERIFY(window->textArea->toPlainText().startsWith(QStringLiteral("mine ")));
 }
 
 void tst_DocumentCommands::untitledSaveRunsSaveAs()
