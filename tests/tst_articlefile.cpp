@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -166,6 +167,14 @@ bool mountTinyDisk(const QString &folder, int kilobytes)
            ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) == 0;
 }
 
+// In a child process: the file mounted on the name, in a mount namespace of its own.
+bool bindMountFile(const QString &file, const QString &name)
+{
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount(QFile::encodeName(file).constData(), QFile::encodeName(name).constData(), nullptr, MS_BIND,
+                   nullptr) == 0;
+}
+
 bool canMountTinyDisk(const QString &folder)
 {
     return inChildProcess([&] {
@@ -233,6 +242,7 @@ struct FileState {
     quint64 links = 0;
     QByteArray accessList;                   // getfacl's listing
     QMap<QByteArray, QByteArray> attributes; // every extended attribute, access lists among them
+    QByteArray inodeFlags;                   // lsattr's listing
 };
 
 FileState stateOf(const QString &path)
@@ -249,6 +259,7 @@ FileState stateOf(const QString &path)
     state.inode = status.st_ino;
     state.links = status.st_nlink;
     runTool(QStringLiteral("getfacl"), {QStringLiteral("-cpn"), path}, &state.accessList);
+    runTool(QStringLiteral("lsattr"), {QStringLiteral("-d"), path}, &state.inodeFlags);
     QByteArray names(65536, '\0');
     const ssize_t size = ::listxattr(name.constData(), names.data(), size_t(names.size()));
     for (const QByteArray &attribute : names.first(qMax<ssize_t>(size, 0)).split('\0')) {
@@ -958,6 +969,52 @@ void tst_ArticleFile::saveChangesOnlyTheBytes_data()
                                                                     << "member" << true << QString();
     QTest::newRow("folder that takes no new file") << "read-only folder"
                                                    << "owner" << true << QString();
+    // A new file takes an access list from such a folder, which the saved file must not have.
+    QTest::newRow("no access list in a folder with a default one, saved by root") << "default access list"
+                                                                                   << "root" << false << QString();
+    QTest::newRow("no access list in a folder with a default one, saved by the owner")
+        << "default access list"
+        << "owner" << false << QString();
+    // Writing a file clears its set-id bits and its capability; they are given back after the write.
+    QTest::newRow("set-user-ID bit, saved by root") << "set-user-ID"
+                                                    << "root" << false << QString();
+    QTest::newRow("set-user-ID bit, saved by the owner") << "set-user-ID"
+                                                         << "owner" << false << QString();
+    QTest::newRow("set-group-ID bit and a hard link, saved by the owner") << "set-group-ID, hard link"
+                                                                          << "owner" << true << QString();
+    QTest::newRow("colleague's set-group-ID file, saved by a member")
+        << "colleague's set-group-ID"
+        << "member" << true
+        << ": writing it clears its set-group-ID bit, which only its owner may set again; nothing was written";
+    QTest::newRow("file capability, saved by root") << "capability"
+                                                    << "root" << false << QString();
+    QTest::newRow("file capability and a hard link, saved by root") << "capability, hard link"
+                                                                    << "root" << true << QString();
+    QTest::newRow("file capability, saved by the owner")
+        << "capability"
+        << "owner" << true
+        << ": writing it takes away its file capability (security.capability), which only an administrator may "
+           "give back; nothing was written";
+    QTest::newRow("inode flags, saved by root") << "inode flags"
+                                                << "root" << false << QString();
+    QTest::newRow("inode flags, saved by the owner") << "inode flags"
+                                                     << "owner" << false << QString();
+    // A file that is a mount point of its own (a container's configuration) cannot be replaced.
+    QTest::newRow("bind-mounted file, saved by root") << "bind mount"
+                                                      << "root" << true << QString();
+    QTest::newRow("bind-mounted file, saved by the owner") << "bind mount"
+                                                           << "owner" << true << QString();
+    // A folder that lets no file be renamed or removed: the copy of the old text goes to the state
+    // folder, which must be the saver's own.
+    QTest::newRow("append-only folder, saved by the owner") << "append-only folder"
+                                                            << "owner" << true << QString();
+    QTest::newRow("append-only folder, saved by root with another user's state folder")
+        << "append-only folder"
+        << "root" << true
+        << ": it has to be written in place, and a copy of its old text could not be made first (%state belongs "
+           "to another user); the file on disk is unchanged";
+    QTest::newRow("folder that may be written but not read") << "unreadable folder"
+                                                             << "owner" << false << QString();
 }
 
 void tst_ArticleFile::saveChangesOnlyTheBytes()
@@ -1018,14 +1075,62 @@ void tst_ArticleFile::saveChangesOnlyTheBytes()
         QVERIFY(chmodName(name, 0644));
         QVERIFY(chownName(folder, OrdinaryUser, OrdinaryUsersGroup));
         QVERIFY(chmodName(folder, 0555));
+    } else if (kind == QLatin1String("default access list")) {
+        if (!runTool(QStringLiteral("setfacl"),
+                     {QStringLiteral("-d"), QStringLiteral("-m"), QStringLiteral("u:%1:rwx").arg(Reviewer), folder}))
+            QSKIP("this file system takes no access lists, or setfacl is missing");
+    } else if (kind == QLatin1String("set-user-ID")) {
+        QVERIFY(chmodName(name, 04750));
+    } else if (kind == QLatin1String("set-group-ID, hard link")) {
+        QVERIFY(chmodName(name, 02750));
+        QCOMPARE(::link(QFile::encodeName(name).constData(), QFile::encodeName(otherName).constData()), 0);
+    } else if (kind == QLatin1String("colleague's set-group-ID")) {
+        QVERIFY(chownName(folder, OtherOwner, SharedGroup));
+        QVERIFY(chmodName(folder, 02770));
+        QVERIFY(chmodName(name, 02770));
+    } else if (kind.startsWith(QLatin1String("capability"))) {
+        if (!runTool(QStringLiteral("setcap"), {QStringLiteral("cap_net_raw+ep"), name}))
+            QSKIP("this file system takes no file capabilities, or setcap is missing (Debian's libcap2-bin)");
+        if (kind.endsWith(QLatin1String("hard link")))
+            QCOMPARE(::link(QFile::encodeName(name).constData(), QFile::encodeName(otherName).constData()), 0);
+    } else if (kind == QLatin1String("inode flags")) {
+        // No dump, no access times, synchronous writes: none of them goes to a new file by itself.
+        if (!runTool(QStringLiteral("chattr"), {QStringLiteral("+dAS"), name}))
+            QSKIP("this file system has no inode flags, or chattr is missing (Debian's e2fsprogs)");
+    } else if (kind == QLatin1String("append-only folder")) {
+        if (!runTool(QStringLiteral("chattr"), {QStringLiteral("+a"), folder}))
+            QSKIP("this file system has no append-only folders, or chattr is missing (Debian's e2fsprogs)");
+    } else if (kind == QLatin1String("unreadable folder")) {
+        QVERIFY(chownName(folder, OrdinaryUser, OrdinaryUsersGroup));
+        QVERIFY(chmodName(folder, 0300));
     }
-    const FileState before = stateOf(name);
+    const auto appendOnlyNoMore = qScopeGuard([&] {
+        if (kind == QLatin1String("append-only folder"))
+            runTool(QStringLiteral("chattr"), {QStringLiteral("-a"), folder});
+    });
+    // A bind mount: the file lives elsewhere and is mounted on the name, in the saver's own view.
+    const bool bindMount = kind == QLatin1String("bind mount");
+    const QString mountedFile = path(QStringLiteral("mounted.txt"));
+    const QString checked = bindMount ? mountedFile : name; // the file whose state is compared
+    if (bindMount) {
+        QVERIFY(QFile::rename(name, mountedFile));
+        QVERIFY(writeBytes(name, QByteArray()));
+        const SaveOutcome canMount = inChildProcess([&] {
+            SaveOutcome seen;
+            seen.ran = bindMountFile(mountedFile, name);
+            return seen;
+        });
+        if (!canMount.ran)
+            QSKIP("bind mounts need root in a mount namespace of its own, which this machine does not allow");
+    }
+    const FileState before = stateOf(checked);
     const QStringList entriesBefore = entriesOf(folder);
 
     const QString text = QStringLiteral("new text\r\n\u00e9");
     const auto save = [&] {
         SaveOutcome seen;
-        seen.ran = saver == QLatin1String("root") || becomeOrdinaryUser();
+        seen.ran = (!bindMount || bindMountFile(mountedFile, name)) &&
+                   (saver == QLatin1String("root") || becomeOrdinaryUser());
         qputenv("XDG_STATE_HOME", QFile::encodeName(stateHome));
         if (seen.ran)
             seen.error = saveArticleFile(name, text);
@@ -1033,7 +1138,9 @@ void tst_ArticleFile::saveChangesOnlyTheBytes()
     };
     const SaveOutcome outcome = inChildProcess(save);
     QVERIFY2(outcome.ran, "could not take the ordinary user's ids");
-    const FileState after = stateOf(name);
+    const FileState after = stateOf(checked);
+    if (kind == QLatin1String("append-only folder"))
+        QVERIFY(runTool(QStringLiteral("chattr"), {QStringLiteral("-a"), folder}));
     QVERIFY(chmodName(folder, 0755));
 
     if (refusal.isEmpty()) {
@@ -1041,14 +1148,18 @@ void tst_ArticleFile::saveChangesOnlyTheBytes()
         QCOMPARE(after.bytes, QByteArray("new text\r\n\xe9"));
     } else {
         QVERIFY(outcome.error);
-        QCOMPARE(outcome.error->message, QStringLiteral("Cannot save file ") + name + refusal);
+        QCOMPARE(outcome.error->message,
+                 QStringLiteral("Cannot save file ") + name + QString(refusal).replace(QStringLiteral("%state"), stateHome));
         QCOMPARE(after.bytes, before.bytes);
     }
+    if (bindMount)
+        QCOMPARE(readBytes(name), QByteArray()); // the mount point itself, under the mount
     QCOMPARE(after.owner, before.owner);
     QCOMPARE(after.group, before.group);
     QCOMPARE(after.mode, before.mode);
     QCOMPARE(after.accessList, before.accessList);
     QCOMPARE(after.attributes, before.attributes);
+    QCOMPARE(after.inodeFlags, before.inodeFlags);
     QCOMPARE(after.links, before.links);
     if (sameFile)
         QCOMPARE(after.inode, before.inode);
