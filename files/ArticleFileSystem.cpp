@@ -871,7 +871,7 @@ std::optional<FileError> checkWhatWritingClears(const SaveTarget &target)
 std::optional<FileError> finishInPlace(const SaveTarget &target, int fd, FileIdentity *saved)
 {
     const int error = giveBackWhatWritingClears(fd, target);
-    if (error == 0 && ::fsync(fd) != 0)
+    if (::fsync(fd) != 0)
         return notFlushed(target.fileName, errno);
     struct stat written = {};
     if (saved && ::fstat(fd, &written) == 0)
@@ -1042,10 +1042,12 @@ std::optional<CopyRecord> copyRecord(int copyFd)
 // empty, so it gets there only once all of it is in), or it holds the old text still.
 bool fileIsWhole(const CopyRecord &record, int copyFd)
 {
-    Descriptor file(::open(record.path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat status = {};
+    if (::stat(record.path.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false; // gone: the copy may be all that is left; and a device is not opened for a look
+    Descriptor file(::open(record.path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file.valid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
-        return false; // gone, or not to be read: the copy may be all that is left
+        return false;
     if (status.st_dev != record.device || status.st_ino != record.inode)
         return true;
     return qint64(status.st_size) == record.newSize || sameBytes(file.get(), copyFd);
@@ -1353,11 +1355,12 @@ std::optional<FileError> saveArticleFile(const QString &fileName, QStringView te
         if (target.oldFlags & (FS_APPEND_FL | FS_IMMUTABLE_FL))
             return cannotCreate(fileName);
         target.capability = attributeValue(old.get(), CapabilityAttribute);
+        // A file mounted on its name (a bind mount) cannot be replaced by a rename. Where the
+        // system cannot say so, a rename that fails with EBUSY tells it all the same.
         struct statx status = {};
-        struct stat folderStat = {};
-        mountPoint = (::statx(target.folderFd, target.name.constData(), AT_SYMLINK_NOFOLLOW, STATX_INO, &status) == 0 &&
-                      (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) ||
-                     (::fstat(target.folderFd, &folderStat) == 0 && folderStat.st_dev != target.old.st_dev);
+        mountPoint = ::statx(target.folderFd, target.name.constData(), AT_SYMLINK_NOFOLLOW, STATX_INO, &status) == 0 &&
+                     (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+                     (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
     }
 
     std::vector<QByteArray> copiesBeside;
