@@ -866,17 +866,15 @@ std::optional<FileError> checkWhatWritingClears(const SaveTarget &target)
     return std::nullopt;
 }
 
-// After a write in place: the set-id bits and capability back, and a check that they are.
-std::optional<FileError> finishInPlace(const SaveTarget &target, int fd, FileIdentity *saved)
+// After a write in place, flushed with what was given back: the identity as written, and whether
+// the set-id bits and the capability are what they were. `givingBack` is why giving them back failed.
+std::optional<FileError> checkWrittenInPlace(const SaveTarget &target, int fd, int givingBack, FileIdentity *saved)
 {
-    const int error = giveBackWhatWritingClears(fd, target);
-    if (::fsync(fd) != 0)
-        return notFlushed(target.fileName, errno);
     struct stat written = {};
     if (saved && ::fstat(fd, &written) == 0)
         *saved = identityOf(written);
     if (const std::optional<QString> lost = whatWasNotKept(fd, target))
-        return savedButAltered(target.fileName, *lost, error ? error : EPERM);
+        return savedButAltered(target.fileName, *lost, givingBack ? givingBack : EPERM);
     return std::nullopt;
 }
 
@@ -920,6 +918,8 @@ std::optional<FileError> writeUnreadableInPlace(const SaveTarget &target, int fd
     int error = writeAllAt(fd, bytes.constData(), bytes.size(), 0);
     if (!error && ::ftruncate(fd, off_t(bytes.size())) != 0)
         error = errno;
+    // Writing cleared the set-id bits and the capability: back before the one flush.
+    const int givingBack = error ? 0 : giveBackWhatWritingClears(fd, target);
     if (!error && ::fsync(fd) != 0)
         error = errno;
     if (error)
@@ -927,7 +927,7 @@ std::optional<FileError> writeUnreadableInPlace(const SaveTarget &target, int fd
                           QStringLiteral("Cannot write file %1 (%2); you may not read the file, so its former text "
                                          "could not be kept, and it may be incomplete")
                               .arg(target.fileName, systemReason(error))}};
-    return finishInPlace(target, fd, saved);
+    return checkWrittenInPlace(target, fd, givingBack, saved);
 }
 
 // Where a new file could not be given all that the old one has: the same file takes the new bytes,
@@ -959,11 +959,17 @@ std::optional<FileError> writeInPlace(const SaveTarget &target, const QByteArray
     Backup backup;
     if (std::optional<FileError> failed = keepCopy(target, fd, qint64(opened.st_size), bytes.size(), backup))
         return failed;
-    // Emptied first, the file reaches its new size only once all of the new text is in: a copy left
-    // by a kill tells by the size whether its file is whole.
-    int error = ::ftruncate(fd, 0) == 0 ? 0 : errno;
+    // Written from the start over the old bytes, the file reaches its new size only once all of the
+    // new text is in (one of the same size is first made a byte longer): a copy left by a kill tells
+    // by the size whether its file is whole. Emptying it first would cost the disk's blocks anew.
+    int error = 0;
+    if (bytes.size() == opened.st_size && ::ftruncate(fd, opened.st_size + 1) != 0)
+        error = errno;
     if (!error)
         error = writeAllAt(fd, bytes.constData(), bytes.size(), 0);
+    if (!error && ::ftruncate(fd, off_t(bytes.size())) != 0)
+        error = errno;
+    const int givingBack = error ? 0 : giveBackWhatWritingClears(fd, target);
     if (!error && ::fsync(fd) != 0)
         error = errno;
     if (error) {
@@ -976,9 +982,8 @@ std::optional<FileError> writeInPlace(const SaveTarget &target, const QByteArray
         backup.remove();
         return writeFailed(target.fileName, error, true);
     }
-    std::optional<FileError> finished = finishInPlace(target, fd, saved);
     backup.remove();
-    return finished;
+    return checkWrittenInPlace(target, fd, givingBack, saved);
 }
 
 // A new file in an append-only folder, which lets a temporary be neither renamed nor removed: the
@@ -1037,8 +1042,8 @@ std::optional<CopyRecord> copyRecord(int copyFd)
 }
 
 // Whether the file that a copy was taken from holds a complete text again: another file took its
-// name (a save by rename is whole), it has the size that the new text gives it (it is written from
-// empty, so it gets there only once all of it is in), or it holds the old text still.
+// name (a save by rename is whole), it has the size that the new text gives it (which it gets only
+// once all of it is in), or it holds the old text still.
 bool fileIsWhole(const CopyRecord &record, int copyFd)
 {
     struct stat status = {};
