@@ -5,7 +5,8 @@
 #include "ActiveWindowKeeper.h"
 #include "Application.h"
 #include "ArticleHeaderDialog.h"
-#include "DraftKeeper.h"
+#include "DesktopFileDialogs.h"
+#include "Document.h"
 #include "EditBuffer.h"
 #include "FontStyleDialog.h"
 #include "ImageDialog.h"
@@ -26,7 +27,6 @@ MainWindow::MainWindow(const QStringList &arguments, const ProgramWindows &windo
     : QMainWindow(parent), m_windows(windows)
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("VelloraDTP ;) - <Untitled>"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/vellora-dtp-32.png")));
 
     // The text area is placed by the resize rule, not by a layout, so the central widget has none.
@@ -56,8 +56,18 @@ MainWindow::MainWindow(const QStringList &arguments, const ProgramWindows &windo
     textArea->setFocus();
     setWindowIconText(Application::title());
 
-    openStartUpFile(arguments);
+    m_document = std::make_unique<Document>(textArea, std::make_unique<DesktopFileDialogs>(this), Application::title());
+    setWindowTitle(m_document->caption());
+    connect(m_document.get(), &Document::captionChanged, this, &QWidget::setWindowTitle);
+    connect(m_document.get(), &Document::titleChanged, this, [](const QString &title) { Application::setTitle(title); });
+    connect(m_document.get(), &Document::statusMessage, m_statusBar, [this](const QString &message) {
+        m_statusBar->showMessage(message);
+    });
+    connect(m_document.get(), &Document::refusedCharacterSelected, this, &MainWindow::goOnInTextArea);
+    m_document->openStartUpFile(arguments);
 }
+
+MainWindow::~MainWindow() = default;
 
 void MainWindow::buildMenu()
 {
@@ -108,10 +118,10 @@ void MainWindow::runCommand(MenuTable::Command command)
     using C = MenuTable::Command;
     switch (command) {
     case C::None: break;
-    case C::New: newDocument(); break;
-    case C::Open: runFileCommand(&MainWindow::open); break;
-    case C::Save: runFileCommand(&MainWindow::save); break;
-    case C::SaveAs: runFileCommand(&MainWindow::saveAs); break;
+    case C::New: m_document->newDocument(); break;
+    case C::Open: runFileCommand(&Document::open); break;
+    case C::Save: runFileCommand(&Document::save); break;
+    case C::SaveAs: runFileCommand(&Document::saveAs); break;
     case C::Exit: close(); break;
     case C::ArticleHeader: showInsertDialog(m_windows.articleHeaderDialog()); break;
     case C::Link: showInsertDialog(m_windows.linkDialog()); break;
@@ -146,17 +156,22 @@ void MainWindow::runCommand(MenuTable::Command command)
 
 // The file commands ask through modal boxes, whichever window their chord was typed in; that
 // window is the one to go on with once they are done.
-void MainWindow::runFileCommand(void (MainWindow::*command)())
+void MainWindow::runFileCommand(void (Document::*command)())
 {
     ActiveWindowKeeper keeper;
     m_activeWindowKeeper = &keeper;
-    (this->*command)();
+    (m_document.get()->*command)();
     m_activeWindowKeeper = nullptr;
 }
 
-void MainWindow::setDocumentCaption(const QString &name)
+// A refused save has selected the character that the file cannot hold: the user goes on here,
+// whichever window the command was started from.
+void MainWindow::goOnInTextArea()
 {
-    setWindowTitle(QStringLiteral("VelloraDTP ;) - <") + name + QLatin1Char('>'));
+    activateWindow();
+    textArea->setFocus();
+    if (m_activeWindowKeeper)
+        m_activeWindowKeeper->keep(this);
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)

@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The main window: the text area, the menu built from the menu table, the actions that its items
-// and chords run, the resize rule, and the document's name.
+// and chords run, the resize rule, the status bar, and the caption that names the document.
 #pragma once
 
-#include "ArticleFileSystem.h"
-#include "FileDialogs.h"
 #include "Markup.h"
 #include "MenuTable.h"
 
@@ -12,13 +10,10 @@
 #include <QMainWindow>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
-#include <optional>
 
 class ActiveWindowKeeper;
-class DocumentLoader;
-class DraftKeeper;
+class Document;
 class EditBuffer;
 class QAction;
 class QMenu;
@@ -39,32 +34,12 @@ public:
     ~MainWindow() override;
 
     EditBuffer *textArea = nullptr;
-    QString currentFileName;
-    FileDialog openDialog{FileDialog::Kind::Open};
-    FileDialog saveDialog{FileDialog::Kind::Save};
-    // What asks the user for file names and about overwriting; tests answer through their own.
-    void setFileDialogs(std::unique_ptr<FileDialogs> dialogs);
-    // A large document goes into textArea from the event loop after Open shows its start.
-    bool isLoadingDocument() const;
-    void finishLoadingDocument();
+    // The article that textArea shows: its file, its commands and its drafts.
+    Document *document() const { return m_document.get(); }
 
-    void setDocumentCaption(const QString &name);
     void runCommand(MenuTable::Command command);
     // The menu item of that designer name, for the menu bar and for tests.
     QAction *menuItem(const QString &objectName) const;
-
-    // File
-    void newDocument();
-    void open();
-    void save();
-    void saveAs();
-
-    // From now on the unsaved text is kept as a draft in that folder; a draft left there by a run
-    // that ended (of the start-up file, or the latest one when no file was named) is brought back
-    // on top of its file as one step of the text area's undo history.
-    void keepDrafts(const QString &folder);
-    // Puts the draft on the disk now and waits until it is there (the program is about to end).
-    void flushDraft();
 
     // textArea's size for the size of the client area between the menu bar and the status bar:
     // as high as that area and a margin narrower, never negative. On the classic frame (4 pixel
@@ -80,50 +55,21 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void openStartUpFile(const QStringList &arguments);
     void fitTextArea();
     void buildMenu();
-    void runFileCommand(void (MainWindow::*command)());
+    void runFileCommand(void (Document::*command)());
+    void goOnInTextArea();
     void insertDirectMarkup(Markup::DirectCommand command);
     void writeAfterSelection(const QString &written);
-    bool loadDocument(const QString &fileName);
-    void restoreDocumentAfterFailedRead(const ArticleFile::FileError &error);
-    bool saveDocument(const QString &fileName);
-    bool changedOnDiskSinceRead() const;
-    void selectFirstUnencodableCharacter();
     static void showInsertDialog(InsertDialog *dialog);
-    // Drafts (MainWindowDrafts.cpp): what the file commands tell them.
-    void restoreDraft(const QString &folder);
-    void draftBeforeLoad(const QString &fileName);
-    void draftAfterLoad(const QByteArray &bytes);
-    void draftAfterFailedRead();
-    void draftAfterSave(const QString &fileName, const QString &text);
-    void draftAfterNew();
-    std::function<void(bool named)> draftFollowsNew();
 
     const ProgramWindows &m_windows;
     QWidget *m_client = nullptr;
     QStatusBar *m_statusBar = nullptr;
     QMenuBar *m_menuBar = nullptr;
     QHash<QString, QAction *> m_menuItems;
-    std::unique_ptr<FileDialogs> m_fileDialogs = std::make_unique<DesktopFileDialogs>();
-    DocumentLoader *m_documentLoader = nullptr;
-    // What a load that fails after showing the start of the file gives back.
-    QString m_fileNameBeforeLoad;
-    QString m_captionBeforeLoad;
-    // The file as this window last read or wrote it, so that Save notices another program's save.
-    struct DiskVersion {
-        QString fileName;
-        ArticleFile::FileIdentity identity;
-    };
-    std::optional<DiskVersion> m_diskVersion;
-    std::optional<DiskVersion> m_diskVersionBeforeLoad;
     // While a file command runs: what keeps the window it was started from active afterwards.
     ActiveWindowKeeper *m_activeWindowKeeper = nullptr;
-    std::unique_ptr<DraftKeeper> m_drafts;
-    // The start-up file as named, and its bytes until drafts are kept (nothing records before).
-    QString m_startUpArgument;
-    QByteArray m_startUpBytes;
-    bool m_startUpLoaded = false;
-    QString m_loadingFileName;
+    // Goes before the text area that it works on.
+    std::unique_ptr<Document> m_document;
 };

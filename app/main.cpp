@@ -4,6 +4,7 @@
 // text is on disk first; nothing asks.
 #include "ArticleFileSystem.h"
 #include "CommandLine.h"
+#include "Document.h"
 #include "ExitSignals.h"
 #include "MainWindow.h"
 #include "ProgramWindows.h"
@@ -37,13 +38,13 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("vellora-dtp"));
 
     ProgramWindows windows(CommandLine::startupArguments(QApplication::arguments(), argc, argv));
-    MainWindow *const mainWindow = windows.mainWindow();
-    mainWindow->keepDrafts(ArticleFile::privateStateFolder());
+    Document *const document = windows.mainWindow()->document();
+    document->keepDrafts(ArticleFile::privateStateFolder());
     // A logout may end the program without closing its windows once this has been answered.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, mainWindow, [mainWindow] { mainWindow->flushDraft(); });
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, mainWindow, [mainWindow] { mainWindow->flushDraft(); });
-    const ExitSignals exitSignals([mainWindow] {
-        mainWindow->flushDraft();
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, document, [document] { document->flushDraft(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, document, [document] { document->flushDraft(); });
+    const ExitSignals exitSignals([document] {
+        document->flushDraft();
         // Modal boxes and dialogs end their own event loops first.
         QApplication::closeAllWindows();
         QApplication::quit();

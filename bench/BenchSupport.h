@@ -3,7 +3,7 @@
 // has painted, and the process's memory figures.
 #pragma once
 
-#include "FileDialogs.h"
+#include "DesktopFileDialogs.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,17 +14,19 @@
 namespace Bench {
 
 // Opens the file named in `next`, cancels when it is empty, and answers every question Yes.
-class ScriptedOpen : public FileDialogs
+class ScriptedOpen : public DesktopFileDialogs
 {
 public:
+    using DesktopFileDialogs::DesktopFileDialogs;
+
     QString next;
-    bool execute(FileDialog &dialog, QWidget *) override
+    bool execute(FileDialog &dialog) override
     {
         dialog.FileName = next;
         return !next.isEmpty();
     }
-    Answer confirmOverwrite(const QString &, QWidget *) override { return Answer::Yes; }
-    Answer confirmOverwriteChanged(const QString &, QWidget *) override { return Answer::Yes; }
+    Answer confirmOverwrite(const QString &) override { return Answer::Yes; }
+    Answer confirmOverwriteChanged(const QString &) override { return Answer::Yes; }
 };
 
 // Waits for the next paint of the text area. It watches every event of the program, so that the

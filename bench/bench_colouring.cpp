@@ -16,6 +16,7 @@
 // The articles are written by bench_files --generate, which must stand beside this program.
 // Without a display it runs on the offscreen platform.
 #include "BenchSupport.h"
+#include "Document.h"
 #include "EditBuffer.h"
 #include "MainWindow.h"
 #include "MarkupColouring.h"
@@ -77,9 +78,9 @@ struct Session {
     Session(const QString &file, bool colouring)
     {
         area->markupColouring()->setEnabled(colouring);
-        auto dialogs = std::make_unique<ScriptedOpen>();
+        auto dialogs = std::make_unique<ScriptedOpen>(windows.mainWindow());
         dialogs->next = file;
-        windows.mainWindow()->setFileDialogs(std::move(dialogs));
+        windows.mainWindow()->document()->setFileDialogs(std::move(dialogs));
         PaintWatcher watcher(area->viewport());
         windows.showMain();
         watcher.waitForPaint();
@@ -93,10 +94,10 @@ struct Session {
         double shown = 0;
         {
             PaintWatcher watcher(area->viewport());
-            windows.mainWindow()->open();
+            windows.mainWindow()->document()->open();
             shown = watcher.waitForPaint();
         }
-        while (windows.mainWindow()->isLoadingDocument())
+        while (windows.mainWindow()->document()->isLoading())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         // The paint after the last part.
         PaintWatcher watcher(area->viewport());
@@ -119,7 +120,7 @@ bool measure(const QString &file, bool colouring, bool keys, Figures &figures)
     const auto [shown, whole] = session.open();
     figures.shown.push_back(shown);
     figures.whole.push_back(whole);
-    if (session.windows.mainWindow()->currentFileName != file)
+    if (session.windows.mainWindow()->document()->fileName() != file)
         return false;
     const double before = processorMs();
     idleFor(1000);

@@ -6,6 +6,7 @@
 //   bench_drafts [ROUNDS]            medians (and the slowest key) over ROUNDS runs, 3 by default
 //
 // Without a display it runs on the offscreen platform; under X it shows real windows.
+#include "Document.h"
 #include "EditBuffer.h"
 #include "MainWindow.h"
 #include "ProgramWindows.h"
@@ -72,9 +73,9 @@ std::unique_ptr<ProgramWindows> startWith(const QString &file, const QString &dr
 {
     auto windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp"), file});
     if (!draftFolder.isEmpty())
-        windows->mainWindow()->keepDrafts(draftFolder);
+        windows->mainWindow()->document()->keepDrafts(draftFolder);
     windows->showMain();
-    windows->mainWindow()->finishLoadingDocument();
+    windows->mainWindow()->document()->finishLoading();
     QCoreApplication::processEvents();
     return windows;
 }
@@ -130,7 +131,7 @@ int main(int argc, char *argv[])
                 auto windows = startWith(file, drafts ? state.filePath(QStringLiteral("vellora-dtp")) : QString());
                 if (std::strcmp(mode, "on, copied") == 0) {
                     typeKeys(windows->mainWindow()->textArea, 1, 99);
-                    windows->mainWindow()->flushDraft();
+                    windows->mainWindow()->document()->flushDraft();
                 }
                 std::vector<double> times = typeKeys(windows->mainWindow()->textArea, 300, 100 + round);
                 // Beyond the draft's delay, so that every write of the journal falls in the keys.
@@ -156,14 +157,14 @@ int main(int argc, char *argv[])
         auto windows = startWith(large, drafts);
         EditBuffer *area = windows->mainWindow()->textArea;
         typeKeys(area, 1, 1);
-        windows->mainWindow()->flushDraft();
+        windows->mainWindow()->document()->flushDraft();
         const qint64 before = journalBytes(drafts);
         // Typed in bursts with pauses, as the draft's timer meets them.
         for (int burst = 0; burst < 10; ++burst) {
             typeKeys(area, 100, 300 + burst);
             QTest::qWait(150);
         }
-        windows->mainWindow()->flushDraft();
+        windows->mainWindow()->document()->flushDraft();
         std::printf("\njournal bytes per 1,000 keys: %lld (keys at random places, in bursts of 100)\n",
                     journalBytes(drafts) - before);
     }

@@ -11,6 +11,7 @@
 // Without a display it runs on the offscreen platform; under X it shows real windows.
 #include "ArticleFileSystem.h"
 #include "BenchSupport.h"
+#include "Document.h"
 #include "EditBuffer.h"
 #include "MainWindow.h"
 #include "ProgramWindows.h"
@@ -155,7 +156,7 @@ struct Figures {
 // Large articles go in from the event loop after their start is shown; this is when all of it is in.
 void waitForWholeText(const ProgramWindows &windows)
 {
-    while (windows.mainWindow()->isLoadingDocument())
+    while (windows.mainWindow()->document()->isLoading())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
@@ -173,7 +174,7 @@ double waitForWholeTextNoting(const ProgramWindows &windows)
         sinceTick.restart();
     });
     ticks.start();
-    while (windows.mainWindow()->isLoadingDocument())
+    while (windows.mainWindow()->document()->isLoading())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     // The paint and layout that follow the last part count too.
     QElapsedTimer settle;
@@ -233,9 +234,9 @@ bool measure(const QString &folder, const Article &article, int rounds, Figures 
         }
         // File > Open in a window that is already shown, then File > Save.
         ProgramWindows windows(QStringList{QStringLiteral("vellora-dtp")});
-        auto dialogs = std::make_unique<ScriptedOpen>();
+        auto dialogs = std::make_unique<ScriptedOpen>(windows.mainWindow());
         dialogs->next = file;
-        windows.mainWindow()->setFileDialogs(std::move(dialogs));
+        windows.mainWindow()->document()->setFileDialogs(std::move(dialogs));
         QElapsedTimer timer;
         timer.start();
         {
@@ -246,16 +247,16 @@ bool measure(const QString &folder, const Article &article, int rounds, Figures 
         {
             PaintWatcher watcher(windows.mainWindow()->textArea->viewport(), timer);
             timer.restart();
-            windows.mainWindow()->open();
+            windows.mainWindow()->document()->open();
             figures.open.push_back(watcher.waitForPaint());
         }
         figures.openPause.push_back(waitForWholeTextNoting(windows));
         figures.openWhole.push_back(milliseconds(timer) - 50);
-        if (windows.mainWindow()->currentFileName != file)
+        if (windows.mainWindow()->document()->fileName() != file)
             return false;
 
         timer.restart();
-        windows.mainWindow()->save();
+        windows.mainWindow()->document()->save();
         figures.save.push_back(milliseconds(timer));
         if (readBytes(file) != bytes) {
             std::fprintf(stderr, "the saved %d MB file differs from the opened one\n", megabytes);
@@ -266,7 +267,7 @@ bool measure(const QString &folder, const Article &article, int rounds, Figures 
         {
             PaintWatcher watcher(windows.mainWindow()->textArea->viewport(), timer);
             timer.restart();
-            windows.mainWindow()->open();
+            windows.mainWindow()->document()->open();
             figures.openOver.push_back(watcher.waitForPaint());
         }
         waitForWholeText(windows);
@@ -288,9 +289,9 @@ bool measure(const QString &folder, const Article &article, int rounds, Figures 
 int peakMemory(const QString &file)
 {
     ProgramWindows windows(QStringList{QStringLiteral("vellora-dtp")});
-    auto dialogs = std::make_unique<ScriptedOpen>();
+    auto dialogs = std::make_unique<ScriptedOpen>(windows.mainWindow());
     dialogs->next = file;
-    windows.mainWindow()->setFileDialogs(std::move(dialogs));
+    windows.mainWindow()->document()->setFileDialogs(std::move(dialogs));
     QElapsedTimer clock;
     clock.start();
     {
@@ -299,10 +300,10 @@ int peakMemory(const QString &file)
         watcher.waitForPaint();
     }
     const qint64 before = memoryFigure("VmHWM");
-    windows.mainWindow()->open();
+    windows.mainWindow()->document()->open();
     waitForWholeText(windows);
     std::printf("%lld %lld %lld\n", before, memoryFigure("VmHWM"), memoryFigure("VmRSS"));
-    return windows.mainWindow()->currentFileName == file ? 0 : 1;
+    return windows.mainWindow()->document()->fileName() == file ? 0 : 1;
 }
 
 // The save alone, as the UI thread runs it: the usual one that replaces the file by a rename, and the

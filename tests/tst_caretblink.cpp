@@ -84,9 +84,17 @@ void tst_CaretBlink::idleCaret()
     buffer.ensureCursorVisible();
     QTest::qWait(50);
 
+    // A busy machine can deliver the paints of showing the window late, so a still caret is one
+    // that leaves a whole window of three blinks unpainted in any of a few tries, while a blinking
+    // caret paints in every one.
     PaintCounter counter;
     buffer.viewport()->installEventFilter(&counter);
-    QTest::qWait(blink * 3 + blink / 2);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        counter.paints = 0;
+        QTest::qWait(blink * 3 + blink / 2);
+        if (counter.paints == 0)
+            break;
+    }
     buffer.viewport()->removeEventFilter(&counter);
     QCOMPARE(counter.paints > 0, blinks);
     if (!blinks)

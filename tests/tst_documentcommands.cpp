@@ -4,8 +4,9 @@
 #include "Application.h"
 #include "ArticleFileSystem.h"
 #include "DocumentLoader.h"
+#include "DesktopFileDialogs.h"
+#include "Document.h"
 #include "EditBuffer.h"
-#include "FileDialogs.h"
 #include "MainWindow.h"
 #include "ProgramWindows.h"
 #include "TableDialog.h"
@@ -42,10 +43,13 @@ QString captionFor(const QString &name)
     return QStringLiteral("VelloraDTP ;) - <") + name + QLatin1Char('>');
 }
 
-// Answers the file dialogs and the overwrite question from a script, and notes what was asked.
-class ScriptedDialogs : public FileDialogs
+// Answers the file dialogs and the overwrite question from a script, and notes what was asked;
+// failures still go to the application's error box.
+class ScriptedDialogs : public DesktopFileDialogs
 {
 public:
+    using DesktopFileDialogs::DesktopFileDialogs;
+
     struct Shown {
         FileDialog::Kind kind;
         QString title;
@@ -61,7 +65,7 @@ public:
     QList<Answer> answers;
     QStringList questions;
 
-    bool execute(FileDialog &dialog, QWidget *) override
+    bool execute(FileDialog &dialog) override
     {
         shown.append(
             {dialog.kind, dialog.Title, dialog.Filter, dialog.DefaultExt, dialog.FileName, dialog.FilterIndex});
@@ -74,13 +78,13 @@ public:
         return true;
     }
 
-    Answer confirmOverwrite(const QString &fileName, QWidget *) override
+    Answer confirmOverwrite(const QString &fileName) override
     {
         questions.append(fileName);
         return answers.isEmpty() ? Answer::Cancel : answers.takeFirst();
     }
 
-    Answer confirmOverwriteChanged(const QString &fileName, QWidget *) override
+    Answer confirmOverwriteChanged(const QString &fileName) override
     {
         questions.append(FileDialogs::changedOnDiskQuestion(fileName));
         return answers.isEmpty() ? Answer::Cancel : answers.takeFirst();
@@ -257,9 +261,9 @@ void tst_DocumentCommands::cleanup()
 void tst_DocumentCommands::start(const QStringList &arguments)
 {
     m_windows = std::make_unique<ProgramWindows>(arguments);
-    auto dialogs = std::make_unique<ScriptedDialogs>();
+    auto dialogs = std::make_unique<ScriptedDialogs>(m_windows->mainWindow());
     m_dialogs = dialogs.get();
-    m_windows->mainWindow()->setFileDialogs(std::move(dialogs));
+    m_windows->mainWindow()->document()->setFileDialogs(std::move(dialogs));
 }
 
 void tst_DocumentCommands::startsUntitledWithoutArgument()
@@ -267,7 +271,7 @@ void tst_DocumentCommands::startsUntitledWithoutArgument()
     start();
     QCOMPARE(m_windows->mainWindow()->windowTitle(), Untitled);
     QCOMPARE(Application::title(), QStringLiteral("Vellora DTP ;)"));
-    QVERIFY(m_windows->mainWindow()->currentFileName.isEmpty());
+    QVERIFY(m_windows->mainWindow()->document()->fileName().isEmpty());
     QVERIFY(text().isEmpty());
     QVERIFY(m_errors.isEmpty());
 }
@@ -293,13 +297,13 @@ void tst_DocumentCommands::startupFile()
     QVERIFY(m_errors.isEmpty());
     QCOMPARE(text(), QStringLiteral("<b>caf\u00e9</b>\r\nline two"));
     QCOMPARE(m_windows->mainWindow()->windowTitle(), captionFor(argument));
-    QCOMPARE(m_windows->mainWindow()->currentFileName, argument);
+    QCOMPARE(m_windows->mainWindow()->document()->fileName(), argument);
     QCOMPARE(Application::title(), bareName);
 
     // Save writes back to the same file, relative to the same working folder.
     m_windows->mainWindow()->textArea->moveCursor(QTextCursor::End);
     m_windows->mainWindow()->textArea->ReplaceSelection(QStringLiteral("!"));
-    m_windows->mainWindow()->save();
+    m_windows->mainWindow()->document()->save();
     QVERIFY(m_errors.isEmpty());
     QVERIFY(m_dialogs->shown.isEmpty());
     QCOMPARE(readBytes(path(argument)), QByteArray("<b>caf\xe9</b>\r\nline two!"));
@@ -320,7 +324,7 @@ void tst_DocumentCommands::missingStartupFileIsReportedBeforeTheWindow()
     m_windows->showMain();
     QVERIFY(m_windows->mainWindow()->isVisible());
     QCOMPARE(m_windows->mainWindow()->windowTitle(), Untitled);
-    QVERIFY(m_windows->mainWindow()->currentFileName.isEmpty());
+    QVERIFY(m_windows->mainWindow()->document()->fileName().isEmpty());
     QVERIFY(text().isEmpty());
     QCOMPARE(Application::title(), QStringLiteral("missing.txt"));
 }
@@ -334,7 +338,7 @@ void tst_DocumentCommands::openLoadsTheFile()
     m_windows->mainWindow()->textArea->setPlainText(QStringLiteral("unsaved text, discarded without a question"));
     m_dialogs->choices = {file};
 
-    m_windows->mainWindow()->open();
+    m_windows->mainWindow()->document()->open();
     QVERIFY(m_errors.isEmpty());
     QCOMPARE(m_dialogs->shown.size(), 1);
     QCOMPARE(m_dialogs->shown.at(0).kind, FileDialog::Kind::Open);
@@ -343,7 +347,7 @@ void tst_DocumentCommands::openLoadsTheFile()
     QVERIFY(m_dialogs->questions.isEmpty());
     QCOMPARE(text(), QStringLiteral("one\r\ntwo\r\n\u201cquoted\u201d"));
     QCOMPARE(m_windows->mainWindow()->windowTitle(), captionFor(file));
-    QCOMPARE(m_windows->mainWindow()->currentFileName, file);
+    QCOMPARE(m_windows->mainWindow()->document()->fileName(), file);
     QCOMPARE(Application::title(), QStringLiteral("issue 12.txt"));
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(m_windows->mainWindow()->textArea));
 }
@@ -363,10 +367,10 @@ void tst_DocumentCommands::openFailureKeepsTheDocument()
     QVERIFY(writeBytes(first, "first"));
     start();
     m_dialogs->choices = {first, path(name)};
-    m_windows->mainWindow()->open();
+    m_windows->mainWindow()->document()->open();
     m_windows->mainWindow()->textArea->ReplaceSelection(QStringLiteral("edited "));
 
-    m_windows->mainWindow()->open();
+    m_windows->mainWindow()->document()->open();
     QCOMPARE(m_errors.size(), 1);
     // The title already names the file that could not be opened, and captions the error box.
     QCOMPARE(m_errors.at(0).caption, name);
@@ -374,7 +378,7 @@ void tst_DocumentCommands::openFailureKeepsTheDocument()
     QCOMPARE(Application::title(), name);
     QCOMPARE(text(), QStringLiteral("edited first"));
     QCOMPARE(m_windows->mainWindow()->windowTitle(), captionFor(first));
-    QCOMPARE(m_windows->mainWindow()->currentFileName, first);
+    QCOMPARE(m_windows->mainWindow()->document()->fileName(), first);
 }
 
 void tst_DocumentCommands::cancelledDialogsChangeNothing()
@@ -383,19 +387,19 @@ void tst_DocumentCommands::cancelledDialogsChangeNothing()
     QVERIFY(writeBytes(file, "kept"));
     start();
     m_dialogs->choices = {file};
-    m_windows->mainWindow()->open();
+    m_windows->mainWindow()->document()->open();
     m_dialogs->shown.clear();
 
-    m_windows->mainWindow()->open(); // cancelled: no choices left
-    m_windows->mainWindow()->saveAs();
+    m_windows->mainWindow()->document()->open(); // cancelled: no choices left
+    m_windows->mainWindow()->document()->saveAs();
     QCOMPARE(m_dialogs->shown.size(), 2);
     QVERIFY(m_errors.isEmpty());
     QCOMPARE(text(), QStringLiteral("kept"));
     QCOMPARE(m_windows->mainWindow()->windowTitle(), captionFor(file));
-    QCOMPARE(m_windows->mainWindow()->currentFileName, file);
+    QCOMPARE(m_windows->mainWindow()->document()->fileName(), file);
     QCOMPARE(Application::title(), QStringLiteral("a.txt"));
-    QCOMPARE(m_windows->mainWindow()->openDialog.FileName, file);
-    QVERIFY(m_windows->mainWindow()->saveDialog.FileName.isEmpty());
+    QCOMPARE(m_windows->mainWindow()->document()->openDialog.FileName, file);
+    QVERIFY(m_windows->mainWindow()->document()->saveDialog.FileName.isEmpty());
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("a.txt")});
 }
 
@@ -405,12 +409,12 @@ void tst_DocumentCommands::newAfterOpen()
     QVERIFY(writeBytes(file, "text"));
     start();
     m_dialogs->choices = {file};
-    m_windows->mainWindow()->open();
+    m_windows->mainWindow()->document()->open();
 
-    m_windows->mainWindow()->newDocument();
+    m_windows->mainWindow()->document()->newDocument();
     QVERIFY(text().isEmpty());
     QCOMPARE(m_windows->mainWindow()->windowTitle(), Untitled);
-    QVERIFY(m_windows->mainWindow()->currentFileName.isEmpty());
+    QVERIFY(m_windows->mainWindow()->document()->fileName().isEmpty());
     QCOMPARE(Application::title(), QStringLiteral("a.txt"));
     QCOMPARE(readBytes(file), QByteArray("text"));
 }
@@ -421,11 +425,11 @@ void tst_DocumentCommands::saveAfterOpenWritesWithoutAsking()
     QVERIFY(writeBytes(file, "text"));
     start();
     m_dialogs->choices = {file};
-    m_windows->mainWindow()->open();
+    m_windows->mainWindow()->document()->open();
     m_dialogs->shown.clear();
     m_windows->mainWindow()->textArea->ReplaceSelection(QStringLiteral("new\n"));
 
-    m_windows->mainWindow()->save();
+    m_windows->mainWindow()->document()->save();
     QVERIFY(m_errors.isEmpty());
     QVERIFY(m_dialogs->shown.isEmpty());
     QVERIFY(m_dialogs->questions.isEmpty());
@@ -460,9 +464,9 @@ void tst_DocumentCommands::saveAfterAnotherProgramSavedAsks()
     m_dialogs->choices = {file};
     m_dialogs->answers = {FileDialogs::Answer::Yes};
     if (openedHere)
-        window->open();
+        window->document()->open();
     else
-        window->saveAs();
+        window->document()->saveAs();
     QVERIFY(m_errors.isEmpty());
     m_dialogs->questions.clear();
     window->textArea->ReplaceSelection(QStringLiteral("mine "));
@@ -476,7 +480,7 @@ void tst_DocumentCommands::saveAfterAnotherProgramSavedAsks()
         QVERIFY(writeBytes(file, theirs));
     }
     m_dialogs->answers = {answer};
-    window->save();
+    window->document()->save();
     QVERIFY(m_errors.isEmpty());
     QCOMPARE(m_dialogs->questions, QStringList{FileDialogs::changedOnDiskQuestion(file)});
     QCOMPARE(m_dialogs->questions.constFirst(),
@@ -491,7 +495,7 @@ void tst_DocumentCommands::saveAfterAnotherProgramSavedAsks()
     QVERIFY(readBytes(file).startsWith("mine "));
     // What this window wrote is what it knows now: the next Save asks nothing.
     m_dialogs->questions.clear();
-    window->save();
+    window->document()->save();
     QVERIFY(m_dialogs->questions.isEmpty());
 }
 
@@ -520,7 +524,7 @@ void tst_DocumentCommands::saveNoticesWhatTookTheFilesPlace()
     start();
     MainWindow *window = m_windows->mainWindow();
     m_dialogs->choices = {file};
-    window->open();
+    window->document()->open();
     QVERIFY(m_errors.isEmpty());
     window->textArea->ReplaceSelection(QStringLiteral("mine "));
 
@@ -536,7 +540,7 @@ void tst_DocumentCommands::saveNoticesWhatTookTheFilesPlace()
             QCOMPARE(::mkfifo(encoded.constData(), 0600), 0);
     }
     m_dialogs->answers = {FileDialogs::Answer::No};
-    window->save();
+    window->document()->save();
     QCOMPARE(window->windowTitle(), captionFor(file));
     if (error.isEmpty()) {
         QVERIFY(m_errors.isEmpty());
@@ -555,7 +559,7 @@ void tst_DocumentCommands::untitledSaveRunsSaveAs()
     start();
     m_windows->mainWindow()->textArea->ReplaceSelection(QStringLiteral("draft"));
 
-    m_windows->mainWindow()->save(); // the save dialog is cancelled: nothing is written anywhere
+    m_windows->mainWindow()->document()->save(); // the save dialog is cancelled: nothing is written anywhere
     QCOMPARE(m_dialogs->shown.size(), 1);
     QCOMPARE(m_dialogs->shown.at(0).kind, FileDialog::Kind::Save);
     QCOMPARE(m_windows->mainWindow()->windowTitle(), Untitled);
@@ -563,7 +567,7 @@ void tst_DocumentCommands::untitledSaveRunsSaveAs()
 
     const QString file = path(QStringLiteral("draft.txt"));
     m_dialogs->choices = {file};
-    m_windows->mainWindow()->save();
+    m_windows->mainWindow()->document()->save();
     QVERIFY(m_errors.isEmpty());
     QCOMPARE(m_dialogs->shown.size(), 2);
     QCOMPARE(m_dialogs->shown.at(1).title, QStringLiteral("Save to File: "));
@@ -572,7 +576,7 @@ void tst_DocumentCommands::untitledSaveRunsSaveAs()
     QVERIFY(m_dialogs->questions.isEmpty()); // a new file needs no question
     QCOMPARE(readBytes(file), QByteArray("draft"));
     QCOMPARE(m_windows->mainWindow()->windowTitle(), captionFor(file));
-    QCOMPARE(m_windows->mainWindow()->currentFileName, file);
+    QCOMPARE(m_windows->mainWindow()->document()->fileName(), file);
     QCOMPARE(Application::title(), QStringLiteral("Vellora DTP ;)"));
 }
 
@@ -595,15 +599,15 @@ void tst_DocumentCommands::saveAsOntoExistingFile()
     QVERIFY(writeBytes(target, "target\r\n"));
     start();
     m_dialogs->choices = {opened, target};
-    m_windows->mainWindow()->open();
+    m_windows->mainWindow()->document()->open();
     m_dialogs->answers = {answer};
 
-    m_windows->mainWindow()->saveAs();
+    m_windows->mainWindow()->document()->saveAs();
     QCOMPARE(m_dialogs->questions, QStringList{target});
     QVERIFY(m_errors.isEmpty());
     QCOMPARE(readBytes(target), replaced ? QByteArray("opened") : QByteArray("target\r\n"));
     QCOMPARE(m_windows->mainWindow()->windowTitle(), captionFor(replaced ? target : opened));
-    QCOMPARE(m_windows->mainWindow()->currentFileName, replaced ? target : opened);
+    QCOMPARE(m_windows->mainWindow()->document()->fileName(), replaced ? target : opened);
     QCOMPARE(Application::title(), QStringLiteral("opened.txt"));
     QCOMPARE(readBytes(opened), QByteArray("opened"));
 }
@@ -616,11 +620,11 @@ void tst_DocumentCommands::dialogsRememberTheirOwnChoice()
     start();
     m_dialogs->chosenFilterIndex = 2;
     m_dialogs->choices = {a, b};
-    m_windows->mainWindow()->open();
+    m_windows->mainWindow()->document()->open();
     m_dialogs->chosenFilterIndex = 0;
-    m_windows->mainWindow()->saveAs();
-    m_windows->mainWindow()->open();   // cancelled
-    m_windows->mainWindow()->saveAs(); // cancelled
+    m_windows->mainWindow()->document()->saveAs();
+    m_windows->mainWindow()->document()->open();   // cancelled
+    m_windows->mainWindow()->document()->saveAs(); // cancelled
 
     QCOMPARE(m_dialogs->shown.size(), 4);
     // The first showing of each starts empty with "Text Files".
@@ -643,10 +647,10 @@ void tst_DocumentCommands::everyByteSurvivesOpenAndSave()
     QVERIFY(writeBytes(file, bytes + bytes));
     start();
     m_dialogs->choices = {file};
-    m_windows->mainWindow()->open();
+    m_windows->mainWindow()->document()->open();
     QVERIFY(m_errors.isEmpty());
 
-    m_windows->mainWindow()->save();
+    m_windows->mainWindow()->document()->save();
     QVERIFY(m_errors.isEmpty());
     QByteArray expected = bytes;
     expected.replace(0x0D, 1, "\r\n");
@@ -680,14 +684,14 @@ void tst_DocumentCommands::failedSaveChangesNothing()
     QVERIFY(writeBytes(file, old));
     start();
     m_dialogs->choices = {file};
-    m_windows->mainWindow()->open();
+    m_windows->mainWindow()->document()->open();
     m_windows->mainWindow()->textArea->ReplaceSelection(typed);
 
     if (saveAsName.isEmpty()) {
-        m_windows->mainWindow()->save();
+        m_windows->mainWindow()->document()->save();
     } else {
         m_dialogs->choices = {path(saveAsName)};
-        m_windows->mainWindow()->saveAs();
+        m_windows->mainWindow()->document()->saveAs();
     }
     QCOMPARE(m_errors.size(), 1);
     QCOMPARE(m_errors.at(0).caption, QStringLiteral("a.txt"));
@@ -697,7 +701,7 @@ void tst_DocumentCommands::failedSaveChangesNothing()
              (QStringList{QStringLiteral("a.txt"), QStringLiteral("folder")}));
     QVERIFY(QDir(path(QStringLiteral("folder"))).isEmpty());
     QCOMPARE(m_windows->mainWindow()->windowTitle(), captionFor(file));
-    QCOMPARE(m_windows->mainWindow()->currentFileName, file);
+    QCOMPARE(m_windows->mainWindow()->document()->fileName(), file);
     QVERIFY(text().startsWith(typed.replace(QLatin1Char('\n'), QStringLiteral("\r\n"))));
 }
 
@@ -753,9 +757,8 @@ void tst_DocumentCommands::overwriteQuestionBox()
         }
     });
     const QString file = path(QStringLiteral("a <b> %1%2F.txt"));
-    DesktopFileDialogs desktop;
-    QCOMPARE(changedOnDisk ? desktop.confirmOverwriteChanged(file, m_windows->mainWindow())
-                           : desktop.confirmOverwrite(file, m_windows->mainWindow()),
+    DesktopFileDialogs desktop(m_windows->mainWindow());
+    QCOMPARE(changedOnDisk ? desktop.confirmOverwriteChanged(file) : desktop.confirmOverwrite(file),
              answer);
     QCOMPARE(caption, QStringLiteral("Confirm"));
     QCOMPARE(shownText, changedOnDisk ? QStringLiteral("The file ") + file +
@@ -827,7 +830,7 @@ void tst_DocumentCommands::desktopFileDialog()
         }
     });
     answer.start(20);
-    const bool accepted = DesktopFileDialogs().execute(dialog, m_windows->mainWindow());
+    const bool accepted = DesktopFileDialogs(m_windows->mainWindow()).execute(dialog);
     answer.stop();
 
     QCOMPARE(shownFilters, (QStringList{QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*)")}));
@@ -884,9 +887,9 @@ void tst_DocumentCommands::charactersTheTextAreaUsesItself()
     start();
     m_windows->showMain();
     m_dialogs->choices = {file};
-    m_windows->mainWindow()->open();
-    m_windows->mainWindow()->newDocument(); // empty, but still named for the check of Save below
-    m_windows->mainWindow()->currentFileName = file;
+    m_windows->mainWindow()->document()->open();
+    m_windows->mainWindow()->document()->newDocument(); // empty, but still named for the check of Save below
+    m_windows->mainWindow()->document()->setFileName(file);
 
     if (how == QLatin1String("paste") || how == QLatin1String("bold")) {
         QApplication::clipboard()->setText(entered);
@@ -905,7 +908,7 @@ void tst_DocumentCommands::charactersTheTextAreaUsesItself()
     QCOMPARE(this->text(), expected);
     QCOMPARE(m_windows->mainWindow()->textArea->blockCount(), int(expected.count(QStringLiteral("\r\n"))) + 1);
 
-    m_windows->mainWindow()->save();
+    m_windows->mainWindow()->document()->save();
     QCOMPARE(m_errors.size(), 1);
     QCOMPARE(m_errors.at(0).text,
              QStringLiteral("Cannot save file ") + file + QStringLiteral(": the character ") + named +
@@ -941,7 +944,7 @@ void tst_DocumentCommands::saveAsOntoSpecialFileIsRefusedBeforeTheQuestion()
     m_dialogs->choices = {chosen};
     m_dialogs->answers = {FileDialogs::Answer::Yes};
 
-    m_windows->mainWindow()->saveAs();
+    m_windows->mainWindow()->document()->saveAs();
     QVERIFY(m_dialogs->questions.isEmpty());
     QCOMPARE(m_errors.size(), 1);
     QCOMPARE(m_errors.at(0).text, QStringLiteral("Cannot save file ") + chosen +
@@ -951,7 +954,7 @@ void tst_DocumentCommands::saveAsOntoSpecialFileIsRefusedBeforeTheQuestion()
     QCOMPARE(::stat(QFile::encodeName(fifo).constData(), &status), 0);
     QVERIFY(S_ISFIFO(status.st_mode));
     QCOMPARE(m_windows->mainWindow()->windowTitle(), Untitled);
-    QVERIFY(m_windows->mainWindow()->currentFileName.isEmpty());
+    QVERIFY(m_windows->mainWindow()->document()->fileName().isEmpty());
 }
 
 // The caption, the title and the error box show a name with '%' and digits as it stands.
@@ -969,18 +972,18 @@ void tst_DocumentCommands::namesWithPercentSignsInTheWindow()
     QVERIFY(writeBytes(file, "text"));
     start();
     m_dialogs->choices = {file, path(QStringLiteral("missing ")) + bareName};
-    m_windows->mainWindow()->open();
+    m_windows->mainWindow()->document()->open();
     QCOMPARE(m_windows->mainWindow()->windowTitle(), captionFor(file));
     QCOMPARE(Application::title(), bareName);
 
-    m_windows->mainWindow()->open();
+    m_windows->mainWindow()->document()->open();
     QCOMPARE(m_errors.size(), 1);
     QCOMPARE(m_errors.at(0).caption, QStringLiteral("missing ") + bareName);
     QCOMPARE(m_errors.at(0).text,
              QStringLiteral("Cannot open file ") + path(QStringLiteral("missing ")) + bareName + QLatin1Char('.'));
 
     m_windows->mainWindow()->textArea->ReplaceSelection(QStringLiteral("\u0100"));
-    m_windows->mainWindow()->save();
+    m_windows->mainWindow()->document()->save();
     QCOMPARE(m_errors.size(), 2);
     QVERIFY2(m_errors.at(1).text.startsWith(QStringLiteral("Cannot save file ") + file +
                                             QStringLiteral(": the character \"\u0100\" (U+0100) in line 1, column 1 ")),
@@ -1005,28 +1008,28 @@ void tst_DocumentCommands::largeFileIsShownBeforeItIsAllIn()
     if (overEditedArticle) {
         QVERIFY(writeBytes(path(QStringLiteral("old.txt")), largeArticle().left(5000)));
         m_dialogs->choices = {path(QStringLiteral("old.txt"))};
-        m_windows->mainWindow()->open();
-        QTRY_VERIFY(!m_windows->mainWindow()->isLoadingDocument());
+        m_windows->mainWindow()->document()->open();
+        QTRY_VERIFY(!m_windows->mainWindow()->document()->isLoading());
         QTest::keyClicks(textArea(), QStringLiteral("typed"));
         QVERIFY(textArea()->document()->isUndoAvailable());
     }
     m_dialogs->choices = {file};
 
-    m_windows->mainWindow()->open();
+    m_windows->mainWindow()->document()->open();
     QVERIFY(m_errors.isEmpty());
     QCOMPARE(m_windows->mainWindow()->windowTitle(), captionFor(file));
-    QVERIFY(m_windows->mainWindow()->isLoadingDocument());
+    QVERIFY(m_windows->mainWindow()->document()->isLoading());
     QVERIFY(text().size() < bytes.size());
     QVERIFY(bytes.startsWith(ArticleFile::encodeArticleText(text()).bytes));
 
-    QTRY_VERIFY(!m_windows->mainWindow()->isLoadingDocument());
+    QTRY_VERIFY(!m_windows->mainWindow()->document()->isLoading());
     QCOMPARE(text().size(), bytes.size());
     QCOMPARE(m_windows->mainWindow()->textArea->textCursor().position(), 0);
     // Loading is no edit: there is nothing to undo, and undo works again for the user's typing.
     QVERIFY(!m_windows->mainWindow()->textArea->document()->isUndoAvailable());
     QVERIFY(m_windows->mainWindow()->textArea->document()->isUndoRedoEnabled());
     QCOMPARE(textArea()->document()->defaultFont(), textArea()->font());
-    m_windows->mainWindow()->save();
+    m_windows->mainWindow()->document()->save();
     QCOMPARE(readBytes(file), bytes);
 
     // What the commands read of the selection follows edits of the new text.
@@ -1052,8 +1055,8 @@ void tst_DocumentCommands::closingWhileALargeFileIsRead()
     m_windows->showMain();
     QTest::keyClicks(textArea(), QStringLiteral("typed"));
     m_dialogs->choices = {path(QStringLiteral("large.txt"))};
-    m_windows->mainWindow()->open();
-    QVERIFY(m_windows->mainWindow()->isLoadingDocument());
+    m_windows->mainWindow()->document()->open();
+    QVERIFY(m_windows->mainWindow()->document()->isLoading());
     m_windows.reset();
     QCoreApplication::processEvents();
 }
@@ -1094,17 +1097,17 @@ void tst_DocumentCommands::largeFileThatCannotBeReadOnLeavesTheDocument()
         if (before == QLatin1String("edited")) {
             QVERIFY(writeBytes(old, "first line\r\nsecond line"));
             m_dialogs->choices = {old};
-            m_windows->mainWindow()->open();
+            m_windows->mainWindow()->document()->open();
             QTest::keyClick(textArea(), Qt::Key_Down);
             QTest::keyClicks(textArea(), QStringLiteral("typed "));
             oldText = text();
             oldCaret = textArea()->textCursor().position();
         }
         m_dialogs->choices = {file};
-        m_windows->mainWindow()->open();
+        m_windows->mainWindow()->document()->open();
     }
     const QString caption = before == QLatin1String("edited") ? captionFor(old) : Untitled;
-    QVERIFY(m_windows->mainWindow()->isLoadingDocument());
+    QVERIFY(m_windows->mainWindow()->document()->isLoading());
     QVERIFY(!text().isEmpty());
     QVERIFY(text() != oldText);
     if (rewritten) {
@@ -1118,9 +1121,9 @@ void tst_DocumentCommands::largeFileThatCannotBeReadOnLeavesTheDocument()
     if (keyDuringRead) {
         // The key was meant for the new text, which never came: it must not land in the old one.
         QTest::keyClick(textArea(), Qt::Key_X);
-        QVERIFY(!m_windows->mainWindow()->isLoadingDocument());
+        QVERIFY(!m_windows->mainWindow()->document()->isLoading());
     }
-    QTRY_VERIFY(!m_windows->mainWindow()->isLoadingDocument());
+    QTRY_VERIFY(!m_windows->mainWindow()->document()->isLoading());
     QCOMPARE(m_errors.size(), 1);
     QCOMPARE(m_errors.at(0).text,
              rewritten ? QStringLiteral("Cannot open file %1: another program was writing it while it was read; the "
@@ -1131,7 +1134,7 @@ void tst_DocumentCommands::largeFileThatCannotBeReadOnLeavesTheDocument()
                              .arg(file));
     QCOMPARE(text(), oldText);
     QCOMPARE(textArea()->textCursor().position(), oldCaret);
-    QCOMPARE(m_windows->mainWindow()->currentFileName, before == QLatin1String("edited") ? old : QString());
+    QCOMPARE(m_windows->mainWindow()->document()->fileName(), before == QLatin1String("edited") ? old : QString());
     QCOMPARE(m_windows->mainWindow()->windowTitle(), caption);
     QCOMPARE(textArea()->document()->defaultFont(), textArea()->font());
     if (before != QLatin1String("edited")) {
@@ -1180,23 +1183,23 @@ void tst_DocumentCommands::actionDuringLoadingSeesTheWholeText()
         start();
         m_windows->showMain();
         m_dialogs->choices = {file};
-        m_windows->mainWindow()->open();
+        m_windows->mainWindow()->document()->open();
     }
-    QVERIFY(m_windows->mainWindow()->isLoadingDocument());
+    QVERIFY(m_windows->mainWindow()->document()->isLoading());
 
     if (action == QLatin1String("type") || action == QLatin1String("startup")) {
         QTest::keyClick(m_windows->mainWindow()->textArea, Qt::Key_X);
         bytes.prepend('x');
     } else if (action == QLatin1String("save")) {
-        m_windows->mainWindow()->save();
+        m_windows->mainWindow()->document()->save();
         QCOMPARE(readBytes(file), bytes);
     } else if (action == QLatin1String("open")) {
-        m_windows->mainWindow()->open(); // the dialog is cancelled
+        m_windows->mainWindow()->document()->open(); // the dialog is cancelled
     } else if (action == QLatin1String("new")) {
-        m_windows->mainWindow()->newDocument();
+        m_windows->mainWindow()->document()->newDocument();
         bytes.clear();
     }
-    QVERIFY(!m_windows->mainWindow()->isLoadingDocument());
+    QVERIFY(!m_windows->mainWindow()->document()->isLoading());
     QTest::qWait(50); // nothing more arrives later
     qApp->removeEventFilter(&probe);
     QCOMPARE(ArticleFile::encodeArticleText(text()).bytes, bytes);
@@ -1207,14 +1210,14 @@ void tst_DocumentCommands::actionDuringLoadingSeesTheWholeText()
     if (action == QLatin1String("new")) {
         QTest::keyClick(textArea(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(ArticleFile::encodeArticleText(text()).bytes, largeArticle());
-        QCOMPARE(m_windows->mainWindow()->currentFileName, file);
+        QCOMPARE(m_windows->mainWindow()->document()->fileName(), file);
     }
 }
 
 void tst_DocumentCommands::compareDocument(const QString &expectedText, const QString &fileName, const QString &title)
 {
     QCOMPARE(text(), expectedText);
-    QCOMPARE(m_windows->mainWindow()->currentFileName, fileName);
+    QCOMPARE(m_windows->mainWindow()->document()->fileName(), fileName);
     QCOMPARE(m_windows->mainWindow()->windowTitle(), fileName.isEmpty() ? Untitled : captionFor(fileName));
     QCOMPARE(Application::title(), title);
 }
@@ -1312,7 +1315,7 @@ void tst_DocumentCommands::newIsOutOfReachAfter()
         compareDocument(QStringLiteral("article b"), b, QStringLiteral("b.txt"));
     }
     const QString kept = text();
-    const QString keptName = m_windows->mainWindow()->currentFileName;
+    const QString keptName = m_windows->mainWindow()->document()->fileName();
     const std::unique_ptr<QMenu> menu(textArea()->createStandardContextMenu());
     QVERIFY(!menu->findChild<QAction *>(QStringLiteral("edit-undo"))->isEnabled());
     QTest::keyClick(textArea(), Qt::Key_Z, Qt::ControlModifier);
@@ -1355,7 +1358,7 @@ void tst_DocumentCommands::refusedSaveSelectsTheCharacter()
     m_windows->showMain();
     QVERIFY(QTest::qWaitForWindowActive(m_windows->mainWindow()));
     m_dialogs->choices = {file};
-    m_windows->mainWindow()->open();
+    m_windows->mainWindow()->document()->open();
     textArea()->setDocumentText(article);
     textArea()->moveCursor(QTextCursor::Start);
 
@@ -1447,9 +1450,9 @@ void tst_DocumentCommands::longLinesLoadWhole()
     m_windows->showMain();
     m_dialogs->choices = {file};
 
-    m_windows->mainWindow()->open();
+    m_windows->mainWindow()->document()->open();
     QVERIFY(m_errors.isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(!m_windows->mainWindow()->isLoadingDocument(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_windows->mainWindow()->document()->isLoading(), 30000);
     QCOMPARE(ArticleFile::encodeArticleText(text()).bytes, expected);
     QCOMPARE(m_windows->mainWindow()->textArea->document()->blockCount(), lines);
     QCOMPARE(m_windows->mainWindow()->textArea->textCursor().position(), 0);
@@ -1496,11 +1499,11 @@ void tst_DocumentCommands::startOfALongLineIsPaintedFirst()
     if (startUp)
         m_windows->showMain();
     else
-        m_windows->mainWindow()->open();
+        m_windows->mainWindow()->document()->open();
     QTRY_VERIFY_WITH_TIMEOUT(probe.charactersAtFirstPaint >= 0, 20000);
     QVERIFY2(probe.charactersAtFirstPaint <= DocumentLoader::FirstPartSize + 1,
              qPrintable(QString::number(probe.charactersAtFirstPaint)));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_windows->mainWindow()->isLoadingDocument(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_windows->mainWindow()->document()->isLoading(), 30000);
     QCOMPARE(ArticleFile::encodeArticleText(text()).bytes, article);
 }
 

@@ -6,7 +6,8 @@
 #include "CodePage.h"
 #include "DraftJournal.h"
 #include "EditBuffer.h"
-#include "FileDialogs.h"
+#include "DesktopFileDialogs.h"
+#include "Document.h"
 #include "MainWindow.h"
 #include "ProgramWindows.h"
 #include "TestFiles.h"
@@ -47,18 +48,26 @@ QStringList draftFiles(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
-// Answers Save As with a name chosen beforehand.
-class NamedSave : public FileDialogs
+// Answers Save As with a name chosen beforehand, and notes the questions about another program's save.
+class NamedSave : public DesktopFileDialogs
 {
 public:
+    using DesktopFileDialogs::DesktopFileDialogs;
+
     QString name;
-    bool execute(FileDialog &dialog, QWidget *) override
+    QStringList changedOnDisk;
+    Answer changedOnDiskAnswer = Answer::Yes;
+    bool execute(FileDialog &dialog) override
     {
         dialog.FileName = name;
         return !name.isEmpty();
     }
-    Answer confirmOverwrite(const QString &, QWidget *) override { return Answer::Yes; }
-    Answer confirmOverwriteChanged(const QString &, QWidget *) override { return Answer::Yes; }
+    Answer confirmOverwrite(const QString &) override { return Answer::Yes; }
+    Answer confirmOverwriteChanged(const QString &fileName) override
+    {
+        changedOnDisk.append(fileName);
+        return changedOnDiskAnswer;
+    }
 };
 
 } // namespace
@@ -98,6 +107,7 @@ private slots:
     void untitledDraftComesBackUntitled();
     void undoingNewNamesTheDraftAgain();
     void draftWaitsForItsOwnFile();
+    void latestDraftKnowsItsFileOnDisk();
     void unwritableFolderIsSaidOnce();
 
 private:
@@ -132,11 +142,11 @@ void tst_Drafts::cleanup()
 MainWindow *tst_Drafts::start(const QStringList &files)
 {
     m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")} + files);
-    auto dialogs = std::make_unique<NamedSave>();
-    m_dialogs = dialogs.get();
     MainWindow *window = m_windows->mainWindow();
-    window->setFileDialogs(std::move(dialogs));
-    window->keepDrafts(folder());
+    auto dialogs = std::make_unique<NamedSave>(window);
+    m_dialogs = dialogs.get();
+    window->document()->setFileDialogs(std::move(dialogs));
+    window->document()->keepDrafts(folder());
     return window;
 }
 
@@ -453,7 +463,7 @@ void tst_Drafts::typedTextComesBack()
     QCOMPARE(area()->documentText(), expected);
     QVERIFY2(message().contains(QLatin1String("brought back")), qPrintable(message()));
     QVERIFY2(message().contains(QLatin1String("Ctrl+Z")), qPrintable(message()));
-    QCOMPARE(m_windows->mainWindow()->currentFileName, file);
+    QCOMPARE(m_windows->mainWindow()->document()->fileName(), file);
     // One step of the undo history: the file as saved, then the text again.
     area()->undo();
     QCOMPARE(area()->documentText(), QStringLiteral("hello\r\nworld"));
@@ -465,10 +475,10 @@ void tst_Drafts::typedTextComesBack()
     if (how == "stand-in")
         return; // Save refuses the character, as without drafts
     // Saved: the file holds it, and no draft is left.
-    m_windows->mainWindow()->save();
+    m_windows->mainWindow()->document()->save();
     QVERIFY(m_errors.isEmpty());
     QCOMPARE(readBytes(file), expected.toLatin1());
-    m_windows->mainWindow()->flushDraft();
+    m_windows->mainWindow()->document()->flushDraft();
     QVERIFY(draftFiles(folder()).isEmpty());
     restart({file});
     QVERIFY(message().isEmpty());
@@ -515,7 +525,7 @@ void tst_Drafts::randomEditsReplayToTheText()
         }
         // The journal on disk, replayed on the file, is the text after every step; the step
         // where it first is not shows the change that was recorded wrong.
-        m_windows->mainWindow()->flushDraft();
+        m_windows->mainWindow()->document()->flushDraft();
         const QStringList journals = QDir(folder()).entryList({QStringLiteral("*.draft")}, QDir::Files);
         if (journals.isEmpty()) {
             QCOMPARE(text->rawText(), DraftJournal::textForBytes(readBytes(file)));
@@ -560,13 +570,13 @@ void tst_Drafts::fileChangedOrRemoved()
         QVERIFY(writeBytes(file, "someone else wrote this"));
     start(named ? QStringList{file} : QStringList{});
     QCOMPARE(area()->documentText(), QStringLiteral("the file as loaded, and typed"));
-    QCOMPARE(m_windows->mainWindow()->currentFileName, file);
+    QCOMPARE(m_windows->mainWindow()->document()->fileName(), file);
     QVERIFY2(message().contains(removed ? QLatin1String("removed") : QLatin1String("changed")), qPrintable(message()));
     area()->undo();
     QCOMPARE(area()->documentText(), removed ? QString() : QStringLiteral("someone else wrote this"));
     area()->redo();
     // Ctrl+S puts it where it came from.
-    m_windows->mainWindow()->save();
+    m_windows->mainWindow()->document()->save();
     QCOMPARE(readBytes(file), QByteArray("the file as loaded, and typed"));
 }
 
@@ -587,13 +597,13 @@ void tst_Drafts::noDraftWhenTextIsOnDisk()
     QVERIFY(writeBytes(file, "on disk"));
     MainWindow *window = start(how == "untitled-empty" ? QStringList{} : QStringList{file});
     QTest::keyClicks(area(), QStringLiteral("ab"));
-    window->flushDraft();
+    window->document()->flushDraft();
     QVERIFY(!draftFiles(folder()).isEmpty());
     if (how == "save") {
-        window->save();
+        window->document()->save();
     } else if (how == "save-as") {
         m_dialogs->name = m_dir->filePath(QStringLiteral("other.txt"));
-        window->saveAs();
+        window->document()->saveAs();
         QCOMPARE(readBytes(m_dialogs->name), QByteArray("abon disk"));
     } else if (how == "undo") {
         while (area()->document()->isUndoAvailable())
@@ -605,11 +615,11 @@ void tst_Drafts::noDraftWhenTextIsOnDisk()
     } else if (how == "new-undo") {
         while (area()->document()->isUndoAvailable())
             area()->undo();
-        window->newDocument();
-        window->flushDraft();
+        window->document()->newDocument();
+        window->document()->flushDraft();
         QVERIFY(draftFiles(folder()).isEmpty()); // empty and untitled
         QTest::keyClicks(area(), QStringLiteral("new"));
-        window->flushDraft();
+        window->document()->flushDraft();
         QCOMPARE(draftFiles(folder()).size(), 1);
         while (!area()->documentText().isEmpty())
             area()->undo(); // the typing
@@ -617,7 +627,7 @@ void tst_Drafts::noDraftWhenTextIsOnDisk()
         QCOMPARE(area()->documentText(), QStringLiteral("on disk"));
         QCoreApplication::processEvents(); // the drafts follow once the undo is over
     }
-    window->flushDraft();
+    window->document()->flushDraft();
     QVERIFY2(draftFiles(folder()).isEmpty(), qPrintable(draftFiles(folder()).join(u',')));
     restart(how == "untitled-empty" ? QStringList{} : QStringList{file});
     QVERIFY(message().isEmpty());
@@ -628,14 +638,34 @@ void tst_Drafts::untitledDraftComesBackUntitled()
     const QString file = m_dir->filePath(QStringLiteral("named.txt"));
     QVERIFY(writeBytes(file, "named"));
     MainWindow *window = start({file});
-    window->newDocument();
+    window->document()->newDocument();
     QTest::keyClicks(area(), QStringLiteral("fresh text"));
     restart();
     QCOMPARE(area()->documentText(), QStringLiteral("fresh text"));
-    QVERIFY(m_windows->mainWindow()->currentFileName.isEmpty());
+    QVERIFY(m_windows->mainWindow()->document()->fileName().isEmpty());
     QVERIFY2(message().contains(QLatin1String("untitled")), qPrintable(message()));
     area()->undo();
     QCOMPARE(area()->documentText(), QString());
+}
+
+// Started without a file, the latest draft comes back over the file that it names, as read then:
+// Save asks before it writes over another program's save made after that.
+void tst_Drafts::latestDraftKnowsItsFileOnDisk()
+{
+    const QString file = m_dir->filePath(QStringLiteral("article.txt"));
+    QVERIFY(writeBytes(file, "file text"));
+    start({file});
+    QTest::keyClicks(area(), QStringLiteral("typed "));
+    restart();
+    QCOMPARE(m_windows->mainWindow()->document()->fileName(), file);
+    QCOMPARE(area()->documentText(), QStringLiteral("typed file text"));
+
+    QVERIFY(writeBytes(file, "another program's text"));
+    m_dialogs->changedOnDiskAnswer = FileDialogs::Answer::No;
+    m_windows->mainWindow()->document()->save();
+    QCOMPARE(m_dialogs->changedOnDisk, QStringList{file});
+    QCOMPARE(readBytes(file), QByteArray("another program's text"));
+    QVERIFY(m_errors.isEmpty());
 }
 
 // Undo after New gives the text its file's name back, and so its draft: it comes back named.
@@ -645,16 +675,16 @@ void tst_Drafts::undoingNewNamesTheDraftAgain()
     QVERIFY(writeBytes(file, "file text"));
     MainWindow *window = start({file});
     QTest::keyClicks(area(), QStringLiteral("typed "));
-    window->newDocument();
+    window->document()->newDocument();
     QTest::keyClicks(area(), QStringLiteral("x"));
     while (!area()->documentText().isEmpty())
         area()->undo();
     area()->undo(); // New
     QCoreApplication::processEvents();
-    QCOMPARE(window->currentFileName, file);
+    QCOMPARE(window->document()->fileName(), file);
     QCOMPARE(area()->documentText(), QStringLiteral("typed file text"));
     restart();
-    QCOMPARE(m_windows->mainWindow()->currentFileName, file);
+    QCOMPARE(m_windows->mainWindow()->document()->fileName(), file);
     QCOMPARE(area()->documentText(), QStringLiteral("typed file text"));
     area()->undo();
     QCOMPARE(area()->documentText(), QStringLiteral("file text"));
@@ -681,16 +711,16 @@ void tst_Drafts::unwritableFolderIsSaidOnce()
     QVERIFY(writeBytes(m_dir->filePath(QStringLiteral("state-file")), "x"));
     m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")});
     MainWindow *window = m_windows->mainWindow();
-    window->keepDrafts(m_dir->filePath(QStringLiteral("state-file/vellora-dtp")));
+    window->document()->keepDrafts(m_dir->filePath(QStringLiteral("state-file/vellora-dtp")));
     QVERIFY(message().isEmpty());
     QTest::keyClicks(area(), QStringLiteral("abc"));
-    window->flushDraft();
+    window->document()->flushDraft();
     QTRY_VERIFY(message().startsWith(QLatin1String("Unsaved text is not being kept")));
     // The program works on as before, and says it only once.
     window->statusBar()->clearMessage();
-    window->newDocument();
+    window->document()->newDocument();
     QTest::keyClicks(area(), QStringLiteral("more"));
-    window->flushDraft();
+    window->document()->flushDraft();
     QTest::qWait(50);
     QVERIFY(message().isEmpty());
     QCOMPARE(area()->documentText(), QStringLiteral("more"));

@@ -2,6 +2,7 @@
 // The main window as the user meets it: start-up state, menu tree, resize rule, and every chord
 // pressed as a real key event, from the text area and from a dialog.
 #include "Application.h"
+#include "Document.h"
 #include "EditBuffer.h"
 #include "MainWindow.h"
 #include "ProgramWindows.h"
@@ -289,12 +290,11 @@ void tst_MainWindow::usedUpKeysNeverReachTheControl()
 void tst_MainWindow::ctrlNRunsNew()
 {
     textArea()->setDocumentText(QStringLiteral("some text"));
-    m_windows->mainWindow()->setDocumentCaption(QStringLiteral("/tmp/a.txt"));
-    m_windows->mainWindow()->currentFileName = QStringLiteral("/tmp/a.txt");
+    m_windows->mainWindow()->document()->setFileName(QStringLiteral("/tmp/a.txt"));
     QTest::keyClick(textArea(), Qt::Key_N, Qt::ControlModifier);
     QVERIFY(textArea()->documentText().isEmpty());
     QCOMPARE(m_windows->mainWindow()->windowTitle(), QStringLiteral("VelloraDTP ;) - <Untitled>"));
-    QVERIFY(m_windows->mainWindow()->currentFileName.isEmpty());
+    QVERIFY(m_windows->mainWindow()->document()->fileName().isEmpty());
 }
 
 void tst_MainWindow::chordInADialogActsOnTheText()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The colouring of the markup in the text area: only what is on the screen, refreshed as the view
 // moves and the text changes, in styles that follow the palette, and changing nothing else.
+#include "Document.h"
 #include "EditBuffer.h"
 #include "MainWindow.h"
 #include "MarkupColouring.h"
@@ -155,7 +156,7 @@ void tst_MarkupColouring::largeArticleColouredWhereShown()
     const int entity = int(first.text().indexOf(QLatin1String("&lt;")));
     QCOMPARE(formatAt(first, entity), MarkupStyles::formatOf(formats, Kind::Entity));
 
-    QTRY_VERIFY(!m_windows->mainWindow()->isLoadingDocument());
+    QTRY_VERIFY(!m_windows->mainWindow()->document()->isLoading());
     QCOMPARE(area->document()->blockCount(), 60001);
     // Far below, nothing was read or formatted.
     for (int number : {5000, 30000, 59999}) {
@@ -186,7 +187,7 @@ void tst_MarkupColouring::farColoursDropped()
 {
     EditBuffer *area = openArticle(articleBytes(12000));
     QVERIFY(area);
-    QTRY_VERIFY(!m_windows->mainWindow()->isLoadingDocument());
+    QTRY_VERIFY(!m_windows->mainWindow()->document()->isLoading());
     QScrollBar *bar = area->verticalScrollBar();
     for (int value = 0; value <= bar->maximum(); value += bar->pageStep()) {
         bar->setValue(value);
@@ -242,7 +243,7 @@ void tst_MarkupColouring::colouringChangesNothingElse()
     const QByteArray bytes = articleBytes(2000) + "a < b &c \x80\x81\xff";
     EditBuffer *area = openArticle(bytes);
     QVERIFY(area);
-    QTRY_VERIFY(!m_windows->mainWindow()->isLoadingDocument());
+    QTRY_VERIFY(!m_windows->mainWindow()->document()->isLoading());
     QTextDocument *document = area->document();
     // Undo history, the modified flag and what screen readers read, before the screen is coloured.
     area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum() / 2);
@@ -293,7 +294,7 @@ void tst_MarkupColouring::colouringChangesNothingElse()
     QCOMPARE(copied->text(), cursor.selectedText());
 
     // The bytes saved are the bytes opened.
-    m_windows->mainWindow()->save();
+    m_windows->mainWindow()->document()->save();
     QFile file(m_file);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), bytes);
@@ -368,7 +369,7 @@ void tst_MarkupColouring::longLineColouredAroundTheScreen()
         line += "word <b>bold</b> <link desc=\"x\">link</link> &amp; ";
     EditBuffer *area = openArticle(line + "\r\nend <b>\r\n");
     QVERIFY(area);
-    QTRY_VERIFY(!m_windows->mainWindow()->isLoadingDocument());
+    QTRY_VERIFY(!m_windows->mainWindow()->document()->isLoading());
     const QTextBlock block = area->document()->firstBlock();
     QTRY_VERIFY(area->markupColouring()->isColoured(block));
     const QList<QTextLayout::FormatRange> formats = block.layout()->formats();

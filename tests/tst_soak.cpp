@@ -13,7 +13,8 @@
 #include "Application.h"
 #include "EditBuffer.h"
 #include "MainWindow.h"
-#include "FileDialogs.h"
+#include "DesktopFileDialogs.h"
+#include "Document.h"
 #include "InsertDialog.h"
 #include "ProgramWindows.h"
 #include "ReferenceModel.h"
@@ -814,14 +815,16 @@ Step Generator::next(const ReferenceModel &model)
 // The program's side --------------------------------------------------------------------------------
 
 // Answers the file dialogs for the step being run.
-class SoakFileDialogs : public FileDialogs
+class SoakFileDialogs : public DesktopFileDialogs
 {
 public:
+    using DesktopFileDialogs::DesktopFileDialogs;
+
     std::optional<QString> openChoice;
     std::optional<QString> saveChoice;
     RefModel::Answer overwrite = RefModel::Answer::Cancel;
 
-    bool execute(FileDialog &dialog, QWidget *) override
+    bool execute(FileDialog &dialog) override
     {
         const std::optional<QString> &choice = dialog.kind == FileDialog::Kind::Open ? openChoice : saveChoice;
         if (!choice)
@@ -830,7 +833,7 @@ public:
         return true;
     }
 
-    Answer confirmOverwrite(const QString &, QWidget *) override
+    Answer confirmOverwrite(const QString &) override
     {
         switch (overwrite) {
         case RefModel::Answer::Yes:
@@ -843,7 +846,7 @@ public:
         return Answer::Cancel;
     }
     // Nothing here writes the files behind the program's back, so this is never asked.
-    Answer confirmOverwriteChanged(const QString &, QWidget *) override { return Answer::Yes; }
+    Answer confirmOverwriteChanged(const QString &) override { return Answer::Yes; }
 };
 
 QWidget *windowWidget(Window window)
@@ -902,9 +905,9 @@ SoakRun::SoakRun(bool faultyModel)
     m_model->faultyBold = faultyModel;
     Application::setErrorBoxSink([this](const QString &, const QString &text) { m_errors.append(text); });
     m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")});
-    auto dialogs = std::make_unique<SoakFileDialogs>();
+    auto dialogs = std::make_unique<SoakFileDialogs>(m_windows->mainWindow());
     m_fileDialogs = dialogs.get();
-    m_windows->mainWindow()->setFileDialogs(std::move(dialogs));
+    m_windows->mainWindow()->document()->setFileDialogs(std::move(dialogs));
     m_windows->showMain();
     const Bytes start = "soak";
     QApplication::clipboard()->setText(toQString(start));
@@ -1219,7 +1222,7 @@ QString SoakRun::apply(const Step &step)
     // A large article goes in from the event loop; what is compared is the whole of it.
     QElapsedTimer loading;
     loading.start();
-    while (m_windows->mainWindow()->isLoadingDocument() && loading.elapsed() < 10000)
+    while (m_windows->mainWindow()->document()->isLoading() && loading.elapsed() < 10000)
         QCoreApplication::processEvents();
     // Activation goes through the window system, which takes its time on a busy machine: wait until
     // the window that should be active is, and has the window system's focus, so that the next key
@@ -1319,9 +1322,9 @@ QString SoakRun::compare(bool checkFiles) const
     if (toBytes(m_windows->mainWindow()->windowTitle()) != model.caption)
         return QStringLiteral("caption: program %1, model %2")
             .arg(shown(m_windows->mainWindow()->windowTitle()), shown(model.caption));
-    if (toBytes(m_windows->mainWindow()->currentFileName) != model.currentFileName)
+    if (toBytes(m_windows->mainWindow()->document()->fileName()) != model.currentFileName)
         return QStringLiteral("CurrentFileName: program %1, model %2")
-            .arg(shown(m_windows->mainWindow()->currentFileName), shown(model.currentFileName));
+            .arg(shown(m_windows->mainWindow()->document()->fileName()), shown(model.currentFileName));
     if (toBytes(Application::title()) != model.title)
         return QStringLiteral("application title: program %1, model %2")
             .arg(shown(Application::title()), shown(model.title));

@@ -3,6 +3,7 @@
 // modal boxes take activation away: a minimised dialog comes back on its command, and a modal box
 // that a chord opened from a dialog gives activation back to the dialog when it closes. The window
 // manager's own view (xprop) is checked besides Qt's. Runs on a real X server only.
+#include "Document.h"
 #include "InsertDialog.h"
 #include "MainWindow.h"
 #include "ProgramWindows.h"
@@ -342,7 +343,7 @@ void tst_WmDialogs::everyBoxOfTheFileCommandsGivesActivationBack()
     QVERIFY(existing.open(QIODevice::WriteOnly));
     existing.write("kept");
     existing.close();
-    m_windows->mainWindow()->currentFileName = currentFile;
+    m_windows->mainWindow()->document()->setFileName(currentFile);
 
     InsertDialog *dialog = showByCommand(QStringLiteral("OKRightDlg11"), QStringLiteral("Link1"));
     QVERIFY(dialog);

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The main window's file dialogs and its overwrite question. Each dialog is a small object that
-// keeps its settings and what was last chosen in it; what actually asks the user is behind
-// FileDialogs, so tests can answer instead of a person.
+// What the document's file commands ask the user and tell them: the open and save dialogs, the
+// overwrite questions and the error box. Each dialog is a small object that keeps its settings and
+// what was last chosen in it; what actually asks is behind FileDialogs, which the window answers
+// with the desktop's boxes and tests answer from a script.
 #pragma once
 
 #include <QString>
 #include <QStringList>
-
-class QWidget;
 
 class FileDialog
 {
@@ -44,25 +43,14 @@ public:
 
     // Shows the dialog modally. On a choice, sets its FileName and FilterIndex and returns true;
     // when cancelled, returns false and changes nothing.
-    virtual bool execute(FileDialog &dialog, QWidget *parent) = 0;
+    virtual bool execute(FileDialog &dialog) = 0;
     // "OK to overwrite <path>" with Yes, No and Cancel; closing the box answers Cancel.
-    virtual Answer confirmOverwrite(const QString &fileName, QWidget *parent) = 0;
+    virtual Answer confirmOverwrite(const QString &fileName) = 0;
     // The same box, asked before Save writes over a file that another program changed since it was
     // loaded or saved here (changedOnDiskQuestion()).
-    virtual Answer confirmOverwriteChanged(const QString &fileName, QWidget *parent) = 0;
+    virtual Answer confirmOverwriteChanged(const QString &fileName) = 0;
+    // The application's error box: the command that failed ends once it is closed.
+    virtual void showError(const QString &message) = 0;
 
     static QString changedOnDiskQuestion(const QString &fileName);
-};
-
-// The desktop's file dialogs: the platform's own where the desktop offers one, Qt's otherwise
-// (a plain X session without a portal), and a Qt message box for the question.
-class DesktopFileDialogs : public FileDialogs
-{
-public:
-    bool execute(FileDialog &dialog, QWidget *parent) override;
-    Answer confirmOverwrite(const QString &fileName, QWidget *parent) override;
-    Answer confirmOverwriteChanged(const QString &fileName, QWidget *parent) override;
-
-private:
-    static Answer askConfirm(const QString &question, QWidget *parent);
 };

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "FileDialogs.h"
+// The desktop's file dialogs, the Confirm box and the error box for the document's file commands.
+#include "DesktopFileDialogs.h"
+
+#include "Application.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -28,40 +31,14 @@ void keepDialogStateInMemory()
 
 } // namespace
 
-QStringList FileDialog::nameFilters() const
-{
-    QStringList filters;
-    const QStringList parts = Filter.split(QLatin1Char('|'));
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QStringList patterns = parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        for (QString &pattern : patterns) {
-            if (pattern == QLatin1String("*.*"))
-                pattern = QStringLiteral("*");
-        }
-        filters.append(QStringLiteral("%1 (%2)").arg(parts.at(i), patterns.join(QLatin1Char(' '))));
-    }
-    return filters;
-}
-
-QString FileDialog::withDefaultExtension(const QString &fileName) const
-{
-    if (DefaultExt.isEmpty() || fileName.isEmpty())
-        return fileName;
-    const QString bareName = QFileInfo(fileName).fileName();
-    // A leading dot marks a hidden file, not an extension.
-    if (bareName.lastIndexOf(QLatin1Char('.')) > 0)
-        return fileName;
-    return fileName + DefaultExt;
-}
-
-bool DesktopFileDialogs::execute(FileDialog &dialog, QWidget *parent)
+bool DesktopFileDialogs::execute(FileDialog &dialog)
 {
     keepDialogStateInMemory();
     const QStringList filters = dialog.nameFilters();
     QString proposed = dialog.FileName;
     int filterIndex = dialog.FilterIndex;
     for (;;) {
-        QFileDialog box(parent);
+        QFileDialog box(m_window);
         box.setAcceptMode(dialog.kind == FileDialog::Kind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
         // Open takes a name that does not exist (the command then says it cannot open it), and
         // Save As asks about overwriting itself.
@@ -90,7 +67,7 @@ bool DesktopFileDialogs::execute(FileDialog &dialog, QWidget *parent)
             QMessageBox warning(QMessageBox::Warning, box.windowTitle(),
                                 QStringLiteral("The folder %1 does not exist.")
                                     .arg(QDir::toNativeSeparators(QFileInfo(chosen).absolutePath())),
-                                QMessageBox::Ok, parent);
+                                QMessageBox::Ok, m_window);
             warning.setTextFormat(Qt::PlainText);
             warning.exec();
             proposed = chosen;
@@ -106,25 +83,25 @@ bool DesktopFileDialogs::execute(FileDialog &dialog, QWidget *parent)
     }
 }
 
-QString FileDialogs::changedOnDiskQuestion(const QString &fileName)
+FileDialogs::Answer DesktopFileDialogs::confirmOverwrite(const QString &fileName)
 {
-    return QStringLiteral("The file %1 was changed by another program since it was opened here. OK to overwrite it")
-        .arg(fileName);
+    return askConfirm(QStringLiteral("OK to overwrite %1").arg(fileName));
 }
 
-FileDialogs::Answer DesktopFileDialogs::confirmOverwrite(const QString &fileName, QWidget *parent)
+FileDialogs::Answer DesktopFileDialogs::confirmOverwriteChanged(const QString &fileName)
 {
-    return askConfirm(QStringLiteral("OK to overwrite %1").arg(fileName), parent);
+    return askConfirm(changedOnDiskQuestion(fileName));
 }
 
-FileDialogs::Answer DesktopFileDialogs::confirmOverwriteChanged(const QString &fileName, QWidget *parent)
+void DesktopFileDialogs::showError(const QString &message)
 {
-    return askConfirm(changedOnDiskQuestion(fileName), parent);
+    // Before the main window is shown (the start-up file) the box stands on its own.
+    Application::showError(message, m_window && m_window->isVisible() ? m_window.data() : nullptr);
 }
 
-FileDialogs::Answer DesktopFileDialogs::askConfirm(const QString &question, QWidget *parent)
+FileDialogs::Answer DesktopFileDialogs::askConfirm(const QString &question)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), question, QMessageBox::NoButton, parent);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), question, QMessageBox::NoButton, m_window);
     // A file name is never markup, whatever characters it holds.
     box.setTextFormat(Qt::PlainText);
     QPushButton *yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);

@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: MIT
+// The document without a window: what it says through its signals, and what it asks and tells the
+// user through FileDialogs, in the order in which a window would see them.
+#include "Document.h"
+#include "EditBuffer.h"
+#include "TestFiles.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using TestFiles::readBytes;
+using TestFiles::writeBytes;
+
+namespace {
+
+// Answers from a script and notes every dialog, question and message.
+class ScriptedAnswers : public FileDialogs
+{
+public:
+    QStringList choices; // the next names chosen; an empty name cancels
+    QStringList told;
+
+    bool execute(FileDialog &dialog) override
+    {
+        told.append(dialog.kind == FileDialog::Kind::Open ? QStringLiteral("open dialog")
+                                                          : QStringLiteral("save dialog"));
+        const QString choice = choices.isEmpty() ? QString() : choices.takeFirst();
+        if (choice.isEmpty())
+            return false;
+        dialog.FileName = dialog.withDefaultExtension(choice);
+        return true;
+    }
+    Answer confirmOverwrite(const QString &fileName) override
+    {
+        told.append(QStringLiteral("OK to overwrite ") + fileName);
+        return Answer::Yes;
+    }
+    Answer confirmOverwriteChanged(const QString &fileName) override
+    {
+        told.append(changedOnDiskQuestion(fileName));
+        return Answer::No;
+    }
+    void showError(const QString &message) override { told.append(message); }
+};
+
+} // namespace
+
+class tst_Document : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void openSaysWhatChanged_data();
+    void openSaysWhatChanged();
+    void saveAsSaysSavedAndNamesTheDocument();
+    void undoingNewGivesNameAndTitleBack();
+
+private:
+    // `%1` in an expected event stands for the temporary folder.
+    QStringList expected(const QStringList &events) const;
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<EditBuffer> m_textArea;
+    std::unique_ptr<Document> m_document; // after the text area, so that it goes first
+    ScriptedAnswers *m_answers = nullptr;
+    QStringList m_events;
+};
+
+void tst_Document::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_textArea = std::make_unique<EditBuffer>();
+    auto answers = std::make_unique<ScriptedAnswers>();
+    m_answers = answers.get();
+    m_document = std::make_unique<Document>(m_textArea.get(), std::move(answers), QStringLiteral("Program"));
+    m_events.clear();
+    const auto note = [this](const QString &what) {
+        return [this, what](const QString &argument) { m_events.append(what + QStringLiteral(": ") + argument); };
+    };
+    connect(m_document.get(), &Document::fileNameChanged, this, note(QStringLiteral("file name")));
+    connect(m_document.get(), &Document::captionChanged, this, note(QStringLiteral("caption")));
+    connect(m_document.get(), &Document::titleChanged, this, note(QStringLiteral("title")));
+    connect(m_document.get(), &Document::statusMessage, this, note(QStringLiteral("status")));
+    connect(m_document.get(), &Document::loadStarted, this, note(QStringLiteral("load started")));
+    connect(m_document.get(), &Document::loaded, this,
+            [this](const QByteArray &bytes) { m_events.append(QStringLiteral("loaded: ") + QString::fromLatin1(bytes)); });
+    connect(m_document.get(), &Document::loadFailed, this, [this] { m_events.append(QStringLiteral("load failed")); });
+    connect(m_document.get(), &Document::saved, this, [this](const QString &fileName, const QString &text) {
+        m_events.append(QStringLiteral("saved: ") + fileName + QStringLiteral(": ") + text);
+    });
+    connect(m_document.get(), &Document::emptied, this, [this] { m_events.append(QStringLiteral("emptied")); });
+}
+
+void tst_Document::cleanup()
+{
+    m_document.reset();
+    m_textArea.reset();
+    m_dir.reset();
+}
+
+QStringList tst_Document::expected(const QStringList &events) const
+{
+    QStringList filled;
+    for (const QString &event : events)
+        filled.append(QString(event).replace(QStringLiteral("%1"), m_dir->path()));
+    return filled;
+}
+
+void tst_Document::openSaysWhatChanged_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QStringList>("told");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a file") << QStringLiteral("a.txt") << QStringList{QStringLiteral("open dialog")}
+                            << QStringList{QStringLiteral("title: a.txt"), QStringLiteral("load started: %1/a.txt"),
+                                           QStringLiteral("loaded: one\ntwo"), QStringLiteral("file name: %1/a.txt"),
+                                           QStringLiteral("caption: VelloraDTP ;) - <%1/a.txt>")}
+                            << QStringLiteral("one\r\ntwo");
+    // The title names the file that could not be read; the rest is as it was.
+    QTest::newRow("a missing file")
+        << QStringLiteral("missing.txt")
+        << QStringList{QStringLiteral("open dialog"), QStringLiteral("Cannot open file %1/missing.txt")}
+        << QStringList{QStringLiteral("title: missing.txt")} << QStringLiteral("before");
+    QTest::newRow("cancelled") << QString() << QStringList{QStringLiteral("open dialog")} << QStringList{}
+                               << QStringLiteral("before");
+}
+
+void tst_Document::openSaysWhatChanged()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QStringList, told);
+    QFETCH(QStringList, events);
+    QFETCH(QString, text);
+    QVERIFY(writeBytes(path(QStringLiteral("a.txt")), "one\ntwo"));
+    m_textArea->setDocumentText(QStringLiteral("before"));
+    m_answers->choices = {chosen.isEmpty() ? QString() : path(chosen)};
+
+    m_document->open();
+    QCOMPARE(m_answers->told, expected(told));
+    QCOMPARE(m_events, expected(events));
+    QCOMPARE(m_textArea->documentText(), text);
+    QCOMPARE(m_document->fileName(), chosen == QLatin1String("a.txt") ? path(chosen) : QString());
+}
+
+void tst_Document::saveAsSaysSavedAndNamesTheDocument()
+{
+    m_textArea->setDocumentText(QStringLiteral("x\r\ny"));
+    m_answers->choices = {path(QStringLiteral("b"))};
+
+    // Untitled: Save asks for a name, and the default extension is added.
+    m_document->save();
+    QCOMPARE(m_answers->told, QStringList{QStringLiteral("save dialog")});
+    QCOMPARE(m_events, expected({QStringLiteral("saved: %1/b.txt: x\u2029y"), QStringLiteral("file name: %1/b.txt"),
+                                 QStringLiteral("caption: VelloraDTP ;) - <%1/b.txt>")}));
+    QCOMPARE(readBytes(path(QStringLiteral("b.txt"))), QByteArray("x\r\ny"));
+    QCOMPARE(m_document->title(), QStringLiteral("Program"));
+
+    // Another program's save since then is asked about, here answered No: nothing is written.
+    QVERIFY(writeBytes(path(QStringLiteral("b.txt")), "theirs, longer"));
+    m_events.clear();
+    m_document->save();
+    QCOMPARE(m_answers->told.size(), 2);
+    QCOMPARE(m_answers->told.at(1), FileDialogs::changedOnDiskQuestion(path(QStringLiteral("b.txt"))));
+    QVERIFY(m_events.isEmpty());
+    QCOMPARE(readBytes(path(QStringLiteral("b.txt"))), QByteArray("theirs, longer"));
+}
+
+// New takes the name away as one step of the text area's undo history; Undo gives the name back,
+// and the title that an Open which failed meanwhile had changed.
+void tst_Document::undoingNewGivesNameAndTitleBack()
+{
+    QVERIFY(writeBytes(path(QStringLiteral("a.txt")), "text"));
+    m_answers->choices = {path(QStringLiteral("a.txt")), path(QStringLiteral("missing.txt"))};
+    m_document->open();
+    m_events.clear();
+
+    m_document->newDocument();
+    QCOMPARE(m_events, (QStringList{QStringLiteral("file name: "), QStringLiteral("caption: VelloraDTP ;) - <Untitled>"),
+                                    QStringLiteral("emptied")}));
+    m_document->open();
+    QCOMPARE(m_document->title(), QStringLiteral("missing.txt"));
+    m_events.clear();
+
+    m_textArea->undo();
+    QCOMPARE(m_textArea->documentText(), QStringLiteral("text"));
+    QCOMPARE(m_events, expected({QStringLiteral("file name: %1/a.txt"), QStringLiteral("caption: VelloraDTP ;) - <%1/a.txt>"),
+                                 QStringLiteral("title: a.txt")}));
+    QCOMPARE(m_document->fileName(), path(QStringLiteral("a.txt")));
+}
+
+QTEST_MAIN(tst_Document)
+#include "tst_document.moc"
