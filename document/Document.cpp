@@ -112,6 +112,29 @@ void Document::flushDraft()
     m_drafts->flush();
 }
 
+void Document::lookForLeftoverCopies()
+{
+    const QString where = m_fileName.isEmpty() ? ArticleFile::privateStateFolder() : m_fileName;
+    if (where.isEmpty())
+        return;
+    for (const ArticleFile::LeftoverCopy &copy : ArticleFile::findLeftoverCopies(where)) {
+        if (copy.fileWhole && ArticleFile::removeLeftoverCopy(copy))
+            continue;
+        emit leftoverCopyFound(copy.fileName, copy.copyPath);
+    }
+}
+
+bool Document::openFile(const QString &fileName)
+{
+    m_loader->finish();
+    setTitle(ArticleFile::bareFileName(fileName));
+    if (!load(fileName))
+        return false;
+    setFileName(fileName);
+    m_textArea->setFocus();
+    return true;
+}
+
 void Document::openStartUpFile(const QStringList &arguments)
 {
     // Only the first argument counts, used exactly as typed; a relative name is taken relative
@@ -226,12 +249,8 @@ void Document::open()
     m_loader->finish();
     if (!m_fileDialogs->execute(openDialog))
         return;
-    const QString fileName = openDialog.FileName;
-    setTitle(ArticleFile::bareFileName(fileName));
-    if (!load(fileName))
-        return;
-    setFileName(fileName);
-    m_textArea->setFocus();
+    if (openFile(openDialog.FileName))
+        lookForLeftoverCopies();
 }
 
 void Document::save()

@@ -16,12 +16,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -29,7 +31,10 @@
 #include <algorithm>
 
 #include <fcntl.h>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using TestFiles::readBytes;
 using TestFiles::writeBytes;
@@ -178,6 +183,7 @@ private slots:
     void saveAfterAnotherProgramSavedAsks();
     void saveNoticesWhatTookTheFilesPlace_data();
     void saveNoticesWhatTookTheFilesPlace();
+    void leftoverCopyOfACutShortSaveIsShown();
     void untitledSaveRunsSaveAs();
     void saveAsOntoExistingFile_data();
     void saveAsOntoExistingFile();
@@ -552,6 +558,64 @@ void tst_DocumentCommands::saveNoticesWhatTookTheFilesPlace()
     QCOMPARE(m_errors.size(), 1);
     QCOMPARE(m_errors.at(0).text, QStringLiteral("Cannot save file ") + file + error + QLatin1Char('.'));
     QVERIFY(window->textArea->toPlainText().startsWith(QStringLiteral("mine ")));
+}
+
+// A save in place that was killed left the file half written and its old text in a copy: the next
+// start says where the old text is, and the button beside the message opens it.
+void tst_DocumentCommands::leftoverCopyOfACutShortSaveIsShown()
+{
+    const QString file = path(QStringLiteral("a.txt"));
+    const QByteArray old(1024 * 1024, 'o');
+    QVERIFY(writeBytes(file, old));
+    // A second name makes the save write the file in place.
+    QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(path(QStringLiteral("b.txt"))).constData()),
+             0);
+    const QStringList copyNames = {QStringLiteral(".vellora-backup-*")};
+    bool killed = false;
+    for (int attempt = 0; attempt < 10 && !killed; ++attempt) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ArticleFile::saveArticleFile(file, QString(48 * 1024 * 1024, QLatin1Char('n')));
+            ::_exit(0);
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (!killed && waited.elapsed() < 20000 && ::waitpid(child, nullptr, WNOHANG) == 0) {
+            if (!QDir(m_dir->path()).entryList(copyNames, QDir::Files | QDir::Hidden).isEmpty()) {
+                ::kill(child, SIGKILL);
+                killed = true;
+            }
+        }
+        ::waitpid(child, nullptr, 0);
+        if (!killed) {
+            QFile again(file); // it finished first: the old text again, in the same file
+            QVERIFY(again.open(QIODevice::ReadWrite | QIODevice::Truncate) && again.write(old) == old.size());
+        }
+    }
+    QVERIFY2(killed, "the save always finished before it could be killed");
+    {
+        // However far the write had come: the new text's start over the old text.
+        QFile half(file);
+        QVERIFY(half.open(QIODevice::ReadWrite) && half.write("nnnn") == 4);
+    }
+    const QStringList copies = QDir(m_dir->path()).entryList(copyNames, QDir::Files | QDir::Hidden);
+    QCOMPARE(copies.size(), 1);
+    const QString copy = path(copies.constFirst());
+
+    start({QStringLiteral("vellora-dtp"), file});
+    MainWindow *window = m_windows->mainWindow();
+    window->document()->finishLoading();
+    window->document()->lookForLeftoverCopies();
+    QCOMPARE(window->statusBar()->currentMessage(),
+             QStringLiteral("A save of ") + file + QStringLiteral(" was cut short; its former text is kept in ") + copy);
+    auto *openCopy = window->findChild<QAbstractButton *>(QStringLiteral("OpenFormerText1"));
+    QVERIFY(openCopy);
+    openCopy->click();
+    window->document()->finishLoading();
+    QVERIFY(m_errors.isEmpty());
+    QCOMPARE(window->document()->fileName(), copy);
+    QCOMPARE(text(), QString(old.size(), QLatin1Char('o')));
+    QCOMPARE(readBytes(copy), old);
 }
 
 void tst_DocumentCommands::untitledSaveRunsSaveAs()
