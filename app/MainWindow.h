@@ -70,6 +70,7 @@ private:
     void buildMenu();
     void runFileCommand(void (Document::*command)());
     void goOnInTextArea();
+    void showLeftoverCopy(const QString &fileName, const QString &copyPath);
     void insertDirectMarkup(Markup::DirectCommand command);
     void writeAfterSelection(const QString &written);
     static void showInsertDialog(InsertDialog *dialog);

@@ -40,6 +40,7 @@ int main(int argc, char *argv[])
     ProgramWindows windows(CommandLine::startupArguments(QApplication::arguments(), argc, argv));
     Document *const document = windows.mainWindow()->document();
     document->keepDrafts(ArticleFile::privateStateFolder());
+    document->lookForLeftoverCopies();
     // A logout may end the program without closing its windows once this has been answered.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, document, [document] { document->flushDraft(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, document, [document] { document->flushDraft(); });

@@ -2,6 +2,8 @@
 // How fast article files open and save, and how much memory an opened 10 MB article takes.
 //
 //   bench_files                      open and save 1, 10 and 50 MB articles, then the memory peak
+//   bench_files --save               only the save itself, 1, 10 and 50 MB, by rename and in place
+//                                    (a file with a second hard link), best and median of 9
 //   bench_files --generate FILE MB [LINES]
 //                                    only write a generated article of that size (for other tools);
 //                                    with LINES, it has that many lines of equal length
@@ -26,6 +28,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -302,6 +306,46 @@ int peakMemory(const QString &file)
     return windows.mainWindow()->document()->fileName() == file ? 0 : 1;
 }
 
+// The save alone, as the UI thread runs it: the usual one that replaces the file by a rename, and the
+// one in place that a file with a second name takes (with its copy of the old text).
+int measureSaves()
+{
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return 1;
+    std::printf("saveArticleFile in %s, times in ms, best / median of 9\n", qPrintable(folder.path()));
+    std::printf("%10s %16s %16s\n", "article", "by rename", "in place");
+    for (const int megabytes : {1, 10, 50}) {
+        const QByteArray bytes = generateArticle(qint64(megabytes) * 1024 * 1024, 1000 + megabytes);
+        const QString text = ArticleFile::decodeArticleBytes(bytes);
+        const QString renamed = folder.filePath(QStringLiteral("renamed.txt"));
+        const QString inPlace = folder.filePath(QStringLiteral("in-place.txt"));
+        if (!writeBytes(renamed, bytes) || !writeBytes(inPlace, bytes) ||
+            ::link(QFile::encodeName(inPlace).constData(),
+                   QFile::encodeName(folder.filePath(QStringLiteral("second name.txt"))).constData()) != 0)
+            return 1;
+        std::vector<double> byRename, writtenInPlace;
+        for (int round = 0; round < 9; ++round) {
+            for (const QString &file : {renamed, inPlace}) {
+                QElapsedTimer timer;
+                timer.start();
+                if (ArticleFile::saveArticleFile(file, text))
+                    return 1;
+                (file == renamed ? byRename : writtenInPlace).push_back(milliseconds(timer));
+            }
+        }
+        const auto pair = [](const std::vector<double> &values) {
+            return QStringLiteral("%1 / %2").arg(best(values), 0, 'f', 1).arg(median(values), 0, 'f', 1);
+        };
+        std::printf("%7d MB %16s %16s\n", megabytes, qPrintable(pair(byRename)), qPrintable(pair(writtenInPlace)));
+        std::fflush(stdout);
+        QFile::remove(renamed);
+        QFile::remove(inPlace);
+        QFile::remove(folder.filePath(QStringLiteral("second name.txt")));
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -315,6 +359,11 @@ int main(int argc, char *argv[])
         const int lines = argc == 5 ? QByteArray(argv[4]).toInt() : 0;
         const QByteArray article = lines > 0 ? generateLongLines(size, lines, 1010) : generateArticle(size, 1010);
         return writeBytes(QString::fromLocal8Bit(argv[2]), article) ? 0 : 1;
+    }
+
+    if (argc == 2 && qstrcmp(argv[1], "--save") == 0) {
+        QCoreApplication app(argc, argv);
+        return measureSaves();
     }
 
     QApplication app(argc, argv);

@@ -112,6 +112,29 @@ void Document::flushDraft()
     m_drafts->flush();
 }
 
+void Document::lookForLeftoverCopies()
+{
+    const QString where = m_fileName.isEmpty() ? ArticleFile::privateStateFolder() : m_fileName;
+    if (where.isEmpty())
+        return;
+    for (const ArticleFile::LeftoverCopy &copy : ArticleFile::findLeftoverCopies(where)) {
+        if (copy.fileWhole && ArticleFile::removeLeftoverCopy(copy))
+            continue;
+        emit leftoverCopyFound(copy.fileName, copy.copyPath);
+    }
+}
+
+bool Document::openFile(const QString &fileName)
+{
+    m_loader->finish();
+    setTitle(ArticleFile::bareFileName(fileName));
+    if (!load(fileName))
+        return false;
+    setFileName(fileName);
+    m_textArea->setFocus();
+    return true;
+}
+
 void Document::openStartUpFile(const QStringList &arguments)
 {
     // Only the first argument counts, used exactly as typed; a relative name is taken relative
@@ -179,7 +202,7 @@ bool Document::write(const QString &fileName)
     const std::optional<ArticleFile::FileError> error = ArticleFile::saveArticleFile(fileName, text, &written);
     // Not flushed: the new text is in the file, but a power cut could still take it back. The
     // document counts as saved, and the user is told so that they can save once more.
-    const bool inFile = !error || error->kind == ArticleFile::FileError::Kind::NotFlushed;
+    const bool inFile = !error || error->textSaved();
     if (inFile) {
         m_diskVersion = DiskVersion{fileName, written};
         emit saved(fileName, text);
@@ -226,12 +249,8 @@ void Document::open()
     m_loader->finish();
     if (!m_fileDialogs->execute(openDialog))
         return;
-    const QString fileName = openDialog.FileName;
-    setTitle(ArticleFile::bareFileName(fileName));
-    if (!load(fileName))
-        return;
-    setFileName(fileName);
-    m_textArea->setFocus();
+    if (openFile(openDialog.FileName))
+        lookForLeftoverCopies();
 }
 
 void Document::save()
@@ -241,6 +260,11 @@ void Document::save()
     // An untitled document has no file that the user named for it: ask for one.
     if (m_fileName.isEmpty()) {
         saveAs();
+        return;
+    }
+    // A folder or a pipe in the file's place cannot be overwritten: say so rather than ask.
+    if (const std::optional<ArticleFile::FileError> refused = ArticleFile::checkDocumentFile(m_fileName)) {
+        m_fileDialogs->showError(refused->message);
         return;
     }
     // Another program's work is not written over without a word.

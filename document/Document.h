@@ -66,12 +66,23 @@ public:
     // Puts the draft on the disk now and waits until it is there (the program is about to end).
     void flushDraft();
 
+    // Looks for the copies of old texts that saves in place left when they were cut short (a
+    // kill, a crash): of the document's file, or all those in the state folder when it has none.
+    // A copy whose file is whole again goes; each other one is told with leftoverCopyFound().
+    void lookForLeftoverCopies();
+    // Opens that file as Open does, without the dialog: a copy of an old text, say. False when it
+    // could not be read (which was shown), and the document is as it was.
+    bool openFile(const QString &fileName);
+
 signals:
     void fileNameChanged(const QString &fileName);
     void captionChanged(const QString &caption);
     void titleChanged(const QString &title);
     // For the status bar.
     void statusMessage(const QString &message);
+    // A save of that file was cut short, and its former text is kept in the copy: the file may
+    // hold part of the new text and part of the old one.
+    void leftoverCopyFound(const QString &fileName, const QString &copyPath);
     // A save was refused for a character that the file cannot hold, which is now selected in the
     // text area: the user goes on there.
     void refusedCharacterSelected();

@@ -14,6 +14,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -33,10 +34,16 @@ struct FileError {
         LinkNotFollowed,   // a link that someone else planted in a shared folder such as /tmp
         ChangedWhileSaved, // the name came to stand for another file while the save was made
         CannotKeepCopy,    // writing in place needs a copy of the old text, which could not be made
+        WouldAlterFile,    // writing would clear a set-id bit or a file capability that the saver cannot give back
         NotFlushed,        // the new bytes are in place, but the system did not confirm them on disk
+        SavedButAltered,   // the new bytes are in place, but a set-id bit or a capability could not be given back
     };
     Kind kind;
     QString message;
+
+    // The new text is in the file all the same: the document counts as saved, and the message
+    // says what is wrong.
+    bool textSaved() const { return kind == Kind::NotFlushed || kind == Kind::SavedButAltered; }
 };
 
 // The largest file that Open takes. The text area keeps positions as int, and a file of this size
@@ -52,12 +59,11 @@ struct FileIdentity {
     qint64 modifiedNs = 0;
     qint64 changedNs = 0;
 
-    // The same file with the same content as far as the system tells; the change time is left
-    // out, since giving the file other permissions or another name changes it too.
-    bool sameVersion(const FileIdentity &other) const
-    {
-        return device == other.device && inode == other.inode && size == other.size && modifiedNs == other.modifiedNs;
-    }
+    // The same file with the same content as far as the system tells. The change time counts, as
+    // it does while a file is read: another program can put the modification time back after a
+    // rewrite of the same size, but not the change time. A mere change of permissions by another
+    // program then counts as a change too, which costs a question and never a text.
+    bool sameVersion(const FileIdentity &other) const { return *this == other; }
     bool operator==(const FileIdentity &) const = default;
 };
 
@@ -76,6 +82,11 @@ LoadResult loadArticleFile(const QString &fileName);
 // that exists and is not a plain file (after following symbolic links). Save As asks this before
 // it asks about overwriting.
 std::optional<FileError> checkSaveTarget(const QString &fileName);
+
+// Why Save cannot write the document's own file, which it found there when it was read: another
+// program has put a folder, a pipe, a device or a socket in its place. Asked before the question
+// about another program's change, which would offer to overwrite what cannot be overwritten.
+std::optional<FileError> checkDocumentFile(const QString &fileName);
 
 // Reads the whole file without decoding it, with the same failures as loadArticleFile(); a large
 // article can then be decoded a part at a time (cut after a line break, never inside a CR LF
@@ -128,25 +139,52 @@ private:
 };
 
 // Writes the text to the file so that only its bytes change, and so that a crash, a kill or a full
-// disk at any step leaves either the old text or the complete new one.
+// disk at any step leaves either the old text or the complete new one (or, written in place, the
+// complete old text in a copy that findLeftoverCopies() finds).
 //
 // Usually the bytes go to a new file under a short hidden name in the same folder, which is given
 // the old file's owner, group, permissions and every extended attribute (access control lists
 // included) and replaces it only once it is complete and on disk, and only if the name still
 // stands for the file that was checked. Where the new file cannot be given all of that (another
 // owner's file saved by an ordinary user, an attribute that needs privilege, a second name of the
-// file, a folder in which the saver may not create files), the old file is written in place
-// instead, after a complete copy of its old text was put beside it (or in the program's state
-// folder) and flushed; the copy goes once the new text is on disk, and a failure names where it is.
+// file, a folder in which the saver may not create files, inode flags that a new file cannot be
+// given, a file that is a mount point of its own, an append-only folder), the old file is written
+// in place instead, after a complete copy of its old text was put beside it (or in the program's
+// state folder) and flushed; the copy goes once the new text is on disk, and a failure names where
+// it is. Set-id bits and a file capability, which the system clears when a file is written, are
+// given back after the write; a save in place that could not give them back is refused first.
 //
 // A symbolic link keeps naming the file, which is written in its place; but a link in a sticky
-// folder that anyone may write in (/tmp) is followed only when it belongs to the saver or to the
-// folder's owner, as the kernel's protected_symlinks rule says, whatever the machine's setting.
-// Nothing is written when the text holds a character that the code page cannot hold, or when the
-// name is not a plain file. Every failure after the file could be created names the system's
-// reason, and leaves no temporary file behind. NotFlushed is the one failure after which the new
-// text is in the file. `saved`, when given, receives the identity of the file as written.
+// folder that anyone may write in (/tmp), whether it names the file or a folder on its path, is
+// followed only when it belongs to the saver or to the folder's owner, as the kernel's
+// protected_symlinks rule says, whatever the machine's setting. Nothing is written when the text
+// holds a character that the code page cannot hold, or when the name is not a plain file. Every
+// failure after the file could be created names the system's reason, and leaves no temporary file
+// behind. After a failure for which textSaved() holds, the new text is in the file. `saved`, when
+// given, receives the identity of the file as written.
 std::optional<FileError> saveArticleFile(const QString &fileName, QStringView text, FileIdentity *saved = nullptr);
+
+// A copy of a file's old text that a save in place left behind, because it was killed, or the
+// machine stopped, while it wrote the file: the file may hold part of the new text and part of the
+// old one, and the copy holds all of the old text.
+struct LeftoverCopy {
+    QString copyPath;
+    QString fileName;       // the file whose old text it holds; empty when the copy does not say
+    bool fileWhole = false; // the file holds a complete text again, and the copy is no longer needed
+};
+
+// The copies left behind for that file (beside it and in the state folder), or all those in that
+// folder. Copies that a running save still holds are not among them.
+std::vector<LeftoverCopy> findLeftoverCopies(const QString &fileOrFolder);
+
+// Removes the copy if its file is whole, as looked at again now; false when the copy is kept.
+bool removeLeftoverCopy(const LeftoverCopy &copy);
+
+// Creates the folder and those missing above it, each for the user alone, but never inside a
+// folder of another user: root with a user's HOME (sudo -E, su -m) would otherwise leave folders
+// in that home that lock its owner out. A sticky folder that everyone shares (/tmp) is no one's
+// own. Nothing on success, or why not.
+std::optional<QString> makeOwnFolder(const QString &folder);
 
 // The program's own folder for what it keeps of the user's text: the drafts of unsaved text, and
 // the copy of a file's old text while it is written in place, when the file's own folder takes no

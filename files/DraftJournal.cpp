@@ -465,28 +465,6 @@ QByteArray baseHash(QByteArrayView bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
-namespace {
-
-// Creates the folder and the missing ones above it, each for this user alone: mkdir's mode is
-// narrowed by the umask, and a umask can take the owner's own rights too.
-bool makeFolders(const QByteArray &path)
-{
-    if (::mkdir(path.constData(), 0700) == 0)
-        return ::chmod(path.constData(), 0700) == 0;
-    if (errno == EEXIST)
-        return true;
-    if (errno != ENOENT)
-        return false;
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash <= 0 || !makeFolders(path.left(slash)))
-        return false;
-    if (::mkdir(path.constData(), 0700) == 0)
-        return ::chmod(path.constData(), 0700) == 0;
-    return errno == EEXIST;
-}
-
-} // namespace
-
 std::optional<QString> checkFolder(const QString &folder, bool create)
 {
     if (folder.isEmpty())
@@ -497,11 +475,9 @@ std::optional<QString> checkFolder(const QString &folder, bool create)
     if (::lstat(path.constData(), &status) != 0) {
         if (errno != ENOENT || !create)
             return folder + QStringLiteral(": ") + systemReason(errno);
-        const QString parent = QFileInfo(folder).path();
-        if (!makeFolders(QFile::encodeName(parent)))
-            return QStringLiteral("cannot create ") + parent;
-        if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-            return folder + QStringLiteral(": ") + systemReason(errno);
+        // Never in a home of another user's (root with that user's HOME), which would lock them out.
+        if (const std::optional<QString> refused = ArticleFile::makeOwnFolder(folder))
+            return folder + QStringLiteral(": ") + *refused;
         if (::lstat(path.constData(), &status) != 0)
             return folder + QStringLiteral(": ") + systemReason(errno);
         // A umask may have taken the owner's own rights; the checks below want 0700 exactly.

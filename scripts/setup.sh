@@ -10,6 +10,7 @@ vellora_packages=(
     xvfb xauth xdotool x11-xkb-utils x11-utils dbus-daemon openbox
     desktop-file-utils appstream groff-base python3
     acl attr
+    e2fsprogs libcap2-bin mount
     clang libclang-rt-14-dev llvm-14
 )
 

@@ -7,9 +7,12 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QElapsedTimer>
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -166,6 +169,14 @@ bool mountTinyDisk(const QString &folder, int kilobytes)
            ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) == 0;
 }
 
+// In a child process: the file mounted on the name, in a mount namespace of its own.
+bool bindMountFile(const QString &file, const QString &name)
+{
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount(QFile::encodeName(file).constData(), QFile::encodeName(name).constData(), nullptr, MS_BIND,
+                   nullptr) == 0;
+}
+
 bool canMountTinyDisk(const QString &folder)
 {
     return inChildProcess([&] {
@@ -185,6 +196,33 @@ void fillDisk(const QString &folder)
     const QByteArray block(4096, 'f');
     while (filler.write(block) > 0) {
     }
+}
+
+// Runs a program from a child process, where QProcess is not to be used; false when it fails.
+bool runInChild(const QList<QByteArray> &arguments)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::vector<char *> argv;
+        for (const QByteArray &argument : arguments)
+            argv.push_back(const_cast<char *>(argument.constData()));
+        argv.push_back(nullptr);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// In a child process: the image mounted on the folder through a loop device, in a mount namespace of
+// its own (the loop device goes when the namespace does).
+bool mountImage(const QString &image, const QString &folder)
+{
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           runInChild({"mount", "-o", "loop", QFile::encodeName(image), QFile::encodeName(folder)});
 }
 
 struct Node {
@@ -233,6 +271,7 @@ struct FileState {
     quint64 links = 0;
     QByteArray accessList;                   // getfacl's listing
     QMap<QByteArray, QByteArray> attributes; // every extended attribute, access lists among them
+    QByteArray inodeFlags;                   // lsattr's listing
 };
 
 FileState stateOf(const QString &path)
@@ -249,6 +288,7 @@ FileState stateOf(const QString &path)
     state.inode = status.st_ino;
     state.links = status.st_nlink;
     runTool(QStringLiteral("getfacl"), {QStringLiteral("-cpn"), path}, &state.accessList);
+    runTool(QStringLiteral("lsattr"), {QStringLiteral("-d"), path}, &state.inodeFlags);
     QByteArray names(65536, '\0');
     const ssize_t size = ::listxattr(name.constData(), names.data(), size_t(names.size()));
     for (const QByteArray &attribute : names.first(qMax<ssize_t>(size, 0)).split('\0')) {
@@ -306,7 +346,17 @@ private slots:
     void saveChangesOnlyTheBytes();
     void plantedLinksAreNotFollowed_data();
     void plantedLinksAreNotFollowed();
+    void plantedFolderLinksAreNotFollowed_data();
+    void plantedFolderLinksAreNotFollowed();
     void linkSwappedInDuringSavesIsNeverWritten();
+    void pipeSwappedInNeverHolds();
+    void writeOnlyFileWithoutReservedRoom_data();
+    void writeOnlyFileWithoutReservedRoom();
+    void newFileInAnAppendOnlyFolder();
+    void leftoverCopyOfAKilledSave_data();
+    void leftoverCopyOfAKilledSave();
+    void foldersAreMadeOnlyInTheSaversOwn_data();
+    void foldersAreMadeOnlyInTheSaversOwn();
     void fileRewrittenWhileReadIsNeverMixed();
     void staleTemporariesGo();
     void namesAreShownVerbatim_data();
@@ -958,6 +1008,52 @@ void tst_ArticleFile::saveChangesOnlyTheBytes_data()
                                                                     << "member" << true << QString();
     QTest::newRow("folder that takes no new file") << "read-only folder"
                                                    << "owner" << true << QString();
+    // A new file takes an access list from such a folder, which the saved file must not have.
+    QTest::newRow("no access list in a folder with a default one, saved by root") << "default access list"
+                                                                                   << "root" << false << QString();
+    QTest::newRow("no access list in a folder with a default one, saved by the owner")
+        << "default access list"
+        << "owner" << false << QString();
+    // Writing a file clears its set-id bits and its capability; they are given back after the write.
+    QTest::newRow("set-user-ID bit, saved by root") << "set-user-ID"
+                                                    << "root" << false << QString();
+    QTest::newRow("set-user-ID bit, saved by the owner") << "set-user-ID"
+                                                         << "owner" << false << QString();
+    QTest::newRow("set-group-ID bit and a hard link, saved by the owner") << "set-group-ID, hard link"
+                                                                          << "owner" << true << QString();
+    QTest::newRow("colleague's set-group-ID file, saved by a member")
+        << "colleague's set-group-ID"
+        << "member" << true
+        << ": writing it clears its set-group-ID bit, which only its owner may set again; nothing was written";
+    QTest::newRow("file capability, saved by root") << "capability"
+                                                    << "root" << false << QString();
+    QTest::newRow("file capability and a hard link, saved by root") << "capability, hard link"
+                                                                    << "root" << true << QString();
+    QTest::newRow("file capability, saved by the owner")
+        << "capability"
+        << "owner" << true
+        << ": writing it takes away its file capability (security.capability), which only an administrator may "
+           "give back; nothing was written";
+    QTest::newRow("inode flags, saved by root") << "inode flags"
+                                                << "root" << false << QString();
+    QTest::newRow("inode flags, saved by the owner") << "inode flags"
+                                                     << "owner" << false << QString();
+    // A file that is a mount point of its own (a container's configuration) cannot be replaced.
+    QTest::newRow("bind-mounted file, saved by root") << "bind mount"
+                                                      << "root" << true << QString();
+    QTest::newRow("bind-mounted file, saved by the owner") << "bind mount"
+                                                           << "owner" << true << QString();
+    // A folder that lets no file be renamed or removed: the copy of the old text goes to the state
+    // folder, which must be the saver's own.
+    QTest::newRow("append-only folder, saved by the owner") << "append-only folder"
+                                                            << "owner" << true << QString();
+    QTest::newRow("append-only folder, saved by root with another user's state folder")
+        << "append-only folder"
+        << "root" << true
+        << ": it has to be written in place, and a copy of its old text could not be made first (%state belongs "
+           "to another user); the file on disk is unchanged";
+    QTest::newRow("folder that may be written but not read") << "unreadable folder"
+                                                             << "owner" << false << QString();
 }
 
 void tst_ArticleFile::saveChangesOnlyTheBytes()
@@ -1018,14 +1114,62 @@ void tst_ArticleFile::saveChangesOnlyTheBytes()
         QVERIFY(chmodName(name, 0644));
         QVERIFY(chownName(folder, OrdinaryUser, OrdinaryUsersGroup));
         QVERIFY(chmodName(folder, 0555));
+    } else if (kind == QLatin1String("default access list")) {
+        if (!runTool(QStringLiteral("setfacl"),
+                     {QStringLiteral("-d"), QStringLiteral("-m"), QStringLiteral("u:%1:rwx").arg(Reviewer), folder}))
+            QSKIP("this file system takes no access lists, or setfacl is missing");
+    } else if (kind == QLatin1String("set-user-ID")) {
+        QVERIFY(chmodName(name, 04750));
+    } else if (kind == QLatin1String("set-group-ID, hard link")) {
+        QVERIFY(chmodName(name, 02750));
+        QCOMPARE(::link(QFile::encodeName(name).constData(), QFile::encodeName(otherName).constData()), 0);
+    } else if (kind == QLatin1String("colleague's set-group-ID")) {
+        QVERIFY(chownName(folder, OtherOwner, SharedGroup));
+        QVERIFY(chmodName(folder, 02770));
+        QVERIFY(chmodName(name, 02770));
+    } else if (kind.startsWith(QLatin1String("capability"))) {
+        if (!runTool(QStringLiteral("setcap"), {QStringLiteral("cap_net_raw+ep"), name}))
+            QSKIP("this file system takes no file capabilities, or setcap is missing (Debian's libcap2-bin)");
+        if (kind.endsWith(QLatin1String("hard link")))
+            QCOMPARE(::link(QFile::encodeName(name).constData(), QFile::encodeName(otherName).constData()), 0);
+    } else if (kind == QLatin1String("inode flags")) {
+        // No dump, no access times, synchronous writes: none of them goes to a new file by itself.
+        if (!runTool(QStringLiteral("chattr"), {QStringLiteral("+dAS"), name}))
+            QSKIP("this file system has no inode flags, or chattr is missing (Debian's e2fsprogs)");
+    } else if (kind == QLatin1String("append-only folder")) {
+        if (!runTool(QStringLiteral("chattr"), {QStringLiteral("+a"), folder}))
+            QSKIP("this file system has no append-only folders, or chattr is missing (Debian's e2fsprogs)");
+    } else if (kind == QLatin1String("unreadable folder")) {
+        QVERIFY(chownName(folder, OrdinaryUser, OrdinaryUsersGroup));
+        QVERIFY(chmodName(folder, 0300));
     }
-    const FileState before = stateOf(name);
+    const auto appendOnlyNoMore = qScopeGuard([&] {
+        if (kind == QLatin1String("append-only folder"))
+            runTool(QStringLiteral("chattr"), {QStringLiteral("-a"), folder});
+    });
+    // A bind mount: the file lives elsewhere and is mounted on the name, in the saver's own view.
+    const bool bindMount = kind == QLatin1String("bind mount");
+    const QString mountedFile = path(QStringLiteral("mounted.txt"));
+    const QString checked = bindMount ? mountedFile : name; // the file whose state is compared
+    if (bindMount) {
+        QVERIFY(QFile::rename(name, mountedFile));
+        QVERIFY(writeBytes(name, QByteArray()));
+        const SaveOutcome canMount = inChildProcess([&] {
+            SaveOutcome seen;
+            seen.ran = bindMountFile(mountedFile, name);
+            return seen;
+        });
+        if (!canMount.ran)
+            QSKIP("bind mounts need root in a mount namespace of its own, which this machine does not allow");
+    }
+    const FileState before = stateOf(checked);
     const QStringList entriesBefore = entriesOf(folder);
 
     const QString text = QStringLiteral("new text\r\n\u00e9");
     const auto save = [&] {
         SaveOutcome seen;
-        seen.ran = saver == QLatin1String("root") || becomeOrdinaryUser();
+        seen.ran = (!bindMount || bindMountFile(mountedFile, name)) &&
+                   (saver == QLatin1String("root") || becomeOrdinaryUser());
         qputenv("XDG_STATE_HOME", QFile::encodeName(stateHome));
         if (seen.ran)
             seen.error = saveArticleFile(name, text);
@@ -1033,7 +1177,9 @@ void tst_ArticleFile::saveChangesOnlyTheBytes()
     };
     const SaveOutcome outcome = inChildProcess(save);
     QVERIFY2(outcome.ran, "could not take the ordinary user's ids");
-    const FileState after = stateOf(name);
+    const FileState after = stateOf(checked);
+    if (kind == QLatin1String("append-only folder"))
+        QVERIFY(runTool(QStringLiteral("chattr"), {QStringLiteral("-a"), folder}));
     QVERIFY(chmodName(folder, 0755));
 
     if (refusal.isEmpty()) {
@@ -1041,14 +1187,18 @@ void tst_ArticleFile::saveChangesOnlyTheBytes()
         QCOMPARE(after.bytes, QByteArray("new text\r\n\xe9"));
     } else {
         QVERIFY(outcome.error);
-        QCOMPARE(outcome.error->message, QStringLiteral("Cannot save file ") + name + refusal);
+        QCOMPARE(outcome.error->message,
+                 QStringLiteral("Cannot save file ") + name + QString(refusal).replace(QStringLiteral("%state"), stateHome));
         QCOMPARE(after.bytes, before.bytes);
     }
+    if (bindMount)
+        QCOMPARE(readBytes(name), QByteArray()); // the mount point itself, under the mount
     QCOMPARE(after.owner, before.owner);
     QCOMPARE(after.group, before.group);
     QCOMPARE(after.mode, before.mode);
     QCOMPARE(after.accessList, before.accessList);
     QCOMPARE(after.attributes, before.attributes);
+    QCOMPARE(after.inodeFlags, before.inodeFlags);
     QCOMPARE(after.links, before.links);
     if (sameFile)
         QCOMPARE(after.inode, before.inode);
@@ -1130,6 +1280,385 @@ void tst_ArticleFile::plantedLinksAreNotFollowed()
     if (!dangling)
         QCOMPARE(readBytes(target), secret);
     QCOMPARE(entriesOf(shared), QStringList{QStringLiteral("notes.txt")});
+}
+
+// The shared-folder rule holds for every link on the path, not only for the last one: with the
+// kernel's own rule off, a link planted one folder up would lead root's save anywhere.
+void tst_ArticleFile::plantedFolderLinksAreNotFollowed_data()
+{
+    QTest::addColumn<QString>("linkOwner"); // "other", "saver", "folder owner"
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<bool>("throughASecondLink"); // the saver's own link that leads to the planted one
+    QTest::addColumn<bool>("followed");
+
+    QTest::newRow("another user's link to a folder") << "other" << 01777 << false << false;
+    QTest::newRow("the saver's link leading to another user's") << "other" << 01777 << true << false;
+    QTest::newRow("the saver's own link to a folder") << "saver" << 01777 << false << true;
+    QTest::newRow("the folder owner's link to a folder") << "folder owner" << 01777 << false << true;
+    QTest::newRow("another user's link in a folder that is not sticky") << "other" << 0777 << false << true;
+}
+
+void tst_ArticleFile::plantedFolderLinksAreNotFollowed()
+{
+    QFETCH(QString, linkOwner);
+    QFETCH(int, folderMode);
+    QFETCH(bool, throughASecondLink);
+    QFETCH(bool, followed);
+    if (!isRoot())
+        QSKIP("planting a link of another user needs root");
+
+    QVERIFY(chmodName(m_dir->path(), 0755));
+    const QString shared = path(QStringLiteral("shared"));
+    QVERIFY(QDir().mkdir(shared));
+    QVERIFY(chownName(shared, FolderOwner, FolderOwner));
+    QVERIFY(chmodName(shared, mode_t(folderMode)));
+    const QString privateFolder = path(QStringLiteral("private"));
+    QVERIFY(QDir().mkdir(privateFolder));
+    const QString target = privateFolder + QStringLiteral("/target.txt");
+    const QByteArray secret("root's own text\r\n");
+    QVERIFY(writeBytes(target, secret));
+    const QString planted = shared + QStringLiteral("/evil");
+    QVERIFY(QFile::link(privateFolder, planted));
+    const uid_t owner = linkOwner == QLatin1String("other")   ? OtherOwner
+                        : linkOwner == QLatin1String("saver") ? 0
+                                                              : FolderOwner;
+    QVERIFY(chownName(planted, owner, owner));
+    QString name = planted + QStringLiteral("/target.txt");
+    if (throughASecondLink) {
+        QVERIFY(QFile::link(QStringLiteral("evil"), shared + QStringLiteral("/mine")));
+        name = shared + QStringLiteral("/mine/target.txt");
+    }
+
+    const std::optional<FileError> error = saveArticleFile(name, u"planted");
+    if (followed) {
+        QVERIFY2(!error, error ? qPrintable(error->message) : "");
+        QCOMPARE(readBytes(target), QByteArray("planted"));
+        return;
+    }
+    QVERIFY(error);
+    QCOMPARE(error->kind, FileError::Kind::LinkNotFollowed);
+    QCOMPARE(error->message, QStringLiteral("Cannot save file ") + name + QStringLiteral(": the folder ") + planted +
+                                 QStringLiteral(" on its path is a symbolic link in the shared folder ") + shared +
+                                 QStringLiteral(" that belongs neither to you nor to the folder's owner, and such a "
+                                                "link is not followed; nothing was written"));
+    QCOMPARE(readBytes(target), secret);
+    QCOMPARE(entriesOf(privateFolder), QStringList{QStringLiteral("target.txt")});
+}
+
+// Another user swaps a named pipe in for the file while it is opened and saved: nothing waits for
+// someone to write to the pipe, and the pipe is never taken for the file.
+void tst_ArticleFile::pipeSwappedInNeverHolds()
+{
+    const QByteArray name = QFile::encodeName(path(QStringLiteral("article.txt")));
+    const QByteArray pipe = QFile::encodeName(path(QStringLiteral(".pipe")));
+    const QByteArray plain = QFile::encodeName(path(QStringLiteral(".plain")));
+    QVERIFY(writeBytes(QFile::decodeName(name), "first"));
+
+    const SaveOutcome outcome = inChildProcess([&] {
+        SaveOutcome seen;
+        ::alarm(120); // a wait on the pipe ends the child, and the test fails
+        std::atomic<bool> stop = false;
+        std::thread swapper([&] {
+            while (!stop) {
+                // Mostly a plain file, so that saves and opens get past their first look.
+                if (::mkfifo(pipe.constData(), 0666) == 0)
+                    ::rename(pipe.constData(), name.constData());
+                std::this_thread::yield();
+                const int fd = ::open(plain.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+                if (fd >= 0) {
+                    ::close(fd);
+                    ::rename(plain.constData(), name.constData());
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+        });
+        QElapsedTimer running;
+        running.start();
+        for (int round = 0; running.elapsed() < 3000; ++round) {
+            const std::optional<FileError> error =
+                round % 2 ? saveArticleFile(QFile::decodeName(name), u"saved") : loadArticleFile(QFile::decodeName(name)).error;
+            const bool expected = !error || error->kind == FileError::Kind::CannotOpen ||
+                                  error->kind == FileError::Kind::NotPlainFile ||
+                                  error->kind == FileError::Kind::ChangedWhileSaved;
+            if (!expected && !seen.error)
+                seen.error = error;
+        }
+        stop = true;
+        swapper.join();
+        seen.ran = true;
+        return seen;
+    });
+    QVERIFY2(outcome.ran, "Open or Save waited on the pipe");
+    QVERIFY2(!outcome.error, outcome.error ? qPrintable(outcome.error->message) : "");
+}
+
+// A colleague's file that the saver may write but not read, on a file system that cannot reserve
+// room (ext2, ext4 without extents): the room is made by writing past the old end first, so that a
+// disk too full for the new text refuses the save and the colleague's text stays whole.
+void tst_ArticleFile::writeOnlyFileWithoutReservedRoom_data()
+{
+    QTest::addColumn<QList<QByteArray>>("makeFileSystem");
+    QTest::addColumn<bool>("diskFull");
+
+    const QList<QByteArray> ext2 = {"mkfs.ext2", "-q", "-F"};
+    const QList<QByteArray> ext4WithoutExtents = {"mkfs.ext4", "-q", "-F", "-O", "^extent,^64bit"};
+    QTest::newRow("ext2, room enough") << ext2 << false;
+    QTest::newRow("ext2, disk too full") << ext2 << true;
+    QTest::newRow("ext4 without extents, room enough") << ext4WithoutExtents << false;
+    QTest::newRow("ext4 without extents, disk too full") << ext4WithoutExtents << true;
+}
+
+void tst_ArticleFile::writeOnlyFileWithoutReservedRoom()
+{
+    QFETCH(QList<QByteArray>, makeFileSystem);
+    QFETCH(bool, diskFull);
+    if (!isRoot())
+        QSKIP("mounting a file system of its own needs root");
+    const QString image = path(QStringLiteral("disk.img"));
+    QFile imageFile(image);
+    QVERIFY(imageFile.open(QIODevice::WriteOnly) && imageFile.resize(8 * 1024 * 1024));
+    imageFile.close();
+    if (!runInChild(makeFileSystem + QList<QByteArray>{QFile::encodeName(image)}))
+        QSKIP("mkfs.ext2 or mkfs.ext4 is missing (Debian's e2fsprogs)");
+    QVERIFY(chmodName(m_dir->path(), 0755));
+    const QString disk = path(QStringLiteral("disk"));
+    QVERIFY(QDir().mkdir(disk));
+    const QString folder = disk + QStringLiteral("/work");
+    const QString name = folder + QStringLiteral("/article.txt");
+    const QByteArray old(1'000'000, 'o');
+    const QString text(2'621'440, QLatin1Char('n'));
+
+    const SaveOutcome outcome = inChildProcess([&] {
+        SaveOutcome seen;
+        if (!mountImage(image, disk)) {
+            seen.error = FileError{FileError::Kind::CannotOpen, QStringLiteral("no loop device")};
+            return seen;
+        }
+        seen.ran = QDir().mkdir(folder) && chownName(folder, OtherOwner, SharedGroup) && chmodName(folder, 02770) &&
+                   writeBytes(name, old) && chownName(name, OtherOwner, SharedGroup) && chmodName(name, 0620);
+        if (diskFull) {
+            // Room for less than the new text needs beyond the old one.
+            fillDisk(disk);
+            QFile filler(disk + QStringLiteral("/filler"));
+            seen.ran = seen.ran && filler.resize(filler.size() - 512 * 1024);
+        }
+        if (!seen.ran)
+            return seen;
+        const SaveOutcome saved = inChildProcess([&] {
+            SaveOutcome member;
+            member.ran = becomeOrdinaryUser();
+            if (member.ran)
+                member.error = saveArticleFile(name, text);
+            return member;
+        });
+        seen.ran = saved.ran;
+        seen.error = saved.error;
+        seen.bytes = readBytes(name);
+        seen.entries = entriesOf(folder);
+        return seen;
+    });
+    if (!outcome.ran && outcome.error && outcome.error->message == QLatin1String("no loop device"))
+        QSKIP("no loop device can be mounted here");
+    QVERIFY2(outcome.ran, "could not set up the file system or take the ordinary user's ids");
+    QCOMPARE(outcome.entries, QStringList{QStringLiteral("article.txt")});
+    if (!diskFull) {
+        QVERIFY2(!outcome.error, outcome.error ? qPrintable(outcome.error->message) : "");
+        QCOMPARE(outcome.bytes, QByteArray(text.size(), 'n'));
+        return;
+    }
+    QVERIFY(outcome.error);
+    QCOMPARE(outcome.error->message, QStringLiteral("Cannot write file ") + name + QStringLiteral(" (") +
+                                         reason(ENOSPC) + QStringLiteral("); the file on disk is unchanged"));
+    QCOMPARE(outcome.bytes.size(), old.size());
+    QVERIFY(outcome.bytes == old);
+}
+
+// A folder that takes new files but lets none be renamed or removed: a new file is written under its
+// own name, an existing one in place with the copy of its old text in the state folder, and nothing
+// else is left in the folder.
+void tst_ArticleFile::newFileInAnAppendOnlyFolder()
+{
+    if (!isRoot())
+        QSKIP("only root can make a folder append-only");
+    const QString folder = path(QStringLiteral("log"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString existing = folder + QStringLiteral("/old.txt");
+    QVERIFY(writeBytes(existing, "old text"));
+    if (!runTool(QStringLiteral("chattr"), {QStringLiteral("+a"), folder}))
+        QSKIP("this file system has no append-only folders, or chattr is missing (Debian's e2fsprogs)");
+    const auto appendOnlyNoMore =
+        qScopeGuard([&] { runTool(QStringLiteral("chattr"), {QStringLiteral("-a"), folder}); });
+    const QString stateHome = path(QStringLiteral("state"));
+    const QByteArray previousState = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(stateHome));
+    const auto stateBack = qScopeGuard([&] { qputenv("XDG_STATE_HOME", previousState); });
+
+    const QString fresh = folder + QStringLiteral("/new.txt");
+    VERIFY_SAVED(saveArticleFile(fresh, u"new text"));
+    VERIFY_SAVED(saveArticleFile(existing, u"newer text"));
+    QCOMPARE(readBytes(fresh), QByteArray("new text"));
+    QCOMPARE(readBytes(existing), QByteArray("newer text"));
+    QCOMPARE(entriesOf(folder), (QStringList{QStringLiteral("new.txt"), QStringLiteral("old.txt")}));
+    QCOMPARE(entriesOf(stateHome + QStringLiteral("/vellora-dtp")), QStringList());
+}
+
+// A save in place that is killed part way leaves the copy of the old text. It is found again for
+// its file and in its folder, says whether the file is whole, stays while it is not, and goes once
+// the file is whole again: when the old text is put back, or when a save has written the file.
+void tst_ArticleFile::leftoverCopyOfAKilledSave_data()
+{
+    QTest::addColumn<QString>("why");  // why the save is made in place
+    QTest::addColumn<QString>("then"); // "saved again", "old text put back"
+
+    QTest::newRow("second hard link, saved again") << "hard link"
+                                                   << "saved again";
+    QTest::newRow("second hard link, old text put back") << "hard link"
+                                                         << "old text put back";
+    QTest::newRow("folder that takes no new file, saved again") << "read-only folder"
+                                                                << "saved again";
+}
+
+void tst_ArticleFile::leftoverCopyOfAKilledSave()
+{
+    QFETCH(QString, why);
+    QFETCH(QString, then);
+    if (!isRoot())
+        QSKIP("the copy in the state folder needs a folder of another owner");
+    QVERIFY(chmodName(m_dir->path(), 0755));
+    const QString folder = path(QStringLiteral("work"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString name = folder + QStringLiteral("/article.txt");
+    const QByteArray old(1024 * 1024, 'o');
+    QVERIFY(writeBytes(name, old));
+    const bool inState = why == QLatin1String("read-only folder");
+    const QString stateHome = path(QStringLiteral("state"));
+    QVERIFY(QDir().mkdir(stateHome));
+    QVERIFY(chownName(stateHome, OrdinaryUser, OrdinaryUsersGroup));
+    QVERIFY(chmodName(stateHome, 0700));
+    if (inState) {
+        QVERIFY(chownName(name, OrdinaryUser, OrdinaryUsersGroup));
+        QVERIFY(chownName(folder, OrdinaryUser, OrdinaryUsersGroup));
+        QVERIFY(chmodName(folder, 0555));
+    } else {
+        QCOMPARE(::link(QFile::encodeName(name).constData(),
+                        QFile::encodeName(folder + QStringLiteral("/second.txt")).constData()),
+                 0);
+    }
+    const QByteArray previousState = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(stateHome));
+    const auto stateBack = qScopeGuard([&] { qputenv("XDG_STATE_HOME", previousState); });
+    const QString copyFolder = inState ? stateHome + QStringLiteral("/vellora-dtp") : folder;
+    const auto copiesThere = [&] {
+        return entriesOf(copyFolder).filter(QRegularExpression(QStringLiteral("^\\.vellora-backup-[a-z0-9]{8}$")));
+    };
+    const auto saveAs = [&](const QString &text) {
+        SaveOutcome seen;
+        seen.ran = !inState || becomeOrdinaryUser();
+        if (seen.ran)
+            seen.error = saveArticleFile(name, text);
+        return seen;
+    };
+
+    // Killed as soon as the copy is there, while the new text is written.
+    const QString text(48 * 1024 * 1024, QLatin1Char('n'));
+    bool killed = false;
+    for (int attempt = 0; attempt < 10 && !killed; ++attempt) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            saveAs(text);
+            ::_exit(0);
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (!killed && waited.elapsed() < 20000 && ::waitpid(child, nullptr, WNOHANG) == 0) {
+            if (!copiesThere().isEmpty()) {
+                ::kill(child, SIGKILL);
+                killed = true;
+            }
+        }
+        ::waitpid(child, nullptr, 0);
+        if (!killed)
+            QVERIFY(writeBytes(name, old) || inState); // it finished first: the old text again
+    }
+    QVERIFY2(killed, "the save always finished before it could be killed");
+    const QStringList copies = copiesThere();
+    QCOMPARE(copies.size(), 1);
+    const QString copyPath = copyFolder + QLatin1Char('/') + copies.constFirst();
+    QCOMPARE(readBytes(copyPath), old);
+    const QByteArray now = readBytes(name);
+    const bool whole = now == old || now == QByteArray(text.size(), 'n');
+
+    std::vector<LeftoverCopy> found = findLeftoverCopies(name);
+    QCOMPARE(found.size(), size_t(1));
+    QCOMPARE(found.front().copyPath, copyPath);
+    QCOMPARE(found.front().fileName, name);
+    QCOMPARE(found.front().fileWhole, whole);
+    found = findLeftoverCopies(copyFolder);
+    QCOMPARE(found.size(), size_t(1));
+    QCOMPARE(found.front().copyPath, copyPath);
+    if (!whole) {
+        QVERIFY(!removeLeftoverCopy(found.front()));
+        QCOMPARE(copiesThere(), copies);
+    }
+
+    if (then == QLatin1String("old text put back")) {
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        QCOMPARE(file.write(old), old.size());
+        file.close();
+        found = findLeftoverCopies(name);
+        QCOMPARE(found.size(), size_t(1));
+        QVERIFY(found.front().fileWhole);
+        QVERIFY(removeLeftoverCopy(found.front()));
+    } else {
+        const SaveOutcome outcome = inChildProcess([&] { return saveAs(QStringLiteral("whole at last")); });
+        QVERIFY(outcome.ran);
+        QVERIFY2(!outcome.error, outcome.error ? qPrintable(outcome.error->message) : "");
+        QCOMPARE(readBytes(name), QByteArray("whole at last"));
+    }
+    QCOMPARE(copiesThere(), QStringList());
+    QVERIFY(findLeftoverCopies(name).empty());
+    QVERIFY(chmodName(folder, 0755));
+}
+
+// The state folder and those above it are made only inside the saver's own folders: root with a
+// user's HOME must not leave folders of root's in that user's home.
+void tst_ArticleFile::foldersAreMadeOnlyInTheSaversOwn_data()
+{
+    QTest::addColumn<uint>("homeOwner");
+    QTest::addColumn<int>("homeMode");
+    QTest::addColumn<bool>("made");
+
+    QTest::newRow("the saver's own home") << 0u << 0755 << true;
+    QTest::newRow("another user's home") << uint(OrdinaryUser) << 0755 << false;
+    QTest::newRow("another user's home that anyone may write in") << uint(OrdinaryUser) << 0777 << false;
+    QTest::newRow("a shared sticky folder") << uint(FolderOwner) << 01777 << true;
+}
+
+void tst_ArticleFile::foldersAreMadeOnlyInTheSaversOwn()
+{
+    QFETCH(uint, homeOwner);
+    QFETCH(int, homeMode);
+    QFETCH(bool, made);
+    if (!isRoot())
+        QSKIP("a home of another user needs root");
+    const QString home = path(QStringLiteral("home"));
+    QVERIFY(QDir().mkdir(home));
+    QVERIFY(chownName(home, homeOwner, homeOwner));
+    QVERIFY(chmodName(home, mode_t(homeMode)));
+    const QString state = home + QStringLiteral("/.local/state/vellora-dtp");
+
+    const std::optional<QString> refused = makeOwnFolder(state);
+    if (made) {
+        QVERIFY2(!refused, refused ? qPrintable(*refused) : "");
+        QCOMPARE(nodeAt(state, false).type, QStringLiteral("other")); // a folder
+        QCOMPARE(nodeAt(state, false).mode, mode_t(0700));
+        QCOMPARE(nodeAt(home + QStringLiteral("/.local"), false).owner, ::geteuid());
+        return;
+    }
+    QVERIFY(refused);
+    QCOMPARE(*refused, home + QStringLiteral(" belongs to another user"));
+    QCOMPARE(entriesOf(home), QStringList());
 }
 
 // Another user swaps a link in and out of the name while saves go on: whatever the timing, what

@@ -16,19 +16,25 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
 
+#include <fcntl.h>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using TestFiles::readBytes;
 using TestFiles::writeBytes;
@@ -175,6 +181,9 @@ private slots:
     void saveAfterOpenWritesWithoutAsking();
     void saveAfterAnotherProgramSavedAsks_data();
     void saveAfterAnotherProgramSavedAsks();
+    void saveNoticesWhatTookTheFilesPlace_data();
+    void saveNoticesWhatTookTheFilesPlace();
+    void leftoverCopyOfACutShortSaveIsShown();
     void untitledSaveRunsSaveAs();
     void saveAsOntoExistingFile_data();
     void saveAsOntoExistingFile();
@@ -494,6 +503,119 @@ void tst_DocumentCommands::saveAfterAnotherProgramSavedAsks()
     m_dialogs->questions.clear();
     window->document()->save();
     QVERIFY(m_dialogs->questions.isEmpty());
+}
+
+// What stands at the document's name when Save comes: the same file rewritten at the same size
+// with its modification time put back is another program's change all the same, and a folder or a
+// pipe in the file's place is refused with the reason, without offering to overwrite it.
+void tst_DocumentCommands::saveNoticesWhatTookTheFilesPlace_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("error"); // empty: Save asks the question instead
+
+    QTest::newRow("same size, modification time put back") << "same size" << QString();
+    QTest::newRow("a folder") << "folder" << ": a folder has taken the file's place; nothing was written";
+    QTest::newRow("a named pipe") << "pipe" << ": it is a named pipe, not a plain file; nothing was written";
+}
+
+void tst_DocumentCommands::saveNoticesWhatTookTheFilesPlace()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, error);
+    const QString file = path(QStringLiteral("a.txt"));
+    const QByteArray encoded = QFile::encodeName(file);
+    QVERIFY(writeBytes(file, "text"));
+    struct stat before = {};
+    QCOMPARE(::stat(encoded.constData(), &before), 0);
+    start();
+    MainWindow *window = m_windows->mainWindow();
+    m_dialogs->choices = {file};
+    window->document()->open();
+    QVERIFY(m_errors.isEmpty());
+    window->textArea->ReplaceSelection(QStringLiteral("mine "));
+
+    if (change == QLatin1String("same size")) {
+        QVERIFY(writeBytes(file, "TEXT"));
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, encoded.constData(), times, 0), 0);
+    } else {
+        QVERIFY(QFile::remove(file));
+        if (change == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(file));
+        else
+            QCOMPARE(::mkfifo(encoded.constData(), 0600), 0);
+    }
+    m_dialogs->answers = {FileDialogs::Answer::No};
+    window->document()->save();
+    QCOMPARE(window->windowTitle(), captionFor(file));
+    if (error.isEmpty()) {
+        QVERIFY(m_errors.isEmpty());
+        QCOMPARE(m_dialogs->questions, QStringList{FileDialogs::changedOnDiskQuestion(file)});
+        QCOMPARE(readBytes(file), QByteArray("TEXT"));
+        return;
+    }
+    QVERIFY(m_dialogs->questions.isEmpty());
+    QCOMPARE(m_errors.size(), 1);
+    QCOMPARE(m_errors.at(0).text, QStringLiteral("Cannot save file ") + file + error + QLatin1Char('.'));
+    QVERIFY(window->textArea->toPlainText().startsWith(QStringLiteral("mine ")));
+}
+
+// A save in place that was killed left the file half written and its old text in a copy: the next
+// start says where the old text is, and the button beside the message opens it.
+void tst_DocumentCommands::leftoverCopyOfACutShortSaveIsShown()
+{
+    const QString file = path(QStringLiteral("a.txt"));
+    const QByteArray old(1024 * 1024, 'o');
+    QVERIFY(writeBytes(file, old));
+    // A second name makes the save write the file in place.
+    QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(path(QStringLiteral("b.txt"))).constData()),
+             0);
+    const QStringList copyNames = {QStringLiteral(".vellora-backup-*")};
+    bool killed = false;
+    for (int attempt = 0; attempt < 10 && !killed; ++attempt) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ArticleFile::saveArticleFile(file, QString(48 * 1024 * 1024, QLatin1Char('n')));
+            ::_exit(0);
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (!killed && waited.elapsed() < 20000 && ::waitpid(child, nullptr, WNOHANG) == 0) {
+            if (!QDir(m_dir->path()).entryList(copyNames, QDir::Files | QDir::Hidden).isEmpty()) {
+                ::kill(child, SIGKILL);
+                killed = true;
+            }
+        }
+        ::waitpid(child, nullptr, 0);
+        if (!killed) {
+            QFile again(file); // it finished first: the old text again, in the same file
+            QVERIFY(again.open(QIODevice::ReadWrite | QIODevice::Truncate) && again.write(old) == old.size());
+        }
+    }
+    QVERIFY2(killed, "the save always finished before it could be killed");
+    {
+        // However far the write had come: the new text's start over the old text.
+        QFile half(file);
+        QVERIFY(half.open(QIODevice::ReadWrite) && half.write("nnnn") == 4);
+    }
+    const QStringList copies = QDir(m_dir->path()).entryList(copyNames, QDir::Files | QDir::Hidden);
+    QCOMPARE(copies.size(), 1);
+    const QString copy = path(copies.constFirst());
+
+    start({QStringLiteral("vellora-dtp"), file});
+    MainWindow *window = m_windows->mainWindow();
+    window->document()->finishLoading();
+    window->document()->lookForLeftoverCopies();
+    QCOMPARE(window->statusBar()->currentMessage(),
+             QStringLiteral("A save of ") + file + QStringLiteral(" was cut short; its former text is kept in ") + copy);
+    auto *openCopy = window->findChild<QAbstractButton *>(QStringLiteral("OpenFormerText1"));
+    QVERIFY(openCopy);
+    openCopy->click();
+    window->document()->finishLoading();
+    QVERIFY(m_errors.isEmpty());
+    QCOMPARE(window->document()->fileName(), copy);
+    QCOMPARE(text(), QString(old.size(), QLatin1Char('o')));
+    QCOMPARE(readBytes(copy), old);
 }
 
 void tst_DocumentCommands::untitledSaveRunsSaveAs()
