@@ -108,7 +108,7 @@ class WordReader
 public:
     WordReader(QStringView line, int from, int to) : m_line(line), m_from(from), m_to(to) {}
 
-    QList<Word> read()
+    QList<Word> read(const QList<Span> *givenSpans = nullptr)
     {
         const int size = int(m_line.size());
         // A partial read begins and ends at a blank or a tag's edge near the window, so that no
@@ -119,11 +119,21 @@ public:
         int scanTo = m_to;
         for (int steps = 0; scanTo < size && steps < EdgeSearch && !isEdge(m_line[scanTo]); ++steps)
             ++scanTo;
-        const bool mayHoldMarkup = m_line.contains(QLatin1Char('<')) || m_line.contains(QLatin1Char('&'));
-        const QList<Span> spans = !mayHoldMarkup           ? QList<Span>()
-                                  : scanFrom == 0 && scanTo == size ? MarkupReader::readLine(m_line)
-                                                                    : MarkupReader::readLine(m_line, scanFrom, scanTo);
-        qsizetype nextSpan = 0;
+        QList<Span> readSpans;
+        if (!givenSpans) {
+            const bool mayHoldMarkup = m_line.contains(QLatin1Char('<')) || m_line.contains(QLatin1Char('&'));
+            if (mayHoldMarkup) {
+                readSpans = scanFrom == 0 && scanTo == size ? MarkupReader::readLine(m_line)
+                                                            : MarkupReader::readLine(m_line, scanFrom, scanTo);
+            }
+        }
+        const QList<Span> &spans = givenSpans ? *givenSpans : readSpans;
+        // The first span that reaches into the stretch; one cut by its start is skipped whole.
+        qsizetype nextSpan = std::partition_point(spans.begin(), spans.end(), [scanFrom](const Span &span) {
+                                 return span.start + span.length <= scanFrom;
+                             }) - spans.begin();
+        if (nextSpan < spans.size() && spans.at(nextSpan).start < scanFrom)
+            scanFrom = spans.at(nextSpan).start;
         for (int at = scanFrom; at < scanTo;) {
             Unit unit;
             unit.start = at;
@@ -265,6 +275,15 @@ QList<Word> readWords(QStringView line, int from, int to)
     if (from == to)
         return {};
     return WordReader(line, from, to).read();
+}
+
+QList<Word> readWords(QStringView line, int from, int to, const QList<MarkupReader::Span> &spans)
+{
+    from = qBound(0, from, int(line.size()));
+    to = qBound(from, to, int(line.size()));
+    if (from == to)
+        return {};
+    return WordReader(line, from, to).read(&spans);
 }
 
 } // namespace ArticleWords

@@ -5,6 +5,8 @@
 // same words from here. A line is read alone, as every tag stands on one line.
 #pragma once
 
+#include "MarkupReader.h"
+
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -46,5 +48,9 @@ QList<Word> readWords(QStringView line);
 // Only the words with a character in [from, to); the markup is still read from the line's start.
 // For a line too long to read whole on every paint.
 QList<Word> readWords(QStringView line, int from, int to);
+// The same with the line's markup already read (MarkupReader::readLine of the line, whole or over
+// a stretch that holds [from, to) and a word's length around it), as the painter of the screen
+// has it: reading a long line's markup again would cost more than its words.
+QList<Word> readWords(QStringView line, int from, int to, const QList<MarkupReader::Span> &spans);
 
 } // namespace ArticleWords

@@ -20,17 +20,19 @@ bool isCheckable(const ArticleWords::Word &word)
     return letters > 1;
 }
 
-QList<ArticleWords::Word> wordsToCheck(QStringView line, int from, int to)
+QList<ArticleWords::Word> wordsToCheck(QStringView line, int from, int to, const QList<MarkupReader::Span> *spans)
 {
-    QList<ArticleWords::Word> words = ArticleWords::readWords(line, from, to);
+    QList<ArticleWords::Word> words =
+        spans ? ArticleWords::readWords(line, from, to, *spans) : ArticleWords::readWords(line, from, to);
     words.removeIf([](const ArticleWords::Word &word) { return !isCheckable(word); });
     return words;
 }
 
-QList<Misspelling> misspellings(QStringView line, int from, int to, const std::function<bool(QStringView)> &isCorrect)
+QList<Misspelling> misspellings(QStringView line, int from, int to, const std::function<bool(QStringView)> &isCorrect,
+                                const QList<MarkupReader::Span> *spans)
 {
     QList<Misspelling> found;
-    for (const ArticleWords::Word &word : wordsToCheck(line, from, to)) {
+    for (const ArticleWords::Word &word : wordsToCheck(line, from, to, spans)) {
         if (!isCorrect(word.text))
             found.append(Misspelling{word.start, word.end - word.start});
     }

@@ -24,12 +24,14 @@ struct Misspelling {
 // letter, not part of an address, file name or URL, and with no entity that cannot be read.
 bool isCheckable(const ArticleWords::Word &word);
 
-// The checkable words of the line with a character in [from, to).
-QList<ArticleWords::Word> wordsToCheck(QStringView line, int from, int to);
+// The checkable words of the line with a character in [from, to); with the line's markup when it
+// has been read already (see ArticleWords::readWords).
+QList<ArticleWords::Word> wordsToCheck(QStringView line, int from, int to,
+                                       const QList<MarkupReader::Span> *spans = nullptr);
 
 // The words of the line in [from, to) that isCorrect refuses, in order.
-QList<Misspelling> misspellings(QStringView line, int from, int to,
-                                const std::function<bool(QStringView)> &isCorrect);
+QList<Misspelling> misspellings(QStringView line, int from, int to, const std::function<bool(QStringView)> &isCorrect,
+                                const QList<MarkupReader::Span> *spans = nullptr);
 
 // The misspellings to show with the caret at that place in the line (-1: not in the line): the
 // word that the caret is in or just after is still being typed, and is not marked until the caret

@@ -91,6 +91,9 @@ void TestArticleWords::words()
     QFETCH(QString, line);
     QFETCH(QStringList, expected);
     QCOMPARE(describe(line), expected);
+    // The painter's markup, read once for the line, gives the same words.
+    QCOMPARE(ArticleWords::readWords(line, 0, int(line.size()), MarkupReader::readLine(line)),
+             ArticleWords::readWords(line));
 }
 
 void TestArticleWords::entityPositionsMapBack()
@@ -134,7 +137,13 @@ void TestArticleWords::window()
     QFETCH(int, from);
     QFETCH(int, to);
     QFETCH(QStringList, expected);
-    QCOMPARE(describe(u"alpha <b x=y>beta</b> AT&amp;T gamma", from, to), expected);
+    const QString line = QStringLiteral("alpha <b x=y>beta</b> AT&amp;T gamma");
+    QCOMPARE(describe(line, from, to), expected);
+    QCOMPARE(ArticleWords::readWords(line, from, to, MarkupReader::readLine(line)),
+             ArticleWords::readWords(line, from, to));
+    // As the painter reads a long line: a stretch around what is shown.
+    QCOMPARE(ArticleWords::readWords(line, from, to, MarkupReader::readLine(line, from - 20, to + 20)),
+             ArticleWords::readWords(line, from, to));
 }
 
 void TestArticleWords::entities_data()
