@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What checking the article's words costs without the text area: starting the checker (library
 // and dictionary), a screen of article text checked cold and again from the per-block cache, and
-// a screen's stretch of a 4 MB line, reading its markup or given it. The figures of the text area with spelling on and off come
-// from the painter's own bench.
+// a screen's stretch of a 4 MB line, reading its markup or given it. The figures of the text area
+// with spelling on and off come from the painter's own bench.
 //
 //   bench_spellcheck [LANGUAGE]       (default en_GB)
 //
