@@ -23,11 +23,11 @@ namespace {
 QStringList screenOfText(int lines, int seed)
 {
     static const QStringList words{
-        QStringLiteral("the"),        QStringLiteral("magazine"), QStringLiteral("<b>feature</b>"),
-        QStringLiteral("article"),    QStringLiteral("colour"),   QStringLiteral("caf&eacute;"),
-        QStringLiteral("recieve"),    QStringLiteral("1999"),     QStringLiteral("<link desc=\"Next page\">"),
+        QStringLiteral("the"),        QStringLiteral("magazine"),   QStringLiteral("<b>feature</b>"),
+        QStringLiteral("article"),    QStringLiteral("colour"),     QStringLiteral("caf&eacute;"),
+        QStringLiteral("recieve"),    QStringLiteral("1999"),       QStringLiteral("<link desc=\"Next page\">"),
         QStringLiteral("author's"),   QStringLiteral("well-known"), QStringLiteral("AT&amp;T"),
-        QStringLiteral("photograph"), QStringLiteral("seperate"), QStringLiteral("readers"),
+        QStringLiteral("photograph"), QStringLiteral("seperate"),   QStringLiteral("readers"),
         QStringLiteral("</link>"),
     };
     QStringList result;
@@ -43,8 +43,7 @@ QStringList screenOfText(int lines, int seed)
     return result;
 }
 
-template<typename Run>
-double medianMs(int runs, Run run)
+template <typename Run> double medianMs(int runs, Run run)
 {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
@@ -110,15 +109,13 @@ int main(int argc, char **argv)
         const int from = int(longLine.size() / 2) + run * 1000;
         block.misspellings(1, longLine, from, from + 60 * 80, check());
     });
-    std::printf("long line %8.3f ms  (a screen's stretch of a %.1f MB line)\n", stretch,
-                double(longLine.size()) / 1e6);
+    std::printf("long line %8.3f ms  (a screen's stretch of a %.1f MB line)\n", stretch, double(longLine.size()) / 1e6);
 
     // The painter has read the stretch's markup for its colours already and hands it on.
     const int middle = int(longLine.size() / 2);
     const QList<MarkupReader::Span> spans = MarkupReader::readLine(longLine, middle - 256, middle + 60 * 80 + 256);
-    const double given = medianMs(Runs, [&](int) {
-        SpellingWords::misspellings(longLine, middle, middle + 60 * 80, check().isCorrect, &spans);
-    });
+    const double given = medianMs(
+        Runs, [&](int) { SpellingWords::misspellings(longLine, middle, middle + 60 * 80, check().isCorrect, &spans); });
     std::printf("long line %8.3f ms  (the same with the markup that the painter read)\n", given);
     return 0;
 }

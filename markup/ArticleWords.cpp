@@ -68,14 +68,14 @@ char16_t combiningMark(QStringView accent)
 std::optional<char32_t> namedCharacter(QStringView name)
 {
     static const QHash<QString, char32_t> names = {
-        {QStringLiteral("amp"), U'&'},       {QStringLiteral("lt"), U'<'},          {QStringLiteral("gt"), U'>'},
-        {QStringLiteral("quot"), U'"'},      {QStringLiteral("apos"), U'\''},       {QStringLiteral("nbsp"), 0xA0},
-        {QStringLiteral("rsquo"), 0x2019},   {QStringLiteral("lsquo"), 0x2018},     {QStringLiteral("szlig"), 0xDF},
-        {QStringLiteral("aelig"), 0xE6},     {QStringLiteral("AElig"), 0xC6},       {QStringLiteral("oelig"), 0x153},
-        {QStringLiteral("OElig"), 0x152},    {QStringLiteral("eth"), 0xF0},         {QStringLiteral("ETH"), 0xD0},
-        {QStringLiteral("thorn"), 0xFE},     {QStringLiteral("THORN"), 0xDE},       {QStringLiteral("oslash"), 0xF8},
-        {QStringLiteral("Oslash"), 0xD8},    {QStringLiteral("ndash"), 0x2013},     {QStringLiteral("mdash"), 0x2014},
-        {QStringLiteral("hellip"), 0x2026},  {QStringLiteral("copy"), 0xA9},        {QStringLiteral("euro"), 0x20AC},
+        {QStringLiteral("amp"), U'&'},      {QStringLiteral("lt"), U'<'},      {QStringLiteral("gt"), U'>'},
+        {QStringLiteral("quot"), U'"'},     {QStringLiteral("apos"), U'\''},   {QStringLiteral("nbsp"), 0xA0},
+        {QStringLiteral("rsquo"), 0x2019},  {QStringLiteral("lsquo"), 0x2018}, {QStringLiteral("szlig"), 0xDF},
+        {QStringLiteral("aelig"), 0xE6},    {QStringLiteral("AElig"), 0xC6},   {QStringLiteral("oelig"), 0x153},
+        {QStringLiteral("OElig"), 0x152},   {QStringLiteral("eth"), 0xF0},     {QStringLiteral("ETH"), 0xD0},
+        {QStringLiteral("thorn"), 0xFE},    {QStringLiteral("THORN"), 0xDE},   {QStringLiteral("oslash"), 0xF8},
+        {QStringLiteral("Oslash"), 0xD8},   {QStringLiteral("ndash"), 0x2013}, {QStringLiteral("mdash"), 0x2014},
+        {QStringLiteral("hellip"), 0x2026}, {QStringLiteral("copy"), 0xA9},    {QStringLiteral("euro"), 0x20AC},
     };
     const auto it = names.constFind(name.toString());
     if (it != names.constEnd())
@@ -84,8 +84,7 @@ std::optional<char32_t> namedCharacter(QStringView name)
     if (name.size() >= 4 && name.front().isLetter() && name.front().unicode() < 0x80) {
         const char16_t mark = combiningMark(name.sliced(1));
         if (mark != 0) {
-            const QString composed =
-                (QString(name.front()) + QChar(mark)).normalized(QString::NormalizationForm_C);
+            const QString composed = (QString(name.front()) + QChar(mark)).normalized(QString::NormalizationForm_C);
             if (composed.size() == 1)
                 return composed.front().unicode();
         }
@@ -129,9 +128,10 @@ public:
         }
         const QList<Span> &spans = givenSpans ? *givenSpans : readSpans;
         // The first span that reaches into the stretch; one cut by its start is skipped whole.
-        qsizetype nextSpan = std::partition_point(spans.begin(), spans.end(), [scanFrom](const Span &span) {
-                                 return span.start + span.length <= scanFrom;
-                             }) - spans.begin();
+        qsizetype nextSpan =
+            std::partition_point(spans.begin(), spans.end(),
+                                 [scanFrom](const Span &span) { return span.start + span.length <= scanFrom; }) -
+            spans.begin();
         if (nextSpan < spans.size() && spans.at(nextSpan).start < scanFrom)
             scanFrom = spans.at(nextSpan).start;
         for (int at = scanFrom; at < scanTo;) {
@@ -165,10 +165,7 @@ public:
     }
 
 private:
-    static bool isEdge(QChar c)
-    {
-        return c.isSpace() || c == QLatin1Char('<') || c == QLatin1Char('>');
-    }
+    static bool isEdge(QChar c) { return c.isSpace() || c == QLatin1Char('<') || c == QLatin1Char('>'); }
 
     void take(const Unit &unit)
     {

@@ -58,8 +58,8 @@ bool fitsCodePage(const QString &text)
 Speller::Speller(const Setup &setup) : m_library(setup.library), m_api(std::make_unique<Api>())
 {
     if (!m_library.load() || !m_api->resolve(m_library)) {
-        m_reason = QStringLiteral("The spelling library (Enchant 2) could not be loaded: %1.")
-                       .arg(m_library.errorString());
+        m_reason =
+            QStringLiteral("The spelling library (Enchant 2) could not be loaded: %1.").arg(m_library.errorString());
         m_library.unload();
         m_api.reset();
         return;

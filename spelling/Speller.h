@@ -6,8 +6,8 @@
 #pragma once
 
 #include <QHash>
-#include <QSet>
 #include <QLibrary>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QStringView>

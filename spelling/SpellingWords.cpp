@@ -44,7 +44,8 @@ QList<Misspelling> shownWithCaret(const QList<Misspelling> &misspellings, int ca
     if (caret < 0)
         return misspellings;
     QList<Misspelling> shown = misspellings;
-    shown.removeIf([caret](const Misspelling &word) { return caret >= word.start && caret <= word.start + word.length; });
+    shown.removeIf(
+        [caret](const Misspelling &word) { return caret >= word.start && caret <= word.start + word.length; });
     return shown;
 }
 

@@ -53,8 +53,8 @@ void TestArticleWords::words_data()
         << QStringLiteral("<font style=\"Helvetca bold\" height=14>Body</font>") << QStringList{"Body@38+"};
     QTest::newRow("bare attribute value") << QStringLiteral("<p align=centre>Para") << QStringList{"Para@16+"};
     QTest::newRow("entity inside a word") << QStringLiteral("AT&amp;T rocks") << QStringList{"AT&T@0+", "rocks@9+"};
-    QTest::newRow("accented letter entity") << QStringLiteral("caf&eacute; au lait")
-                                            << QStringList{"café@0+", "au@12+", "lait@15+"};
+    QTest::newRow("accented letter entity")
+        << QStringLiteral("caf&eacute; au lait") << QStringList{"café@0+", "au@12+", "lait@15+"};
     QTest::newRow("numeric entities") << QStringLiteral("na&#239;ve na&#xEF;ve")
                                       << QStringList{"naïve@0+", "naïve@11+"};
     QTest::newRow("an entity between words parts them")
@@ -63,26 +63,28 @@ void TestArticleWords::words_data()
     QTest::newRow("unknown entity: a word, not checked")
         << QStringLiteral("mot&zzz;word") << QStringList{QStringLiteral("mot\uFFFDword@0")};
     QTest::newRow("numbers and words with digits")
-        << QStringLiteral("In 1999 the MP3 and 2nd 3.14") << QStringList{"In@0+", "1999@3", "the@8+", "MP3@12", "and@16+", "2nd@20", "3@24", "14@26"};
+        << QStringLiteral("In 1999 the MP3 and 2nd 3.14")
+        << QStringList{"In@0+", "1999@3", "the@8+", "MP3@12", "and@16+", "2nd@20", "3@24", "14@26"};
     QTest::newRow("single letters") << QStringLiteral("a I x-ray") << QStringList{"a@0", "I@2", "x-ray@4+"};
     QTest::newRow("apostrophes inside, not at the ends")
-        << QStringLiteral("don't 'quoted' dogs' it\u2019s") << QStringList{"don't@0+", "quoted@7+", "dogs@15+", QStringLiteral("it\u2019s@21+")};
+        << QStringLiteral("don't 'quoted' dogs' it\u2019s")
+        << QStringList{"don't@0+", "quoted@7+", "dogs@15+", QStringLiteral("it\u2019s@21+")};
     QTest::newRow("hyphens inside, not at the ends or doubled")
-        << QStringLiteral("well-known -lead trail- a--b") << QStringList{"well-known@0+", "lead@12+", "trail@17+", "a@24", "b@27"};
+        << QStringLiteral("well-known -lead trail- a--b")
+        << QStringList{"well-known@0+", "lead@12+", "trail@17+", "a@24", "b@27"};
     QTest::newRow("letters of 0x80-0xFF") << QStringLiteral("café naïve Œuvre Straße")
-                                          << QStringList{QStringLiteral("café@0+"), QStringLiteral("naïve@5+"), QStringLiteral("Œuvre@11+"), QStringLiteral("Straße@17+")};
+                                          << QStringList{QStringLiteral("café@0+"), QStringLiteral("naïve@5+"),
+                                                         QStringLiteral("Œuvre@11+"), QStringLiteral("Straße@17+")};
     QTest::newRow("broken tag: its content is never read")
         << QStringLiteral("good <b wrng text") << QStringList{"good@0+"};
-    QTest::newRow("broken quote inside a tag")
-        << QStringLiteral("<link desc=\"helo>after") << QStringList{"after@17+"};
-    QTest::newRow("bare value running into the next tag")
-        << QStringLiteral("<p x=a<b>word") << QStringList{"word@9+"};
+    QTest::newRow("broken quote inside a tag") << QStringLiteral("<link desc=\"helo>after") << QStringList{"after@17+"};
+    QTest::newRow("bare value running into the next tag") << QStringLiteral("<p x=a<b>word") << QStringList{"word@9+"};
     QTest::newRow("addresses, file names and URLs are tokens")
         << QStringLiteral("see www.exmple.com or mail me@hom.org file pic_one.gif end.")
-        << QStringList{"see@0+", "www@4", "exmple@8", "com@15", "or@19+", "mail@22+", "me@27", "hom@30", "org@34",
-                       "file@38+", "pic@43", "one@47", "gif@51", "end@55+"};
-    QTest::newRow("punctuation around words") << QStringLiteral("(Hello, world!)")
-                                              << QStringList{"Hello@1+", "world@8+"};
+        << QStringList{"see@0+", "www@4",  "exmple@8", "com@15", "or@19+", "mail@22+", "me@27",
+                       "hom@30", "org@34", "file@38+", "pic@43", "one@47", "gif@51",   "end@55+"};
+    QTest::newRow("punctuation around words")
+        << QStringLiteral("(Hello, world!)") << QStringList{"Hello@1+", "world@8+"};
     QTest::newRow("empty line") << QString() << QStringList{};
 }
 

@@ -57,7 +57,8 @@ void TestSpelling::initTestCase()
     // keeps the user's lists out of it.
     qputenv("ENCHANT_CONFIG_DIR", QFile::encodeName(m_enchantConfig.path() + QStringLiteral("/enchant")));
     Speller speller;
-    if (!speller.languages().contains(QStringLiteral("en_GB")) || !speller.languages().contains(QStringLiteral("en_US")))
+    if (!speller.languages().contains(QStringLiteral("en_GB")) ||
+        !speller.languages().contains(QStringLiteral("en_US")))
         QFAIL("the en_GB and en_US dictionaries are needed: install hunspell-en-gb and hunspell-en-us");
 }
 
@@ -72,16 +73,23 @@ void TestSpelling::checksInAFixedLanguage_data()
     QTest::addColumn<QString>("word");
     QTest::addColumn<bool>("correct");
 
-    QTest::newRow("gb colour") << "en_GB" << "colour" << true;
-    QTest::newRow("gb color") << "en_GB" << "color" << false;
-    QTest::newRow("us color") << "en_US" << "color" << true;
-    QTest::newRow("us colour") << "en_US" << "colour" << false;
+    QTest::newRow("gb colour") << "en_GB"
+                               << "colour" << true;
+    QTest::newRow("gb color") << "en_GB"
+                              << "color" << false;
+    QTest::newRow("us color") << "en_US"
+                              << "color" << true;
+    QTest::newRow("us colour") << "en_US"
+                               << "colour" << false;
     QTest::newRow("gb naïve") << "en_GB" << QStringLiteral("naïve") << true;
     QTest::newRow("gb café") << "en_GB" << QStringLiteral("café") << true;
     QTest::newRow("typographic apostrophe") << "en_GB" << QStringLiteral("don\u2019t") << true;
-    QTest::newRow("straight apostrophe") << "en_GB" << "don't" << true;
-    QTest::newRow("hyphenated") << "en_GB" << "well-known" << true;
-    QTest::newRow("misspelt") << "en_GB" << "recieve" << false;
+    QTest::newRow("straight apostrophe") << "en_GB"
+                                         << "don't" << true;
+    QTest::newRow("hyphenated") << "en_GB"
+                                << "well-known" << true;
+    QTest::newRow("misspelt") << "en_GB"
+                              << "recieve" << false;
     QTest::newRow("too long to be a word") << "en_GB" << QString(150, QLatin1Char('q')) << true;
 }
 
@@ -183,8 +191,9 @@ void TestSpelling::noLibrary()
     setup.library = QStringLiteral("libvellora-no-such-enchant.so.2");
     Speller speller(setup);
     QVERIFY(!speller.isAvailable());
-    QVERIFY2(speller.unavailableReason().startsWith(QStringLiteral("The spelling library (Enchant 2) could not be loaded")),
-             qPrintable(speller.unavailableReason()));
+    QVERIFY2(
+        speller.unavailableReason().startsWith(QStringLiteral("The spelling library (Enchant 2) could not be loaded")),
+        qPrintable(speller.unavailableReason()));
     QVERIFY(speller.languages().isEmpty());
     QVERIFY(!speller.setLanguage(QStringLiteral("en_GB")));
     QVERIFY(speller.isCorrect(u"recieve"));
@@ -197,13 +206,19 @@ void TestSpelling::readableNames_data()
     QTest::addColumn<QString>("tag");
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("en_GB") << "en_GB" << "English (United Kingdom)";
-    QTest::newRow("en_US") << "en_US" << "English (United States)";
-    QTest::newRow("de_DE") << "de_DE" << "Deutsch (Deutschland)";
-    QTest::newRow("de_CH") << "de_CH" << "Deutsch (Schweiz)";
+    QTest::newRow("en_GB") << "en_GB"
+                           << "English (United Kingdom)";
+    QTest::newRow("en_US") << "en_US"
+                           << "English (United States)";
+    QTest::newRow("de_DE") << "de_DE"
+                           << "Deutsch (Deutschland)";
+    QTest::newRow("de_CH") << "de_CH"
+                           << "Deutsch (Schweiz)";
     QTest::newRow("fr_FR") << "fr_FR" << QStringLiteral("Français (France)");
-    QTest::newRow("language alone") << "de" << "Deutsch";
-    QTest::newRow("unknown") << "xx_YY" << "xx_YY";
+    QTest::newRow("language alone") << "de"
+                                    << "Deutsch";
+    QTest::newRow("unknown") << "xx_YY"
+                             << "xx_YY";
 }
 
 void TestSpelling::readableNames()
@@ -220,12 +235,18 @@ void TestSpelling::firstLanguage_data()
     QTest::addColumn<QString>("first");
 
     const QStringList several{"de_DE", "en_GB", "en_US", "fr_FR"};
-    QTest::newRow("the locale's own") << several << "en_US.UTF-8" << "en_US";
-    QTest::newRow("the locale's language") << several << "de_AT" << "de_DE";
-    QTest::newRow("else the first English") << several << "nl_NL" << "en_GB";
-    QTest::newRow("C locale") << several << "C" << "en_GB";
-    QTest::newRow("else the first") << QStringList{"de_DE", "fr_FR"} << "nl_NL" << "de_DE";
-    QTest::newRow("none installed") << QStringList{} << "en_GB" << "";
+    QTest::newRow("the locale's own") << several << "en_US.UTF-8"
+                                      << "en_US";
+    QTest::newRow("the locale's language") << several << "de_AT"
+                                           << "de_DE";
+    QTest::newRow("else the first English") << several << "nl_NL"
+                                            << "en_GB";
+    QTest::newRow("C locale") << several << "C"
+                              << "en_GB";
+    QTest::newRow("else the first") << QStringList{"de_DE", "fr_FR"} << "nl_NL"
+                                    << "de_DE";
+    QTest::newRow("none installed") << QStringList{} << "en_GB"
+                                    << "";
 }
 
 void TestSpelling::firstLanguage()
@@ -242,7 +263,8 @@ void TestSpelling::settingsFolder()
     QVERIFY(home.isValid());
     QCOMPARE(SpellingSettings::settingsFolder(QStringLiteral("/x/config"), home.path()),
              QStringLiteral("/x/config/vellora-dtp"));
-    QCOMPARE(SpellingSettings::settingsFolder(QString(), home.path()), home.path() + QStringLiteral("/.config/vellora-dtp"));
+    QCOMPARE(SpellingSettings::settingsFolder(QString(), home.path()),
+             home.path() + QStringLiteral("/.config/vellora-dtp"));
     QCOMPARE(SpellingSettings::settingsFolder(QStringLiteral("relative"), home.path()),
              home.path() + QStringLiteral("/.config/vellora-dtp"));
     QCOMPARE(SpellingSettings::settingsFolder(QString(), QString()), QString());
