@@ -9,6 +9,7 @@
 #include <QStringView>
 
 #include <functional>
+#include <optional>
 
 namespace SpellingWords {
 
@@ -37,5 +38,24 @@ QList<Misspelling> misspellings(QStringView line, int from, int to, const std::f
 // word that the caret is in or just after is still being typed, and is not marked until the caret
 // leaves it.
 QList<Misspelling> shownWithCaret(const QList<Misspelling> &misspellings, int caret);
+
+// A suggestion as the text that replaces the word in the article: the characters that would read as
+// markup ("&", "<", ">") written as their entities, as the character keys write them.
+QString suggestionAsText(QStringView suggestion);
+
+// A misspelt word of a text of lines.
+struct Place {
+    int line = 0;
+    int start = 0;
+    int length = 0;
+
+    friend bool operator==(const Place &, const Place &) = default;
+};
+
+// The next misspelt word after the place (forward: the first that starts at or after it; back: the
+// last that ends at or before it), going round the lines once, past the last to the first and
+// the other way; nothing when every word is known. Lines are asked for one at a time.
+std::optional<Place> findMisspelling(int lineCount, const std::function<QString(int)> &lineText, int line, int offset,
+                                     bool forward, const std::function<bool(QStringView)> &isCorrect);
 
 } // namespace SpellingWords

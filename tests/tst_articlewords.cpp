@@ -39,6 +39,10 @@ private slots:
     void entities_data();
     void entities();
     void misspellingsAndTheCaret();
+    void suggestionAsText();
+    void nextMisspelling_data();
+    void nextMisspelling();
+    void nothingMisspelt();
 };
 
 void TestArticleWords::words_data()
@@ -188,6 +192,59 @@ void TestArticleWords::misspellingsAndTheCaret()
     QCOMPARE(SpellingWords::shownWithCaret(found, 6), (QList<SpellingWords::Misspelling>{{10, 8}}));
     QCOMPARE(SpellingWords::shownWithCaret(found, 2), (QList<SpellingWords::Misspelling>{{10, 8}}));
     QCOMPARE(SpellingWords::shownWithCaret(found, 7), found);
+}
+
+void TestArticleWords::suggestionAsText()
+{
+    QCOMPARE(SpellingWords::suggestionAsText(u"AT&T"), QStringLiteral("AT&amp;T"));
+    QCOMPARE(SpellingWords::suggestionAsText(u"a<b>"), QStringLiteral("a&lt;b&gt;"));
+    QCOMPARE(SpellingWords::suggestionAsText(QStringLiteral("café")), QStringLiteral("café"));
+}
+
+void TestArticleWords::nextMisspelling_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<bool>("forward");
+    QTest::addColumn<int>("foundLine"); // -1: none
+    QTest::addColumn<int>("foundStart");
+
+    // Line 0 "xone good xtwo", line 1 "<b xtag>fine", line 2 "xthree"
+    QTest::newRow("next in the same line") << 0 << 1 << true << 0 << 10;
+    QTest::newRow("at the start of a word") << 0 << 10 << true << 0 << 10;
+    QTest::newRow("after the last of a line: the next line with one") << 0 << 14 << true << 2 << 0;
+    QTest::newRow("round past the end") << 2 << 6 << true << 0 << 0;
+    QTest::newRow("round to the same line, before the place") << 0 << 11 << true << 2 << 0;
+    QTest::newRow("back in the same line") << 0 << 14 << false << 0 << 10;
+    QTest::newRow("back over a word's end") << 0 << 13 << false << 0 << 0;
+    QTest::newRow("back round past the start") << 0 << 0 << false << 2 << 0;
+    QTest::newRow("markup is never found") << 1 << 0 << true << 2 << 0;
+}
+
+void TestArticleWords::nextMisspelling()
+{
+    QFETCH(int, line);
+    QFETCH(int, offset);
+    QFETCH(bool, forward);
+    QFETCH(int, foundLine);
+    QFETCH(int, foundStart);
+    const QStringList lines{QStringLiteral("xone good xtwo"), QStringLiteral("<b xtag>fine"), QStringLiteral("xthree")};
+    const auto known = [](QStringView word) { return !word.startsWith(u"x"); };
+    const auto text = [&lines](int at) { return lines.at(at); };
+    const std::optional<SpellingWords::Place> found =
+        SpellingWords::findMisspelling(int(lines.size()), text, line, offset, forward, known);
+    QCOMPARE(found ? found->line : -1, foundLine);
+    if (found)
+        QCOMPARE(found->start, foundStart);
+}
+
+void TestArticleWords::nothingMisspelt()
+{
+    const auto text = [](int) { return QStringLiteral("all good <b>here</b>"); };
+    const auto known = [](QStringView) { return true; };
+    QCOMPARE(SpellingWords::findMisspelling(3, text, 1, 4, true, known), std::nullopt);
+    QCOMPARE(SpellingWords::findMisspelling(3, text, 1, 4, false, known), std::nullopt);
+    QCOMPARE(SpellingWords::findMisspelling(0, text, 0, 0, true, known), std::nullopt);
 }
 
 QTEST_APPLESS_MAIN(TestArticleWords)
