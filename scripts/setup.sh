@@ -6,8 +6,10 @@
 vellora_packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
+    libenchant-2-dev
     fonts-dejavu-core
     xvfb xauth xdotool x11-xkb-utils x11-utils dbus-daemon openbox
+    hunspell-en-gb hunspell-en-us
     desktop-file-utils appstream groff-base python3
     acl attr
     e2fsprogs libcap2-bin mount

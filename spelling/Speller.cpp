@@ -1,0 +1,190 @@
+// SPDX-License-Identifier: MIT
+#include "Speller.h"
+
+#include "CodePage.h"
+#include "SpellingLanguages.h"
+
+#include <QLocale>
+
+#include <enchant.h>
+
+// Only the declarations of the header are used: every function is looked up in the library
+// when it is loaded, so that the program needs no libenchant to start.
+struct Speller::Api {
+    decltype(&enchant_broker_init) brokerInit = nullptr;
+    decltype(&enchant_broker_free) brokerFree = nullptr;
+    decltype(&enchant_broker_list_dicts) listDicts = nullptr;
+    decltype(&enchant_broker_request_dict) requestDict = nullptr;
+    decltype(&enchant_broker_free_dict) freeDict = nullptr;
+    decltype(&enchant_dict_check) check = nullptr;
+    decltype(&enchant_dict_suggest) suggest = nullptr;
+    decltype(&enchant_dict_free_string_list) freeStringList = nullptr;
+    decltype(&enchant_dict_add) add = nullptr;
+    decltype(&enchant_dict_is_added) isAdded = nullptr;
+
+    bool resolve(QLibrary &library)
+    {
+        const auto get = [&library](auto &function, const char *name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
+            return function != nullptr;
+        };
+        return get(brokerInit, "enchant_broker_init") && get(brokerFree, "enchant_broker_free") &&
+               get(listDicts, "enchant_broker_list_dicts") && get(requestDict, "enchant_broker_request_dict") &&
+               get(freeDict, "enchant_broker_free_dict") && get(check, "enchant_dict_check") &&
+               get(suggest, "enchant_dict_suggest") && get(freeStringList, "enchant_dict_free_string_list") &&
+               get(add, "enchant_dict_add") && get(isAdded, "enchant_dict_is_added");
+    }
+};
+
+namespace {
+
+// Hunspell takes no longer word; nor does a reader.
+constexpr qsizetype LongestWord = 100;
+
+void collectLanguage(const char *const tag, const char *const, const char *const, const char *const, void *languages)
+{
+    static_cast<QStringList *>(languages)->append(QString::fromUtf8(tag));
+}
+
+bool fitsCodePage(const QString &text)
+{
+    const QList<uint> characters = text.toUcs4();
+    return std::all_of(characters.begin(), characters.end(),
+                       [](uint c) { return ArticleFile::byteForCharacter(char32_t(c)).has_value(); });
+}
+
+} // namespace
+
+Speller::Speller(const Setup &setup) : m_library(setup.library), m_api(std::make_unique<Api>())
+{
+    if (!m_library.load() || !m_api->resolve(m_library)) {
+        m_reason =
+            QStringLiteral("The spelling library (Enchant 2) could not be loaded: %1.").arg(m_library.errorString());
+        m_library.unload();
+        m_api.reset();
+        return;
+    }
+    m_broker = m_api->brokerInit();
+    if (m_broker == nullptr) {
+        m_reason = QStringLiteral("The spelling library (Enchant 2) could not be started.");
+        return;
+    }
+    QStringList languages;
+    m_api->listDicts(m_broker, collectLanguage, &languages);
+    if (setup.onlyLanguages) {
+        languages.removeIf([&](const QString &language) { return !setup.onlyLanguages->contains(language); });
+    }
+    languages.sort();
+    languages.removeDuplicates();
+    m_languages = languages;
+    if (m_languages.isEmpty()) {
+        m_reason = QStringLiteral("No spelling dictionary is installed.");
+        return;
+    }
+    if (!setLanguage(SpellingLanguages::firstLanguage(m_languages, QLocale::system().name()))) {
+        m_reason = QStringLiteral("The spelling dictionary for %1 could not be loaded.")
+                       .arg(SpellingLanguages::readableName(m_languages.front()));
+    }
+}
+
+Speller::~Speller()
+{
+    if (m_api && m_broker) {
+        if (m_dictionary)
+            m_api->freeDict(m_broker, m_dictionary);
+        m_api->brokerFree(m_broker);
+    }
+    // The library stays loaded: Enchant's providers and GLib do not expect to be unloaded.
+}
+
+bool Speller::setLanguage(const QString &language)
+{
+    if (!m_api || !m_broker || !m_languages.contains(language))
+        return false;
+    if (language == m_language && m_dictionary)
+        return true;
+    EnchantDict *const dictionary = m_api->requestDict(m_broker, language.toUtf8().constData());
+    if (dictionary == nullptr)
+        return false;
+    if (m_dictionary)
+        m_api->freeDict(m_broker, m_dictionary);
+    m_dictionary = dictionary;
+    m_language = language;
+    m_reason.clear();
+    forgetVerdicts();
+    return true;
+}
+
+QByteArray Speller::forDictionary(QStringView word)
+{
+    // The dictionaries spell an apostrophe as the straight one; the typographic one is the same.
+    QString text = word.toString();
+    text.replace(QChar(0x2019), QLatin1Char('\''));
+    return text.toUtf8();
+}
+
+bool Speller::isCorrect(QStringView word)
+{
+    if (!m_dictionary || word.isEmpty() || word.size() > LongestWord)
+        return true;
+    const QString key = word.toString();
+    if (m_ignored.contains(key))
+        return true;
+    const auto known = m_verdicts.constFind(key);
+    if (known != m_verdicts.constEnd())
+        return *known;
+    const QByteArray bytes = forDictionary(word);
+    // Below zero Enchant could not tell, which is no reason to mark the word.
+    const bool correct = m_api->check(m_dictionary, bytes.constData(), bytes.size()) <= 0;
+    // Bounded, so that a long session with many words costs no more than this.
+    if (m_verdicts.size() >= 100000)
+        m_verdicts.clear();
+    m_verdicts.insert(key, correct);
+    return correct;
+}
+
+QStringList Speller::suggestions(QStringView word, int limit)
+{
+    QStringList result;
+    if (!m_dictionary || word.isEmpty() || word.size() > LongestWord || limit <= 0)
+        return result;
+    const QByteArray bytes = forDictionary(word);
+    size_t count = 0;
+    char **const list = m_api->suggest(m_dictionary, bytes.constData(), bytes.size(), &count);
+    if (list == nullptr)
+        return result;
+    const bool typographic = word.contains(QChar(0x2019)) && !word.contains(QLatin1Char('\''));
+    for (size_t i = 0; i < count && result.size() < limit; ++i) {
+        QString suggestion = QString::fromUtf8(list[i]);
+        if (typographic)
+            suggestion.replace(QLatin1Char('\''), QChar(0x2019));
+        if (!suggestion.isEmpty() && fitsCodePage(suggestion) && !result.contains(suggestion))
+            result.append(suggestion);
+    }
+    m_api->freeStringList(m_dictionary, list);
+    return result;
+}
+
+bool Speller::addToDictionary(QStringView word)
+{
+    if (!m_dictionary || word.isEmpty() || word.size() > LongestWord)
+        return false;
+    const QByteArray bytes = forDictionary(word);
+    m_api->add(m_dictionary, bytes.constData(), bytes.size());
+    forgetVerdicts();
+    return m_api->isAdded(m_dictionary, bytes.constData(), bytes.size()) != 0;
+}
+
+void Speller::ignoreAll(QStringView word)
+{
+    if (word.isEmpty())
+        return;
+    m_ignored.insert(word.toString());
+    forgetVerdicts();
+}
+
+void Speller::forgetVerdicts()
+{
+    m_verdicts.clear();
+    ++m_generation;
+}

@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: MIT
+// The spell checker: the desktop's Enchant 2 library, loaded when the program runs rather than
+// linked, so that a machine without it still runs the editor, only without spelling. Enchant
+// drives Hunspell and the distribution's dictionaries and keeps the user's own word list where
+// the desktop's other programs find it. Used from the user-interface thread only.
+#pragma once
+
+#include <QHash>
+#include <QLibrary>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <memory>
+#include <optional>
+
+struct str_enchant_broker;
+struct str_enchant_dict;
+
+class Speller
+{
+public:
+    struct Setup {
+        // The library's file name as the dynamic loader is given it.
+        QString library = QStringLiteral("libenchant-2.so.2");
+        // When not empty, only these languages of the installed ones are offered; for the tests,
+        // which cannot take the machine's dictionaries away.
+        std::optional<QStringList> onlyLanguages;
+    };
+
+    explicit Speller(const Setup &setup);
+    Speller() : Speller(Setup()) {}
+    ~Speller();
+    Speller(const Speller &) = delete;
+    Speller &operator=(const Speller &) = delete;
+
+    // Whether words can be checked: the library is there and has a dictionary.
+    bool isAvailable() const { return m_dictionary != nullptr; }
+    // Why nothing can be checked, for the user; empty while words can be.
+    QString unavailableReason() const { return m_reason; }
+
+    // The installed dictionaries' languages ("en_GB", "de_DE"), sorted, each once.
+    QStringList languages() const { return m_languages; }
+    QString language() const { return m_language; }
+    // Checks from now on in that language, one of languages(); false, and nothing changes, when
+    // its dictionary cannot be had.
+    bool setLanguage(const QString &language);
+
+    // Whether the dictionary, the user's word list or Ignore All knows the word; every word counts
+    // as correct while nothing can be checked.
+    bool isCorrect(QStringView word);
+    // The dictionary's suggestions for the word, best first, at most `limit`, leaving out those
+    // that an article's code page cannot hold.
+    QStringList suggestions(QStringView word, int limit = 8);
+    // Adds the word to the user's own word list of the language in use, kept by Enchant for good.
+    bool addToDictionary(QStringView word);
+    // Takes the word as correct until the program ends, in every language.
+    void ignoreAll(QStringView word);
+
+    // Changes whenever a word's verdict may have changed (another language, a word added or
+    // ignored): what was checked before it is to be checked again.
+    int generation() const { return m_generation; }
+
+private:
+    struct Api;
+    void forgetVerdicts();
+    static QByteArray forDictionary(QStringView word);
+
+    QLibrary m_library;
+    std::unique_ptr<Api> m_api;
+    str_enchant_broker *m_broker = nullptr;
+    str_enchant_dict *m_dictionary = nullptr;
+    QStringList m_languages;
+    QString m_language;
+    QString m_reason;
+    QHash<QString, bool> m_verdicts;
+    QSet<QString> m_ignored;
+    int m_generation = 0;
+};
