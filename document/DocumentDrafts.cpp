@@ -24,6 +24,12 @@ QString notKeptMessage(const QString &reason)
 {
     return QStringLiteral("Unsaved text is not being kept: ") + reason + QLatin1Char('.');
 }
+
+QString heldMessage(const QString &fileName)
+{
+    const QString name = fileName.isEmpty() ? QStringLiteral("Untitled") : ArticleFile::bareFileName(fileName);
+    return name + QStringLiteral(": its unsaved text is open in another copy of the program.");
+}
 } // namespace
 
 // The drafts' part in New's step of the undo history: taking New back names the document again,
@@ -92,18 +98,20 @@ void DocumentDrafts::flush()
 
 void DocumentDrafts::restore(const QString &folder)
 {
+    const DraftJournal::Folder drafts(folder);
+    drafts.removeLeftovers();
     // Started with a file, only that file's draft; otherwise the latest one, whatever its file.
     const QString startUpFile = m_document.m_startUpArgument;
     const QString wanted = DraftKeeper::draftFileName(startUpFile);
-    std::optional<DraftJournal::TakenDraft> draft =
-        DraftJournal::takeDraft(folder, [&](const DraftJournal::Header &header) {
-            return startUpFile.isEmpty() || header.fileName == wanted;
-        });
-    if (!draft)
+    QList<DraftJournal::DraftInfo> held;
+    std::optional<DraftJournal::TakenDraft> draft = drafts.take(
+        [&](const DraftJournal::Header &header) { return startUpFile.isEmpty() || header.fileName == wanted; },
+        1500, &held);
+    if (!draft) {
+        if (!held.isEmpty())
+            emit message(heldMessage(held.first().header.fileName));
         return;
-    // The base's length is that of its bytes less one for each CR LF pair.
-    if (!DraftJournal::editsFit(draft->baseBytes.size() - draft->baseBytes.count("\r\n"), draft->edits))
-        return; // a journal that does not fit its own base is left alone
+    }
     m_document.finishLoading();
 
     QString fileName = startUpFile;
@@ -119,25 +127,49 @@ void DocumentDrafts::restore(const QString &folder)
         m_document.setFileName(fileName);
         m_document.setTitle(ArticleFile::bareFileName(fileName));
     }
-    const bool changed = !fileName.isEmpty() && m_keeper->baseBytes() != draft->baseBytes;
 
-    // Over the very text that the edits were made on, the edits themselves are the cheapest step;
-    // over a file that changed, or a journal of very many edits, the one edit that turns the text
-    // shown into the draft's.
-    QList<DraftJournal::Edit> edits;
-    if (m_keeper->baseBytes() == draft->baseBytes && draft->edits.size() <= MostEditsReplayed) {
-        edits = draft->edits;
-    } else {
-        const std::optional<QString> text = draft->text();
-        edits.append(DraftJournal::differenceEdit(m_textArea->rawText(), text.value_or(QString())));
+    // Judged against the file as it was loaded, not as it may be read again now.
+    DraftJournal::Journal journal;
+    journal.header = draft->header;
+    journal.edits = draft->edits;
+    journal.saves = draft->saves;
+    journal.damaged = draft->damaged;
+    const QByteArray &fileBytes = m_keeper->baseBytes();
+    const bool haveFile = !fileName.isEmpty() && fileThere;
+    const DraftJournal::Recovery recovery = DraftJournal::planRecovery(
+        journal, draft->baseBytes, haveFile ? fileBytes.size() : -1,
+        [&fileBytes] { return DraftJournal::baseHash(fileBytes); });
+
+    const QString when = QLocale().toString(QDateTime::fromMSecsSinceEpoch(draft->modifiedMs), QLocale::ShortFormat);
+    const QString draftName = draft->header.fileName.isEmpty() ? QStringLiteral("Untitled")
+                                                               : ArticleFile::bareFileName(draft->header.fileName);
+    switch (recovery.outcome) {
+    case DraftJournal::Recovery::Outcome::Damaged:
+        // Left where it is, for the author to find; nothing of it is trusted.
+        emit message(QStringLiteral("Unsaved text kept on ") + when + QStringLiteral(" for ") + draftName +
+                     QStringLiteral(" could not be read and was not brought back."));
+        return;
+    case DraftJournal::Recovery::Outcome::Nothing:
+        // The file holds the draft's latest text already.
+        draft->remove();
+        return;
+    case DraftJournal::Recovery::Outcome::OntoFile:
+        if (recovery.edits.size() <= MostEditsReplayed) {
+            m_keeper->replaceRanges(recovery.edits);
+        } else {
+            const std::optional<QString> text = DraftJournal::replay(m_textArea->rawText(), recovery.edits);
+            m_keeper->replaceRanges({DraftJournal::differenceEdit(m_textArea->rawText(), text.value_or(QString()))});
+        }
+        break;
+    case DraftJournal::Recovery::Outcome::Whole:
+        m_keeper->replaceRanges({DraftJournal::differenceEdit(m_textArea->rawText(), recovery.text)});
+        break;
     }
-    if (!edits.isEmpty())
-        m_keeper->replaceRanges(edits);
+    const bool changed = recovery.outcome == DraftJournal::Recovery::Outcome::Whole && !fileName.isEmpty();
     // Typed and taken back again: nothing was brought back, and no draft is needed.
     const bool broughtBack = !m_keeper->isBaseText();
     if (!broughtBack)
         m_keeper->startBase(m_keeper->fileName(), m_keeper->baseBytes());
-    const QString when = QLocale().toString(QDateTime::fromMSecsSinceEpoch(draft->modifiedMs), QLocale::ShortFormat);
     m_keeper->retire(std::move(*draft));
     if (!broughtBack)
         return;
@@ -151,6 +183,8 @@ void DocumentDrafts::restore(const QString &folder)
         text += QStringLiteral("; the file changed on disk meanwhile: Ctrl+Z shows it as it is now.");
     else
         text += QStringLiteral("; the file was removed meanwhile: Ctrl+Z shows an empty document.");
+    if (recovery.damaged)
+        text += QStringLiteral(" Part of it could not be read.");
     emit message(text);
 }
 

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -24,6 +25,7 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -111,6 +113,9 @@ private slots:
     void startedByAnotherNameOfTheFile();
     void latestDraftKnowsItsFileOnDisk();
     void unwritableFolderIsSaidOnce();
+    void recordedSaveIsNotLaidOverTheFile_data();
+    void recordedSaveIsNotLaidOverTheFile();
+    void draftHeldByAnotherCopyIsNamed();
 
 private:
     QString folder() const { return m_dir->filePath(QStringLiteral("state/vellora-dtp")); }
@@ -760,6 +765,89 @@ void tst_Drafts::unwritableFolderIsSaidOnce()
     QTest::qWait(50);
     QVERIFY(message().isEmpty());
     QCOMPARE(area()->documentText(), QStringLiteral("more"));
+}
+
+// A crash after the journal was told of a save: the file on disk is that save, so only what was
+// typed after it comes back, over the file, and never the older text over the newer.
+void tst_Drafts::recordedSaveIsNotLaidOverTheFile_data()
+{
+    QTest::addColumn<QString>("typedAfterSave");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("killed right after the save: nothing comes back") << QString() << "base, saved";
+    QTest::newRow("typed after the save: that comes back onto the file") << ", then more" << "base, saved, then more";
+}
+
+void tst_Drafts::recordedSaveIsNotLaidOverTheFile()
+{
+    QFETCH(QString, typedAfterSave);
+    QFETCH(QString, expected);
+    const QString file = m_dir->filePath(QStringLiteral("saved.txt"));
+    QVERIFY(writeBytes(file, "base"));
+    {
+        DraftJournal::Writer writer(folder());
+        writer.begin(QFileInfo(file).canonicalFilePath(), QByteArray("base"));
+        writer.append({{4, 0, QStringLiteral(", saved")}});
+        QVERIFY(writer.recordSave(QByteArray("base, saved")).get());
+        QVERIFY(writeBytes(file, "base, saved"));
+        if (!typedAfterSave.isEmpty())
+            writer.append({{11, 0, typedAfterSave}});
+        writer.wait();
+    }
+    start({file});
+    QCOMPARE(area()->documentText(), expected);
+    if (typedAfterSave.isEmpty()) {
+        QVERIFY2(!message().contains(QLatin1String("brought back")), qPrintable(message()));
+        QVERIFY(draftFiles(folder()).isEmpty());
+    } else {
+        QVERIFY2(message().contains(QLatin1String("Ctrl+Z shows the file as saved")), qPrintable(message()));
+        area()->undo();
+        QCOMPARE(area()->documentText(), QStringLiteral("base, saved"));
+    }
+}
+
+// A copy that keeps running holds its draft: a start of the same file passes it over and says so.
+void tst_Drafts::draftHeldByAnotherCopyIsNamed()
+{
+    const QString file = m_dir->filePath(QStringLiteral("held.txt"));
+    QVERIFY(writeBytes(file, "on disk"));
+    {
+        DraftJournal::Writer writer(folder());
+        writer.begin(QFileInfo(file).canonicalFilePath(), QByteArray("on disk"));
+        writer.append({{0, 0, QStringLiteral("typed ")}});
+        writer.wait();
+    }
+    QString journal;
+    for (const QString &name : draftFiles(folder())) {
+        if (name.endsWith(QLatin1String(".draft")))
+            journal = folder() + QLatin1Char('/') + name;
+    }
+    QVERIFY(!journal.isEmpty());
+    int locked[2];
+    QCOMPARE(::pipe(locked), 0);
+    const QByteArray path = QFile::encodeName(journal);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Holds the journal as another running copy would, and says so.
+        const int fd = ::open(path.constData(), O_RDWR);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(locked[1], "x", 1) != 1)
+            ::_exit(1);
+        ::sleep(30);
+        ::_exit(0);
+    }
+    ::close(locked[1]);
+    char byte = 0;
+    const bool childLocked = ::read(locked[0], &byte, 1) == 1;
+    ::close(locked[0]);
+    if (childLocked)
+        start({file});
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    QVERIFY(childLocked);
+    QCOMPARE(area()->documentText(), QStringLiteral("on disk"));
+    QVERIFY2(message().contains(QLatin1String("its unsaved text is open in another copy of the program")),
+             qPrintable(message()));
+    QCOMPARE(draftFiles(folder()).size(), 2); // left for that copy
 }
 
 QTEST_MAIN(tst_Drafts)
