@@ -1,12 +1,20 @@
 # SPDX-License-Identifier: MIT
-# Sourced by ./run and ./test: installs the Debian packages that the build and the tests need
-# (only those missing), then configures and builds in Release. Quick when nothing changed. The
-# helpers at the end build and run the reliability checks of ./test (see README).
+# Sourced by ./run, ./install and ./test: installs the Debian packages that are missing, then
+# configures and builds in Release. Quick when nothing changed. The helpers at the end build and run
+# the reliability checks of ./test (see README).
 
+# What building and running the editor need; ./run and ./install install these alone. The font is
+# the text area's first choice of monospaced face.
 vellora_packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     fonts-dejavu-core
+)
+
+# What ./test needs besides: X servers, a window manager and key tools for the tests on X, the
+# desktop's validators for the install test, access lists and attributes for the save tests, and
+# clang with its sanitizer and fuzzer runtime and symbolizer for the reliability checks.
+vellora_test_packages=(
     xvfb xauth xdotool x11-xkb-utils x11-utils dbus-daemon openbox
     desktop-file-utils appstream groff-base python3
     acl attr
@@ -14,12 +22,13 @@ vellora_packages=(
 )
 
 vellora_install_packages() {
+    # One query for all of them: a package that dpkg does not know at all is missing too.
+    local installed
+    installed=$(dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null | awk '$NF == "installed" { print $1 }')
     local missing=()
     local package
     for package in "$@"; do
-        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-            missing+=("$package")
-        fi
+        grep -qxF "$package" <<<"$installed" || missing+=("$package")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing Debian packages: ${missing[*]}"
@@ -29,13 +38,16 @@ vellora_install_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Configures BUILD_DIR in Release once, then builds the targets named after it, or all of them.
 vellora_build() {
     local build_dir=$1
     shift
     if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-        cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+        cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
     fi
-    cmake --build "$build_dir" --parallel "$(nproc)"
+    local targets=()
+    [ $# -gt 0 ] && targets=(--target "$@")
+    cmake --build "$build_dir" --parallel "$(nproc)" "${targets[@]}"
 }
 
 # The whole project and its tests once more, with AddressSanitizer and UndefinedBehaviorSanitizer.
