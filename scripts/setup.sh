@@ -50,11 +50,13 @@ vellora_build() {
     cmake --build "$build_dir" --parallel "$(nproc)" "${targets[@]}"
 }
 
-# The whole project and its tests once more, with AddressSanitizer and UndefinedBehaviorSanitizer.
+# The whole project and its tests once more, with AddressSanitizer and UndefinedBehaviorSanitizer;
+# not the benchmarks, which only the Release build needs to compile.
 vellora_build_sanitized() {
     local build_dir=$1
     if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-        cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLORA_SANITIZE=ON >/dev/null
+        cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLORA_SANITIZE=ON \
+            -DVELLORA_BENCHMARKS=OFF >/dev/null
     fi
     cmake --build "$build_dir" --parallel "$(nproc)"
 }
