@@ -22,9 +22,11 @@ vellora_test_packages=(
 )
 
 vellora_install_packages() {
-    # One query for all of them: a package that dpkg does not know at all is missing too.
+    # One query for all of them. It fails when dpkg has never heard of one of them, which then is
+    # missing like one that is not installed.
     local installed
-    installed=$(dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null | awk '$NF == "installed" { print $1 }')
+    installed=$({ dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null || true; } |
+        awk '$NF == "installed" { print $1 }')
     local missing=()
     local package
     for package in "$@"; do
