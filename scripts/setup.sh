@@ -1,13 +1,21 @@
 # SPDX-License-Identifier: MIT
-# Sourced by ./run and ./test: installs the Debian packages that the build and the tests need
-# (only those missing), then configures and builds in Release. Quick when nothing changed. The
-# helpers at the end build and run the reliability checks of ./test (see README).
+# Sourced by ./run, ./install and ./test: installs the Debian packages that are missing, then
+# configures and builds in Release. Quick when nothing changed. The helpers at the end build and run
+# the reliability checks of ./test (see README).
 
+# What building and running the editor need; ./run and ./install install these alone. The font is
+# the text area's first choice of monospaced face.
 vellora_packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libenchant-2-dev
     fonts-dejavu-core
+)
+
+# What ./test needs besides: X servers, a window manager and key tools for the tests on X, the
+# desktop's validators for the install test, access lists and attributes for the save tests, and
+# clang with its sanitizer and fuzzer runtime and symbolizer for the reliability checks.
+vellora_test_packages=(
     xvfb xauth xdotool x11-xkb-utils x11-utils dbus-daemon openbox
     hunspell-en-gb hunspell-en-us
     desktop-file-utils appstream groff-base python3
@@ -17,12 +25,15 @@ vellora_packages=(
 )
 
 vellora_install_packages() {
+    # One query for all of them. It fails when dpkg has never heard of one of them, which then is
+    # missing like one that is not installed.
+    local installed
+    installed=$({ dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null || true; } |
+        awk '$NF == "installed" { print $1 }')
     local missing=()
     local package
     for package in "$@"; do
-        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-            missing+=("$package")
-        fi
+        grep -qxF "$package" <<<"$installed" || missing+=("$package")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing Debian packages: ${missing[*]}"
@@ -32,20 +43,25 @@ vellora_install_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Configures BUILD_DIR in Release once, then builds the targets named after it, or all of them.
 vellora_build() {
     local build_dir=$1
     shift
     if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-        cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+        cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
     fi
-    cmake --build "$build_dir" --parallel "$(nproc)"
+    local targets=()
+    [ $# -gt 0 ] && targets=(--target "$@")
+    cmake --build "$build_dir" --parallel "$(nproc)" "${targets[@]}"
 }
 
-# The whole project and its tests once more, with AddressSanitizer and UndefinedBehaviorSanitizer.
+# The whole project and its tests once more, with AddressSanitizer and UndefinedBehaviorSanitizer;
+# not the benchmarks, which only the Release build needs to compile.
 vellora_build_sanitized() {
     local build_dir=$1
     if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-        cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLORA_SANITIZE=ON >/dev/null
+        cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLORA_SANITIZE=ON \
+            -DVELLORA_BENCHMARKS=OFF >/dev/null
     fi
     cmake --build "$build_dir" --parallel "$(nproc)"
 }
