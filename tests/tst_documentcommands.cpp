@@ -580,13 +580,22 @@ void tst_DocumentCommands::leftoverCopyOfACutShortSaveIsShown()
         }
         QElapsedTimer waited;
         waited.start();
-        while (!killed && waited.elapsed() < 20000 && ::waitpid(child, nullptr, WNOHANG) == 0) {
+        bool ended = false;
+        while (!killed && !ended && waited.elapsed() < 5000) {
             if (!QDir(m_dir->path()).entryList(copyNames, QDir::Files | QDir::Hidden).isEmpty()) {
                 ::kill(child, SIGKILL);
                 killed = true;
+            } else {
+                ended = ::waitpid(child, nullptr, WNOHANG) != 0;
             }
         }
-        ::waitpid(child, nullptr, 0);
+        // A child forked from a process with other threads can hang on a lock that one of them
+        // held; it is ended and the save tried again rather than waited for.
+        if (!ended) {
+            if (!killed)
+                ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
         if (!killed) {
             QFile again(file); // it finished first: the old text again, in the same file
             QVERIFY(again.open(QIODevice::ReadWrite | QIODevice::Truncate) && again.write(old) == old.size());
