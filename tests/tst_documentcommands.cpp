@@ -564,10 +564,6 @@ void tst_DocumentCommands::saveNoticesWhatTookTheFilesPlace()
 // start says where the old text is, and the button beside the message opens it.
 void tst_DocumentCommands::leftoverCopyOfACutShortSaveIsShown()
 {
-    // The save is cut short in a child forked from this many-threaded process, which hung in the
-    // full parallel suite (not alone); it comes back once the save runs in a process of its own.
-    // The file layer's own test still kills a real save in place and finds its copy.
-    QSKIP("the forked save can hang in the full suite; to be run from a process of its own");
     const QString file = path(QStringLiteral("a.txt"));
     const QByteArray old(1024 * 1024, 'o');
     QVERIFY(writeBytes(file, old));
@@ -600,6 +596,8 @@ void tst_DocumentCommands::leftoverCopyOfACutShortSaveIsShown()
                 ::kill(child, SIGKILL);
             ::waitpid(child, nullptr, 0);
         }
+        // The save may have finished and removed its copy just before the kill.
+        killed = killed && !QDir(m_dir->path()).entryList(copyNames, QDir::Files | QDir::Hidden).isEmpty();
         if (!killed) {
             QFile again(file); // it finished first: the old text again, in the same file
             QVERIFY(again.open(QIODevice::ReadWrite | QIODevice::Truncate) && again.write(old) == old.size());
@@ -607,9 +605,12 @@ void tst_DocumentCommands::leftoverCopyOfACutShortSaveIsShown()
     }
     QVERIFY2(killed, "the save always finished before it could be killed");
     {
-        // However far the write had come: the new text's start over the old text.
+        // However far the write had come: the new text's start over the old text, and no longer
+        // than the old text. A kill that came late (this process waiting for a processor while the
+        // save wrote on) leaves megabytes of the new text, a single line that the start below would
+        // spend minutes laying out.
         QFile half(file);
-        QVERIFY(half.open(QIODevice::ReadWrite) && half.write("nnnn") == 4);
+        QVERIFY(half.open(QIODevice::ReadWrite) && half.write("nnnn") == 4 && half.resize(old.size()));
     }
     const QStringList copies = QDir(m_dir->path()).entryList(copyNames, QDir::Files | QDir::Hidden);
     QCOMPARE(copies.size(), 1);
