@@ -75,14 +75,24 @@ qint64 journalBytes(const QString &folder)
     return total;
 }
 
-std::unique_ptr<ProgramWindows> startWith(const QString &file, const QString &draftFolder)
+// Started as the program starts: `shownMs`, when given, receives the time until the window is
+// shown and painted; the rest of the file then goes in, and a draft comes back.
+std::unique_ptr<ProgramWindows> startWith(const QString &file, const QString &draftFolder, double *shownMs = nullptr)
 {
+    QElapsedTimer timer;
+    timer.start();
     auto windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp"), file});
+    Document *const document = windows->mainWindow()->document();
     if (!draftFolder.isEmpty())
-        windows->mainWindow()->document()->keepDrafts(draftFolder);
+        document->keepDrafts(draftFolder);
     windows->showMain();
-    windows->mainWindow()->document()->finishLoading();
     QCoreApplication::processEvents();
+    if (shownMs)
+        *shownMs = milliseconds(timer);
+    document->finishLoading();
+    QCoreApplication::processEvents();
+    while (document->isBringingBackDraft())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     return windows;
 }
 
@@ -248,7 +258,7 @@ int main(int argc, char *argv[])
     }
 
     // Bringing back a draft of 1,000 edits on the 50 MB article, against a start without a draft.
-    std::vector<double> plain, restored;
+    std::vector<double> plain, restored, plainShown, restoredShown;
     for (int round = 0; round < rounds; ++round) {
         QTemporaryDir state;
         const QString drafts = state.filePath(QStringLiteral("vellora-dtp"));
@@ -258,18 +268,24 @@ int main(int argc, char *argv[])
         }
         QElapsedTimer timer;
         timer.start();
+        double shown = 0;
         {
-            auto windows = startWith(large, QString());
+            auto windows = startWith(large, QString(), &shown);
             plain.push_back(milliseconds(timer));
+            plainShown.push_back(shown);
         }
         timer.restart();
         {
-            auto windows = startWith(large, drafts);
+            auto windows = startWith(large, drafts, &shown);
             restored.push_back(milliseconds(timer));
-            if (windows->mainWindow()->statusBar()->currentMessage().isEmpty())
+            restoredShown.push_back(shown);
+            if (!windows->mainWindow()->statusBar()->currentMessage().contains(QLatin1String("brought back")))
                 std::fprintf(stderr, "the draft was not brought back\n");
         }
     }
+    std::printf("start-up with the 50 MB article, until the window is shown: %.0f ms without a draft, %.0f ms "
+                "with a draft of 1,000 edits\n",
+                median(plainShown), median(restoredShown));
     std::printf("start-up with the 50 MB article until the whole text is in: %.0f ms without a draft, "
                 "%.0f ms bringing back a draft of 1,000 edits\n",
                 median(plain), median(restored));
