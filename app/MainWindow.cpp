@@ -15,6 +15,7 @@
 #include "ParagraphDialog.h"
 #include "ProgramWindows.h"
 #include "TableDialog.h"
+#include "UnsavedDraftsDialog.h"
 #include "ValueDialog.h"
 
 #include <QAction>
@@ -146,6 +147,7 @@ void MainWindow::runCommand(MenuTable::Command command)
     case C::Open: runFileCommand(&Document::open); break;
     case C::Save: runFileCommand(&Document::save); break;
     case C::SaveAs: runFileCommand(&Document::saveAs); break;
+    case C::UnsavedDrafts: showUnsavedDrafts(); break;
     case C::Exit: close(); break;
     case C::ArticleHeader: showInsertDialog(m_windows.articleHeaderDialog()); break;
     case C::Link: showInsertDialog(m_windows.linkDialog()); break;
@@ -190,6 +192,14 @@ void MainWindow::runFileCommand(void (Document::*command)())
     m_activeWindowKeeper = &keeper;
     (m_document.get()->*command)();
     m_activeWindowKeeper = nullptr;
+}
+
+void MainWindow::showUnsavedDrafts()
+{
+    auto *dialog = new UnsavedDraftsDialog(m_document.get(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->refresh();
+    dialog->open();
 }
 
 // A refused save has selected the character that the file cannot hold: the user goes on here,

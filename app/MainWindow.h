@@ -69,6 +69,7 @@ private:
     void fitTextArea();
     void buildMenu();
     void runFileCommand(void (Document::*command)());
+    void showUnsavedDrafts();
     void goOnInTextArea();
     void showLeftoverCopy(const QString &fileName, const QString &copyPath);
     void insertDirectMarkup(Markup::DirectCommand command);

@@ -7,10 +7,15 @@
 //
 //   bench_drafts [ROUNDS]            medians (and the slowest key) over ROUNDS runs, 3 by default
 //   bench_drafts steps               the far-apart steps only
+//   bench_drafts lag                 how far the journal on disk lags steady typing (a key every
+//                                    300 ms for 3 s on a 10 MB article)
+//   bench_drafts memory on|off       resident memory while editing a 50 MB article, drafts on or
+//                                    off (one process each, so that neither run sees the other's)
 //
 // Without a display it runs on the offscreen platform; under X it shows real windows.
 #include "CodePage.h"
 #include "Document.h"
+#include "DraftJournal.h"
 #include "DraftKeeper.h"
 #include "EditBuffer.h"
 #include "MainWindow.h"
@@ -75,14 +80,24 @@ qint64 journalBytes(const QString &folder)
     return total;
 }
 
-std::unique_ptr<ProgramWindows> startWith(const QString &file, const QString &draftFolder)
+// Started as the program starts: `shownMs`, when given, receives the time until the window is
+// shown and painted; the rest of the file then goes in, and a draft comes back.
+std::unique_ptr<ProgramWindows> startWith(const QString &file, const QString &draftFolder, double *shownMs = nullptr)
 {
+    QElapsedTimer timer;
+    timer.start();
     auto windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp"), file});
+    Document *const document = windows->mainWindow()->document();
     if (!draftFolder.isEmpty())
-        windows->mainWindow()->document()->keepDrafts(draftFolder);
+        document->keepDrafts(draftFolder);
     windows->showMain();
-    windows->mainWindow()->document()->finishLoading();
     QCoreApplication::processEvents();
+    if (shownMs)
+        *shownMs = milliseconds(timer);
+    document->finishLoading();
+    QCoreApplication::processEvents();
+    while (document->isBringingBackDraft())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     return windows;
 }
 
@@ -172,6 +187,80 @@ void farApartSteps(const QString &folder)
 
 } // namespace
 
+qint64 statusKilobytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Editing a 50 MB article for a while: resident memory once the draft's copy is on disk.
+int measureMemory(const QString &folder, bool drafts)
+{
+    const QString file = folder + QStringLiteral("/article-50.txt");
+    {
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(generateArticle(qint64(50) << 20)) < 0)
+            return 1;
+    }
+    QTemporaryDir state;
+    auto windows = startWith(file, drafts ? state.filePath(QStringLiteral("vellora-dtp")) : QString());
+    typeKeys(windows->mainWindow()->textArea, 200, 5);
+    windows->mainWindow()->document()->flushDraft();
+    QTest::qWait(1500);
+    typeKeys(windows->mainWindow()->textArea, 200, 6);
+    windows->mainWindow()->document()->flushDraft();
+    std::printf("50 MB article, drafts %s: resident %lld kB, peak %lld kB\n", drafts ? "on" : "off",
+                statusKilobytes("VmRSS:"), statusKilobytes("VmHWM:"));
+    return 0;
+}
+
+// A key every 300 ms for 3 s: how long after its key each edit is on disk, at worst.
+int measureLag(const QString &folder)
+{
+    const QString file = folder + QStringLiteral("/article-10.txt");
+    {
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(generateArticle(qint64(10) << 20)) < 0)
+            return 1;
+    }
+    QTemporaryDir state;
+    const QString drafts = state.filePath(QStringLiteral("vellora-dtp"));
+    auto windows = startWith(file, drafts);
+    EditBuffer *const area = windows->mainWindow()->textArea;
+    const auto editsOnDisk = [&drafts] {
+        const QStringList journals = QDir(drafts).entryList({QStringLiteral("*.draft")}, QDir::Files);
+        QFile journal(drafts + QLatin1Char('/') + journals.value(0));
+        if (journals.isEmpty() || !journal.open(QIODevice::ReadOnly))
+            return qsizetype(0);
+        return DraftJournal::parseJournal(journal.readAll()).edits.size();
+    };
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> typedAt;
+    qint64 worst = 0;
+    qsizetype onDisk = 0;
+    while ((clock.elapsed() < 3000 || onDisk < qsizetype(typedAt.size())) && clock.elapsed() < 15000) {
+        if (clock.elapsed() < 3000 && qint64(typedAt.size()) * 300 <= clock.elapsed()) {
+            QTest::keyClick(area, Qt::Key_A);
+            typedAt.push_back(clock.elapsed());
+        }
+        QTest::qWait(10);
+        onDisk = editsOnDisk(); // a record a key
+        for (qsizetype key = onDisk; key < qsizetype(typedAt.size()); ++key)
+            worst = std::max(worst, clock.elapsed() - typedAt[size_t(key)]);
+    }
+    std::printf("steady typing (a key every 300 ms for 3 s, 10 MB article): the journal on disk lags the keys by "
+                "%lld ms at most\n",
+                worst);
+    return 0;
+}
+
 int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -182,6 +271,10 @@ int main(int argc, char *argv[])
     QTemporaryDir folder;
     if (!folder.isValid())
         return 1;
+    if (argc > 1 && std::strcmp(argv[1], "lag") == 0)
+        return measureLag(folder.path());
+    if (argc > 2 && std::strcmp(argv[1], "memory") == 0)
+        return measureMemory(folder.path(), std::strcmp(argv[2], "on") == 0);
     if (stepsOnly) {
         QFile out(folder.filePath(QStringLiteral("article-50.txt")));
         if (!out.open(QIODevice::WriteOnly) || out.write(generateArticle(qint64(50) << 20)) < 0)
@@ -248,7 +341,7 @@ int main(int argc, char *argv[])
     }
 
     // Bringing back a draft of 1,000 edits on the 50 MB article, against a start without a draft.
-    std::vector<double> plain, restored;
+    std::vector<double> plain, restored, plainShown, restoredShown;
     for (int round = 0; round < rounds; ++round) {
         QTemporaryDir state;
         const QString drafts = state.filePath(QStringLiteral("vellora-dtp"));
@@ -258,18 +351,24 @@ int main(int argc, char *argv[])
         }
         QElapsedTimer timer;
         timer.start();
+        double shown = 0;
         {
-            auto windows = startWith(large, QString());
+            auto windows = startWith(large, QString(), &shown);
             plain.push_back(milliseconds(timer));
+            plainShown.push_back(shown);
         }
         timer.restart();
         {
-            auto windows = startWith(large, drafts);
+            auto windows = startWith(large, drafts, &shown);
             restored.push_back(milliseconds(timer));
-            if (windows->mainWindow()->statusBar()->currentMessage().isEmpty())
+            restoredShown.push_back(shown);
+            if (!windows->mainWindow()->statusBar()->currentMessage().contains(QLatin1String("brought back")))
                 std::fprintf(stderr, "the draft was not brought back\n");
         }
     }
+    std::printf("start-up with the 50 MB article, until the window is shown: %.0f ms without a draft, %.0f ms "
+                "with a draft of 1,000 edits\n",
+                median(plainShown), median(restoredShown));
     std::printf("start-up with the 50 MB article until the whole text is in: %.0f ms without a draft, "
                 "%.0f ms bringing back a draft of 1,000 edits\n",
                 median(plain), median(restored));

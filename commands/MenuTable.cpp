@@ -20,6 +20,7 @@ constexpr std::array table{
     Entry{1, K::Item, "Open1", "&Open...", ctrl('O'), C::Open, false},
     Entry{1, K::Item, "Save2", "&Save", ctrl('S'), C::Save, false},
     Entry{1, K::Item, "Save1", "Save As...", 0, C::SaveAs, false},
+    Entry{1, K::Item, "UnsavedDrafts1", "Unsaved &Drafts...", 0, C::UnsavedDrafts, false},
     Entry{1, K::Separator, "Exit1", "-", 0, C::None, false},
     Entry{1, K::Item, "Exit2", "E&xit", 0, C::Exit, false},
 

@@ -25,7 +25,7 @@ inline constexpr quint8 VkF3 = VkF1 + 2;
 
 enum class Command {
     None,
-    New, Open, Save, SaveAs, Exit,
+    New, Open, Save, SaveAs, UnsavedDrafts, Exit,
     Undo, Redo, Cut, Copy, Paste, Delete, SelectAll, Find, FindNext, FindPrevious, Replace, GoToLine,
     ArticleHeader, Link, Advanced, Bold, Italics, Underlined, CenterText,
     NormalImage, ImageMap, ImageMapLink, Table, NewRow, NewCell,

@@ -13,6 +13,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 const QString UntitledCaption = QStringLiteral("VelloraDTP ;) - <Untitled>");
@@ -112,6 +113,26 @@ void Document::flushDraft()
     m_drafts->flush();
 }
 
+QList<DraftJournal::DraftInfo> Document::unsavedDrafts() const
+{
+    return m_drafts->otherDrafts();
+}
+
+bool Document::openDraft(const DraftJournal::DraftInfo &draft)
+{
+    return m_drafts->openDraft(draft);
+}
+
+bool Document::discardDraft(const DraftJournal::DraftInfo &draft)
+{
+    return m_drafts->discardDraft(draft);
+}
+
+bool Document::isBringingBackDraft() const
+{
+    return m_drafts->isRestoring();
+}
+
 void Document::lookForLeftoverCopies()
 {
     const QString where = m_fileName.isEmpty() ? ArticleFile::privateStateFolder() : m_fileName;
@@ -182,6 +203,18 @@ bool Document::loadQuietly(const QString &fileName)
     return m_loader->finish();
 }
 
+// An untitled draft comes back over an empty untitled document. As on Open, the text shown before
+// goes without a step of the history; its draft stays on disk.
+void Document::showEmptyUntitled()
+{
+    m_loader->finish();
+    emit loadStarted(QString());
+    m_textArea->setDocumentText(QString());
+    m_diskVersion.reset();
+    setFileName(QString());
+    emit loaded(QByteArray());
+}
+
 // The rest of a file whose start is shown could not be read: the document is back as it was, and
 // so must be its name.
 void Document::restoreAfterFailedRead(const ArticleFile::FileError &error)
@@ -199,12 +232,22 @@ bool Document::write(const QString &fileName)
     // file's encoding writes as CR LF; this spares a copy of the whole text with CR LF breaks.
     const QString text = m_textArea->rawText();
     ArticleFile::FileIdentity written;
-    const std::optional<ArticleFile::FileError> error = ArticleFile::saveArticleFile(fileName, text, &written);
+    ArticleFile::EncodeResult encoded = ArticleFile::encodeArticleText(text);
+    std::optional<ArticleFile::FileError> error;
+    if (encoded.unencodable) {
+        error = ArticleFile::unencodableError(fileName, *encoded.unencodable);
+    } else {
+        // The draft learns of the save before the file changes, so that a crash at any point
+        // afterwards finds a draft that knows the file's new text.
+        m_drafts->recordSave(encoded.bytes);
+        error = ArticleFile::saveArticleBytes(fileName, encoded.bytes, &written);
+    }
     // Not flushed: the new text is in the file, but a power cut could still take it back. The
     // document counts as saved, and the user is told so that they can save once more.
     const bool inFile = !error || error->textSaved();
     if (inFile) {
         m_diskVersion = DiskVersion{fileName, written};
+        m_drafts->saved(fileName, std::exchange(encoded.bytes, {}), !error);
         emit saved(fileName, text);
     }
     if (error) {
@@ -231,6 +274,8 @@ bool Document::changedOnDiskSinceRead() const
 void Document::newDocument()
 {
     m_loader->finish();
+    m_drafts->finishRestoring();
+    emit emptying();
     QTextCursor cursor = m_textArea->textCursor();
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
@@ -247,6 +292,7 @@ void Document::open()
 {
     // A cancelled dialog must leave the whole of the current document.
     m_loader->finish();
+    m_drafts->finishRestoring();
     if (!m_fileDialogs->execute(openDialog))
         return;
     if (openFile(openDialog.FileName))
@@ -257,6 +303,7 @@ void Document::save()
 {
     if (!m_loader->finish())
         return;
+    m_drafts->finishRestoring();
     // An untitled document has no file that the user named for it: ask for one.
     if (m_fileName.isEmpty()) {
         saveAs();
@@ -279,6 +326,7 @@ void Document::saveAs()
 {
     if (!m_loader->finish())
         return;
+    m_drafts->finishRestoring();
     saveDialog.Title = QStringLiteral("Save to File: ");
     if (!m_fileDialogs->execute(saveDialog))
         return;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ArticleFileSystem.h"
+#include "DraftJournal.h"
 #include "FileDialogs.h"
 
 #include <QObject>
@@ -65,6 +66,16 @@ public:
     void keepDrafts(const QString &folder);
     // Puts the draft on the disk now and waits until it is there (the program is about to end).
     void flushDraft();
+    // A large start-up file's draft comes back after the file is in, which is after the window
+    // shows; true until it has (or it was found that there is none).
+    bool isBringingBackDraft() const;
+
+    // The drafts of other documents (left by Open, New, another copy that ended, a crash).
+    QList<DraftJournal::DraftInfo> unsavedDrafts() const;
+    // Shows that draft over its file (an untitled one as an untitled document), as a start would.
+    bool openDraft(const DraftJournal::DraftInfo &draft);
+    // Removes that draft for good.
+    bool discardDraft(const DraftJournal::DraftInfo &draft);
 
     // Looks for the copies of old texts that saves in place left when they were cut short (a
     // kill, a crash): of the document's file, or all those in the state folder when it has none.
@@ -96,6 +107,8 @@ signals:
     void loadFailed();
     // The text is in that file now (also when the system did not confirm it on disk).
     void saved(const QString &fileName, const QString &text);
+    // New is about to empty the document.
+    void emptying();
     // New emptied the document, as one step of the text area's undo history that has just ended.
     void emptied();
 
@@ -105,6 +118,7 @@ private:
 
     bool load(const QString &fileName);
     bool loadQuietly(const QString &fileName);
+    void showEmptyUntitled();
     void restoreAfterFailedRead(const ArticleFile::FileError &error);
     bool write(const QString &fileName);
     bool changedOnDiskSinceRead() const;

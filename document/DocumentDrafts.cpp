@@ -9,10 +9,13 @@
 #include "EditBuffer.h"
 
 #include <QAbstractUndoItem>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -63,16 +66,24 @@ DocumentDrafts::DocumentDrafts(Document &document, EditBuffer *textArea) : m_doc
     connect(&document, &Document::loadStarted, this, &DocumentDrafts::loadStarted);
     connect(&document, &Document::loaded, this, &DocumentDrafts::loaded);
     connect(&document, &Document::loadFailed, this, &DocumentDrafts::loadFailed);
-    connect(&document, &Document::saved, this, &DocumentDrafts::saved);
+    connect(&document, &Document::emptying, this, [this] {
+        if (m_keeper)
+            m_keeper->beforeEmptying();
+    });
     connect(&document, &Document::emptied, this, &DocumentDrafts::emptied);
 }
 
-DocumentDrafts::~DocumentDrafts() = default;
+DocumentDrafts::~DocumentDrafts()
+{
+    if (m_restoring.joinable())
+        m_restoring.join();
+}
 
 void DocumentDrafts::keep(const QString &folder)
 {
     if (m_keeper)
         return;
+    m_folder = folder;
     m_keeper = std::make_unique<DraftKeeper>(m_textArea, folder);
     m_keeper->setFailureHandler([this](const QString &reason) { emit message(notKeptMessage(reason)); });
     // A large start-up file tells its bytes once it is all in; a small one is in already.
@@ -86,8 +97,80 @@ void DocumentDrafts::keep(const QString &folder)
     const std::optional<QString> refused = DraftJournal::checkFolder(folder, false);
     if (refused && (folder.isEmpty() || QFileInfo::exists(folder) || QFileInfo(folder).isSymLink()))
         emit message(notKeptMessage(*refused));
+    else if (m_document.isLoading() && !m_document.m_startUpArgument.isEmpty())
+        m_restoreAfterLoad = true; // once the file is in, after its first screen (see loaded())
     else
         restore(folder);
+}
+
+bool DocumentDrafts::isRestoring() const
+{
+    return m_restoreAfterLoad || m_restoring.joinable();
+}
+
+// A large start-up file is in, and the window shows it: the draft is taken, and the file's bytes
+// hashed, on a thread of their own, and the text comes back once that is done.
+void DocumentDrafts::restoreInBackground(const QByteArray &fileBytes)
+{
+    auto prepared = std::make_shared<Prepared>();
+    m_prepared = prepared;
+    // Anything that could read or edit the text, or run a command, waits for the draft first, as
+    // it waits for the rest of a large file.
+    QCoreApplication::instance()->installEventFilter(this);
+    const QString folder = m_folder;
+    const QString wanted = DraftKeeper::draftFileName(m_document.m_startUpArgument);
+    m_restoring = std::thread([this, prepared, folder, wanted, fileBytes] {
+        const DraftJournal::Folder drafts(folder);
+        drafts.removeLeftovers();
+        prepared->draft = drafts.take(
+            [&wanted](const DraftJournal::Header &header) { return header.fileName == wanted; }, 1500, &prepared->held);
+        if (prepared->draft)
+            prepared->recovery = planRecovery(*prepared->draft, fileBytes);
+        QMetaObject::invokeMethod(this, &DocumentDrafts::restorePrepared, Qt::QueuedConnection);
+    });
+}
+
+bool DocumentDrafts::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::InputMethod:
+    case QEvent::Drop:
+        restorePrepared();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void DocumentDrafts::restorePrepared()
+{
+    if (!m_restoring.joinable())
+        return;
+    m_restoring.join();
+    QCoreApplication::instance()->removeEventFilter(this);
+    const std::shared_ptr<Prepared> prepared = std::exchange(m_prepared, {});
+    const QString startUpFile = m_document.m_startUpArgument;
+    if (!prepared->draft) {
+        if (!prepared->held.isEmpty())
+            emit message(heldMessage(prepared->held.first().header.fileName));
+        else
+            mentionOtherDrafts(QString());
+        return;
+    }
+    // Typed over meanwhile, or another document shown: the draft's edits no longer meet the text
+    // they were made on. It stays, for the author to open.
+    if (m_keeper->hasDraft() || m_document.fileName() != startUpFile) {
+        emit message(QStringLiteral("Unsaved text of ") + ArticleFile::bareFileName(startUpFile) +
+                     QStringLiteral(" was not brought back, as the text changed first: File > Unsaved Drafts... "
+                                    "opens it."));
+        return;
+    }
+    mentionOtherDrafts(bringBack(std::move(*prepared->draft), startUpFile, true, prepared->recovery));
 }
 
 void DocumentDrafts::flush()
@@ -110,69 +193,155 @@ void DocumentDrafts::restore(const QString &folder)
     if (!draft) {
         if (!held.isEmpty())
             emit message(heldMessage(held.first().header.fileName));
+        else
+            mentionOtherDrafts(QString());
         return;
     }
     m_document.finishLoading();
+    const bool fileShown = !startUpFile.isEmpty() && m_document.fileName() == startUpFile;
+    mentionOtherDrafts(bringBack(std::move(*draft), startUpFile, fileShown));
+}
 
-    QString fileName = startUpFile;
-    bool fileThere = !fileName.isEmpty() && m_document.fileName() == fileName;
+// The start-up status line says when drafts of other documents wait in the folder.
+void DocumentDrafts::mentionOtherDrafts(QString text)
+{
+    const qsizetype others = otherDrafts().size();
+    if (others > 0) {
+        if (!text.isEmpty())
+            text += QLatin1Char(' ');
+        text += others == 1
+                    ? QStringLiteral("Another document has unsaved text: File > Unsaved Drafts... lists it.")
+                    : QString::number(others) +
+                          QStringLiteral(" other documents have unsaved text: File > Unsaved Drafts... lists them.");
+    }
+    if (!text.isEmpty())
+        emit message(text);
+}
+
+QList<DraftJournal::DraftInfo> DocumentDrafts::otherDrafts() const
+{
+    QList<DraftJournal::DraftInfo> drafts;
+    if (!m_keeper)
+        return drafts;
+    // This document's own draft is locked while it is kept, as are those of other running copies.
+    for (const DraftJournal::DraftInfo &info : DraftJournal::Folder(m_folder).list()) {
+        if (!info.held)
+            drafts.append(info);
+    }
+    return drafts;
+}
+
+namespace {
+std::function<bool(const DraftJournal::Header &)> sameDraft(const DraftJournal::DraftInfo &info)
+{
+    return [header = info.header](const DraftJournal::Header &candidate) { return candidate == header; };
+}
+} // namespace
+
+bool DocumentDrafts::openDraft(const DraftJournal::DraftInfo &info)
+{
+    if (!m_keeper)
+        return false;
+    std::optional<DraftJournal::TakenDraft> draft = DraftJournal::Folder(m_folder).take(sameDraft(info), 0);
+    if (!draft) {
+        emit message(QStringLiteral("That unsaved text could not be opened: it is gone, damaged, or open in another "
+                                    "copy of the program."));
+        return false;
+    }
+    m_document.finishLoading();
+    const QString text = bringBack(std::move(*draft), QString(), false);
+    if (!text.isEmpty())
+        emit message(text);
+    return true;
+}
+
+bool DocumentDrafts::discardDraft(const DraftJournal::DraftInfo &info)
+{
+    if (!m_keeper)
+        return false;
+    std::optional<DraftJournal::TakenDraft> draft = DraftJournal::Folder(m_folder).take(sameDraft(info), 0);
+    if (!draft)
+        return false;
+    draft->remove();
+    DraftJournal::Disk().syncFolder(m_folder);
+    return true;
+}
+
+// Shows the draft's file (or an empty untitled document) with the draft's text on top as one step
+// of the undo history; the message for the status bar.
+DraftJournal::Recovery DocumentDrafts::planRecovery(const DraftJournal::TakenDraft &draft, const QByteArray &fileBytes)
+{
+    DraftJournal::Journal journal;
+    journal.header = draft.header;
+    journal.edits = draft.edits;
+    journal.saves = draft.saves;
+    journal.damaged = draft.damaged;
+    return DraftJournal::planRecovery(journal, draft.baseBytes, fileBytes.isNull() ? -1 : fileBytes.size(),
+                                      [&fileBytes] { return DraftJournal::baseHash(fileBytes); });
+}
+
+QString DocumentDrafts::bringBack(DraftJournal::TakenDraft taken, const QString &named, bool fileShown,
+                                  const std::optional<DraftJournal::Recovery> &planned)
+{
+    const QScopedValueRollback bringing(m_bringingBack, true);
+    std::optional<DraftJournal::TakenDraft> draft(std::move(taken));
+    QString fileName = named;
+    bool fileThere = fileShown;
     if (fileName.isEmpty() && !draft->header.fileName.isEmpty()) {
         fileName = draft->header.fileName;
         fileThere = m_document.loadQuietly(fileName);
+    } else if (fileName.isEmpty() && (!m_document.fileName().isEmpty() || !m_textArea->document()->isEmpty())) {
+        m_document.showEmptyUntitled();
     }
     if (!fileName.isEmpty()) {
         // A file that is gone (or cannot be read) leaves the empty document below the draft.
-        if (!fileThere)
+        if (!fileThere) {
+            m_keeper->pause();
+            m_textArea->setDocumentText(QString());
             m_keeper->startBase(DraftKeeper::draftFileName(fileName), QByteArray());
+        }
         m_document.setFileName(fileName);
         m_document.setTitle(ArticleFile::bareFileName(fileName));
     }
 
     // Judged against the file as it was loaded, not as it may be read again now.
-    DraftJournal::Journal journal;
-    journal.header = draft->header;
-    journal.edits = draft->edits;
-    journal.saves = draft->saves;
-    journal.damaged = draft->damaged;
-    const QByteArray &fileBytes = m_keeper->baseBytes();
     const bool haveFile = !fileName.isEmpty() && fileThere;
-    const DraftJournal::Recovery recovery = DraftJournal::planRecovery(
-        journal, draft->baseBytes, haveFile ? fileBytes.size() : -1,
-        [&fileBytes] { return DraftJournal::baseHash(fileBytes); });
+    const DraftJournal::Recovery recovery =
+        planned ? *planned : planRecovery(*draft, haveFile ? m_keeper->baseBytes() : QByteArray());
 
     const QString when = QLocale().toString(QDateTime::fromMSecsSinceEpoch(draft->modifiedMs), QLocale::ShortFormat);
     const QString draftName = draft->header.fileName.isEmpty() ? QStringLiteral("Untitled")
                                                                : ArticleFile::bareFileName(draft->header.fileName);
+    bool broughtBack = false;
     switch (recovery.outcome) {
     case DraftJournal::Recovery::Outcome::Damaged:
         // Left where it is, for the author to find; nothing of it is trusted.
-        emit message(QStringLiteral("Unsaved text kept on ") + when + QStringLiteral(" for ") + draftName +
-                     QStringLiteral(" could not be read and was not brought back."));
-        return;
+        return QStringLiteral("Unsaved text kept on ") + when + QStringLiteral(" for ") + draftName +
+               QStringLiteral(" could not be read and was not brought back.");
     case DraftJournal::Recovery::Outcome::Nothing:
-        // The file holds the draft's latest text already.
+            // The file holds the draft's latest text already.
         draft->remove();
-        return;
+        return QString();
     case DraftJournal::Recovery::Outcome::OntoFile:
         if (recovery.edits.size() <= MostEditsReplayed) {
-            m_keeper->replaceRanges(recovery.edits);
+            broughtBack = m_keeper->replaceRanges(recovery.edits);
         } else {
             const std::optional<QString> text = DraftJournal::replay(m_textArea->rawText(), recovery.edits);
-            m_keeper->replaceRanges({DraftJournal::differenceEdit(m_textArea->rawText(), text.value_or(QString()))});
+            broughtBack = m_keeper->replaceRanges(
+                {DraftJournal::differenceEdit(m_textArea->rawText(), text.value_or(QString()))});
         }
         break;
     case DraftJournal::Recovery::Outcome::Whole:
-        m_keeper->replaceRanges({DraftJournal::differenceEdit(m_textArea->rawText(), recovery.text)});
+        broughtBack = m_keeper->replaceRanges({DraftJournal::differenceEdit(m_textArea->rawText(), recovery.text)});
         break;
     }
     const bool changed = recovery.outcome == DraftJournal::Recovery::Outcome::Whole && !fileName.isEmpty();
     // Typed and taken back again: nothing was brought back, and no draft is needed.
-    const bool broughtBack = !m_keeper->isBaseText();
-    if (!broughtBack)
-        m_keeper->startBase(m_keeper->fileName(), m_keeper->baseBytes());
+    if (!broughtBack) {
+        draft->remove();
+        return QString();
+    }
     m_keeper->retire(std::move(*draft));
-    if (!broughtBack)
-        return;
 
     QString text = QStringLiteral("Unsaved text kept on ") + when + QStringLiteral(" was brought back");
     if (fileName.isEmpty())
@@ -185,7 +354,7 @@ void DocumentDrafts::restore(const QString &folder)
         text += QStringLiteral("; the file was removed meanwhile: Ctrl+Z shows an empty document.");
     if (recovery.damaged)
         text += QStringLiteral(" Part of it could not be read.");
-    emit message(text);
+    return text;
 }
 
 void DocumentDrafts::loadStarted(const QString &fileName)
@@ -198,7 +367,24 @@ void DocumentDrafts::loadStarted(const QString &fileName)
 void DocumentDrafts::loaded(const QByteArray &bytes)
 {
     if (m_keeper) {
-        m_keeper->startBase(DraftKeeper::draftFileName(m_loadingFileName), bytes);
+        const QString fileName = DraftKeeper::draftFileName(m_loadingFileName);
+        m_keeper->startBase(fileName, bytes);
+        if (std::exchange(m_restoreAfterLoad, false)) {
+            restoreInBackground(bytes);
+            return;
+        }
+        if (m_bringingBack || fileName.isEmpty())
+            return;
+        // An opened file whose draft was left (by Open, New, a crash) comes back with it; a draft
+        // that this copy let go of just now is free once the writer has done so.
+        m_keeper->flush();
+        std::optional<DraftJournal::TakenDraft> draft = DraftJournal::Folder(m_folder).take(
+            [&fileName](const DraftJournal::Header &header) { return header.fileName == fileName; }, 0);
+        if (draft) {
+            const QString text = bringBack(std::move(*draft), m_loadingFileName, true);
+            if (!text.isEmpty())
+                emit message(text);
+        }
     } else if (!m_startUpLoaded) {
         // Kept for drafts that are turned on right after the window is made; a large file tells
         // its bytes again once it is all in, which is after that.
@@ -210,14 +396,25 @@ void DocumentDrafts::loaded(const QByteArray &bytes)
 
 void DocumentDrafts::loadFailed()
 {
-    if (m_keeper)
-        m_keeper->resume();
+    if (!m_keeper)
+        return;
+    m_keeper->resume();
+    if (std::exchange(m_restoreAfterLoad, false))
+        restore(m_folder); // over the document shown instead
 }
 
-void DocumentDrafts::saved(const QString &fileName, const QString &text)
+void DocumentDrafts::recordSave(const QByteArray &bytes)
+{
+    if (!m_keeper)
+        return;
+    // A draft that cannot be told keeps its text all the same: it stays after the save.
+    m_keeper->recordSave(bytes).wait();
+}
+
+void DocumentDrafts::saved(const QString &fileName, const QByteArray &bytes, bool durable)
 {
     if (m_keeper)
-        m_keeper->startBase(DraftKeeper::draftFileName(fileName), QByteArray(), text);
+        m_keeper->saved(DraftKeeper::draftFileName(fileName), bytes, durable);
 }
 
 void DocumentDrafts::emptied()

@@ -5,11 +5,16 @@
 // they bring back the draft that a former run left.
 #pragma once
 
+#include "DraftJournal.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 
 #include <memory>
+#include <optional>
+#include <thread>
 
 class Document;
 class DraftKeeper;
@@ -27,19 +32,50 @@ public:
     void keep(const QString &folder);
     // Puts the draft on the disk now and waits until it is there.
     void flush();
+    // A large start-up file's draft is still to come back (after the file is in).
+    bool isRestoring() const;
+    // Before a save replaces the file with these bytes: the draft records it, and waits until
+    // that is on disk (or cannot be).
+    void recordSave(const QByteArray &bytes);
+    // The save put those bytes in that file (as named); `durable` when it is surely on disk.
+    void saved(const QString &fileName, const QByteArray &bytes, bool durable);
+
+    // The drafts of other documents that this copy may open or discard, the latest first.
+    QList<DraftJournal::DraftInfo> otherDrafts() const;
+    // Shows the draft's file with the draft's text on top, as a start would; false (and said on
+    // the status bar) when it cannot be had.
+    bool openDraft(const DraftJournal::DraftInfo &info);
+    // Removes that draft for good; false when it cannot be had.
+    bool discardDraft(const DraftJournal::DraftInfo &info);
+
+    // Completes a draft's return that is under way (see restoreInBackground()).
+    void finishRestoring() { restorePrepared(); }
 
 signals:
     // For the status bar: a draft was brought back, or drafts cannot be kept.
     void message(const QString &text);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     class FollowNew;
 
     void restore(const QString &folder);
+    struct Prepared {
+        std::optional<DraftJournal::TakenDraft> draft;
+        DraftJournal::Recovery recovery;
+        QList<DraftJournal::DraftInfo> held;
+    };
+    void restoreInBackground(const QByteArray &fileBytes);
+    void restorePrepared();
+    static DraftJournal::Recovery planRecovery(const DraftJournal::TakenDraft &draft, const QByteArray &fileBytes);
+    QString bringBack(DraftJournal::TakenDraft taken, const QString &named, bool fileShown,
+                      const std::optional<DraftJournal::Recovery> &planned = std::nullopt);
+    void mentionOtherDrafts(QString text);
     void loadStarted(const QString &fileName);
     void loaded(const QByteArray &bytes);
     void loadFailed();
-    void saved(const QString &fileName, const QString &text);
     void emptied();
 
     Document &m_document;
@@ -49,4 +85,11 @@ private:
     QByteArray m_startUpBytes;
     bool m_startUpLoaded = false;
     QString m_loadingFileName;
+    QString m_folder;
+    // A draft is being brought back: the file that it loads is not looked up again.
+    bool m_bringingBack = false;
+    // The start-up file's draft comes back once the file is in; then from this thread.
+    bool m_restoreAfterLoad = false;
+    std::thread m_restoring;
+    std::shared_ptr<Prepared> m_prepared;
 };

@@ -3,11 +3,23 @@
 
 #include "EditBuffer.h"
 
+#include <QAbstractUndoItem>
 #include <QDir>
 #include <QFileInfo>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
+
+namespace {
+// Closes a step of the undo history: it does nothing, but nothing typed after it joins the step.
+class StepEnd : public QAbstractUndoItem
+{
+public:
+    void undo() override {}
+    void redo() override {}
+};
+} // namespace
 
 DraftKeeper::DraftKeeper(EditBuffer *textArea, const QString &folder, QObject *parent)
     : QObject(parent), m_textArea(textArea), m_writer(folder)
@@ -50,28 +62,24 @@ void DraftKeeper::attach()
     m_contentsConnection = connect(document, &QTextDocument::contentsChange, this, &DraftKeeper::recordChange);
     // A new step of the history drops the ones that could have been redone; a history cleared
     // (markup written) drops them all.
-    m_undoCommandConnection = connect(document, &QTextDocument::undoCommandAdded, this, [this] {
+    m_stepAddedAt = -1;
+    m_undoCommandConnection = connect(document, &QTextDocument::undoCommandAdded, this, [this, document] {
+        m_stepAddedAt = document->availableUndoSteps();
         m_rangedSteps.removeIf([this](const RangedStep &step) { return step.undoFrom >= m_undoState; });
     });
     m_undoAvailableConnection = connect(document, &QTextDocument::undoAvailable, this, [this, document](bool available) {
         if (!available && !document->isRedoAvailable()) {
             m_rangedSteps.clear();
             m_undoState = document->availableUndoSteps();
+            // Nothing can be redone: the text as it is now is the newest one.
+            keepHeldBack();
         }
-    });
-    // Undo back to the point where the document was loaded or saved: the text is the file's again.
-    // The document says so by its undo history, which a markup insertion clears, after which its
-    // word is wrong: the text itself decides.
-    m_modificationConnection = connect(document, &QTextDocument::modificationChanged, this, [this](bool modified) {
-        if (!modified && isBaseText())
-            clean();
     });
 }
 
 void DraftKeeper::detach()
 {
     disconnect(m_contentsConnection);
-    disconnect(m_modificationConnection);
     disconnect(m_undoCommandConnection);
     disconnect(m_undoAvailableConnection);
 }
@@ -88,7 +96,7 @@ void DraftKeeper::resume()
 
 void DraftKeeper::startBase(const QString &fileName, const QByteArray &bytes, const QString &text)
 {
-    clean();
+    leave();
     m_fileName = fileName;
     m_baseBytes = bytes;
     // Worked out from the bytes only when it is needed.
@@ -101,6 +109,8 @@ void DraftKeeper::startBase(const QString &fileName, const QByteArray &bytes, co
 
 bool DraftKeeper::isBaseText()
 {
+    if (m_begun)
+        return false; // the base is on its way to the disk, and no longer held
     const qsizetype length = m_textArea->document()->characterCount() - 1;
     // Each CR LF pair is one character, and every other byte one.
     if (m_baseLength < 0)
@@ -116,7 +126,18 @@ bool DraftKeeper::isBaseText()
 void DraftKeeper::rebaseLater(const QString &fileName, const QByteArray &bytes)
 {
     QTimer::singleShot(0, this, [this, fileName, bytes] {
-        clean();
+        leave();
+        // The draft of that file was begun before and let go of: it holds the text that the
+        // undo brought back, and goes on.
+        if (bytes.isNull() && !fileName.isEmpty() && m_writer.resume(fileName).get()) {
+            m_fileName = fileName;
+            m_baseBytes = QByteArray();
+            m_baseText = QString();
+            m_baseLength = -1;
+            m_begun = true;
+            attach();
+            return;
+        }
         m_fileName = fileName;
         m_baseBytes = bytes;
         m_baseText = QString();
@@ -130,13 +151,40 @@ void DraftKeeper::rebaseLater(const QString &fileName, const QByteArray &bytes)
     });
 }
 
-void DraftKeeper::clean()
+// Another document goes in: the draft of this one stays on disk, with its newest text.
+void DraftKeeper::leave()
+{
+    writePending();
+    m_heldBack.clear();
+    if (m_begun)
+        m_writer.release();
+    m_begun = false;
+}
+
+void DraftKeeper::beforeEmptying()
+{
+    // New is a new step: an undone text can no longer be redone, and the text before New is the
+    // newest one of this document. Its removal is no part of the draft.
+    keepHeldBack();
+    writePending();
+    detach();
+}
+
+void DraftKeeper::discardDraft()
 {
     m_timer.stop();
     m_pending.clear();
+    m_heldBack.clear();
     if (m_begun)
         m_writer.discard();
     m_begun = false;
+}
+
+// An undone text that can no longer be redone to the newer one becomes the draft's text.
+void DraftKeeper::keepHeldBack()
+{
+    if (!m_heldBack.isEmpty())
+        keep(std::exchange(m_heldBack, {}));
 }
 
 void DraftKeeper::recordChange(int position, int removed, int added)
@@ -151,17 +199,25 @@ void DraftKeeper::recordChange(int position, int removed, int added)
     const int trueAdded = length - position - tail;
     const int trueRemoved = m_length - position - tail;
     const int undoState = document->availableUndoSteps();
+    const bool redoAvailable = document->isRedoAvailable();
+    // An undo or a redo adds no step to the history, but moves along it. A step that changed no
+    // text (New's naming, the end of a brought-back step) may have left its mark: only one at the
+    // state reached counts.
+    const bool stepAdded = std::exchange(m_stepAddedAt, -1) == undoState;
+    const bool undoOrRedo = !stepAdded && undoState != m_undoState;
     // Steps that could have been redone are gone once nothing can be.
-    if (!document->isRedoAvailable())
+    if (!redoAvailable)
         m_rangedSteps.removeIf([undoState](const RangedStep &step) { return step.undoTo > undoState; });
     m_length = length;
     if (trueAdded == 0 && trueRemoved == 0) {
         m_undoState = undoState;
         return; // a change of format alone
     }
-    if (length == 0 && m_fileName.isEmpty()) {
+    if (!undoOrRedo)
+        keepHeldBack(); // a new change: the undone text is the newest one now
+    if (!undoOrRedo && length == 0 && m_fileName.isEmpty()) {
         m_undoState = undoState;
-        clean(); // an empty untitled document has nothing to keep
+        discardDraft(); // an empty untitled document has nothing to keep
         return;
     }
     // The document tells one span from the first change to the last; when the step is known to
@@ -176,6 +232,14 @@ void DraftKeeper::recordChange(int position, int removed, int added)
     m_undoState = undoState;
     if (!edits)
         edits = QList<DraftJournal::Edit>{{position, trueRemoved, m_textArea->rawText(position, trueAdded)}};
+    if (undoOrRedo && redoAvailable) {
+        m_heldBack.append(*edits); // the draft keeps the newer text that redo reaches
+        return;
+    }
+    if (undoOrRedo && !m_heldBack.isEmpty()) {
+        m_heldBack.clear(); // redone up to the newest text, which the draft holds
+        return;
+    }
     keep(*edits);
 }
 
@@ -253,40 +317,78 @@ std::optional<QList<DraftJournal::Edit>> DraftKeeper::rememberedUndoOrRedo(int u
 void DraftKeeper::keep(const QList<DraftJournal::Edit> &edits)
 {
     if (!m_begun) {
-        m_writer.begin(m_fileName, m_baseBytes, m_baseText);
+        // The writer keeps the bytes until their copy is on disk, and then lets go of them: the
+        // article is not held twice while it is edited.
+        m_writer.begin(m_fileName, std::exchange(m_baseBytes, {}), std::exchange(m_baseText, {}));
+        m_baseLength = -1;
         m_begun = true;
     }
     m_pending.append(edits);
+    ++m_changes;
     // Started by the first change that is not on disk and not restarted by the next ones, so that
     // steady typing is still written every second.
     if (!m_timer.isActive())
         m_timer.start();
 }
 
-void DraftKeeper::replaceRanges(const QList<DraftJournal::Edit> &edits)
+bool DraftKeeper::replaceRanges(const QList<DraftJournal::Edit> &edits)
 {
     // As the ranges that the edits change, in order: the text area tells them, and their undo is
     // known (see remember()).
     const std::optional<QList<DraftJournal::Edit>> ranges =
         DraftJournal::changedRanges(m_textArea->rawText(), {}, edits);
     if (!ranges || ranges->isEmpty())
-        return;
+        return false;
     QList<EditBuffer::Replacement> replacements;
     replacements.reserve(ranges->size());
     for (const DraftJournal::Edit &edit : *ranges)
         replacements.append({edit.position, edit.removed, edit.inserted});
     m_textArea->replaceRanges(replacements);
+    // The text area merges a key typed next with the step's last insertion, and one undo would
+    // take both: a step of its own that does nothing ends the step.
+    QTextCursor cursor(m_textArea->document());
+    cursor.joinPreviousEditBlock();
+    m_textArea->document()->appendUndoItem(new StepEnd); // the document takes it over
+    cursor.endEditBlock();
+    m_stepAddedAt = -1;
+    // The step now ends past that item: its undo and redo are still known by their ranges.
+    const int undoState = m_textArea->document()->availableUndoSteps();
+    if (!m_rangedSteps.isEmpty() && m_rangedSteps.last().undoTo == m_undoState)
+        m_rangedSteps.last().undoTo = undoState;
+    m_undoState = undoState;
+    return true;
 }
 
 std::future<bool> DraftKeeper::recordSave(const QByteArray &savedBytes)
 {
+    // The text saved is the text area's: an undone one is the draft's text from here on.
+    keepHeldBack();
     writePending();
+    m_changesAtSave = m_changes;
     if (!m_begun) {
         std::promise<bool> nothingToTell;
         nothingToTell.set_value(true);
         return nothingToTell.get_future();
     }
     return m_writer.recordSave(savedBytes);
+}
+
+void DraftKeeper::saved(const QString &fileName, const QByteArray &savedBytes, bool durable)
+{
+    const bool latest = m_changes == m_changesAtSave && m_heldBack.isEmpty();
+    if (durable && latest) {
+        discardDraft();
+    } else if (fileName != m_fileName) {
+        leave(); // saved under another name: the draft of the former one stays, with the save recorded
+    } else {
+        return; // the draft goes on over its own base; its save point tells a start what the file holds
+    }
+    // The history stays as it was, and so do the steps known by their ranges.
+    m_fileName = fileName;
+    m_baseBytes = savedBytes;
+    m_baseText = QString();
+    m_baseLength = -1;
+    m_textArea->document()->setModified(false);
 }
 
 void DraftKeeper::writePending()

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Keeps the draft of the document in the text area: every change of its text is recorded, and the
-// records go to the disk at most a second after the first change that is not there yet. A document
-// that matches its file (after a load, a save, or undoing back to that point), and an empty
-// untitled one, have no draft.
+// records go to the disk at most a second after the first change that is not there yet. The draft
+// holds the newest text of the text area's history: undo and redo are recorded only once a new
+// change makes them the newest text, so that undoing back to the file keeps the draft. It goes only
+// when a save puts its latest text safely in the file; another document going in leaves it on disk.
 #pragma once
 
 #include "DraftJournal.h"
@@ -28,16 +29,19 @@ public:
     ~DraftKeeper() override; // everything recorded goes to the disk first
 
     // The document now in the text area is the file of that absolute name with these bytes (or
-    // the bytes of `text`, a document just saved), or an empty untitled one: what a draft holds
-    // starts from here, and the draft of what was shown before is removed.
+    // the bytes of `text`), or an empty untitled one: what a draft holds starts from here, and the
+    // draft of what was shown before stays on disk, for a later start or the author to find.
     void startBase(const QString &fileName, const QByteArray &bytes, const QString &text = QString());
     // Once the change under way is over, the text area's text is kept as edits over this file
-    // (or over an empty untitled document) instead.
+    // (or over an empty untitled document) instead; null bytes go on with the draft of that file
+    // that was let go of (its bytes were let go of with it).
     void rebaseLater(const QString &fileName, const QByteArray &bytes);
     // While a load puts another document in, nothing is recorded; resume() goes on with the draft
     // of the document that is shown again when the load failed.
     void pause();
     void resume();
+    // New is about to empty the document: what it removes is not recorded (startBase() follows).
+    void beforeEmptying();
     // Puts every recorded change on the disk and waits until it is there.
     void flush();
     // Hands a draft that was brought back to the writer, which removes it once the draft that
@@ -46,17 +50,25 @@ public:
 
     // Makes the edits in the text area as one step of its undo history, and keeps them: as the
     // ranges that they change, so that the step and its undo cost what changed, not the article.
-    void replaceRanges(const QList<DraftJournal::Edit> &edits);
+    // False when they change nothing.
+    bool replaceRanges(const QList<DraftJournal::Edit> &edits);
 
     // Before a save replaces the file with these bytes (the text area's text as it is now): the
     // journal records which of its edits the saved text holds and the bytes' checksum, flushed.
     // The result is true once that is on disk (or there is no draft to tell); the save may
     // replace the file only then, so that a start after a crash knows the file for the save.
     std::future<bool> recordSave(const QByteArray &savedBytes);
+    // The save told to recordSave() put those bytes in the file of that absolute name; `durable`
+    // when the system confirmed the file and its folder on disk. The draft goes only when the
+    // save was durable and nothing changed since recordSave(); otherwise it stays, with the save
+    // recorded in it, and a start after a crash brings back only what the file does not hold.
+    void saved(const QString &fileName, const QByteArray &savedBytes, bool durable);
 
+    // Null once the draft has begun: the writer has them then, and lets go of them once on disk.
     const QByteArray &baseBytes() const { return m_baseBytes; }
     const QString &fileName() const { return m_fileName; }
-    // Whether the text area holds the base's text (cheap when the lengths differ).
+    // Whether the text area holds the base's text (cheap when the lengths differ; otherwise it
+    // builds both texts, which a start may afford and a key may not).
     bool isBaseText();
     // Whether a draft of the document is being kept (its unsaved text is not the file's).
     bool hasDraft() const { return m_begun; }
@@ -78,7 +90,9 @@ private:
     void detach();
     void recordChange(int position, int removed, int added);
     void keep(const QList<DraftJournal::Edit> &edits);
-    void clean();
+    void leave();
+    void discardDraft();
+    void keepHeldBack();
     void writePending();
     void reportFailure(const QString &reason);
     std::optional<QList<DraftJournal::Edit>> describedEdits(int lengthChange);
@@ -108,7 +122,14 @@ private:
     };
     QList<RangedStep> m_rangedSteps;
     QMetaObject::Connection m_contentsConnection;
-    QMetaObject::Connection m_modificationConnection;
+    // Undo and redo since the newest text of the history: recorded once a new change follows them,
+    // dropped when redo comes back to that text.
+    QList<DraftJournal::Edit> m_heldBack;
+    // The history's state when a new step was last added to it (not an undo or a redo), or -1.
+    int m_stepAddedAt = -1;
+    // Counts the changes kept, so that a save knows whether its text is still the latest.
+    quint64 m_changes = 0;
+    quint64 m_changesAtSave = 0;
     QMetaObject::Connection m_undoCommandConnection;
     QMetaObject::Connection m_undoAvailableConnection;
     std::function<void(const QString &)> m_failureHandler;

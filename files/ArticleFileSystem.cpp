@@ -40,17 +40,25 @@ std::optional<FileError> checkDocumentFile(const QString &fileName)
     return std::nullopt;
 }
 
+FileError unencodableError(const QString &fileName, const UnencodableCharacter &where)
+{
+    return FileError{FileError::Kind::Unencodable,
+                     QStringLiteral("Cannot save file %1: the character %2 in line %3, column %4 is not in the "
+                                    "Windows-1252 code page of article files; nothing was written")
+                         .arg(fileName, describeCharacter(where.character), QString::number(where.line),
+                              QString::number(where.column))};
+}
+
 std::optional<FileError> saveArticleFile(const QString &fileName, QStringView text, FileIdentity *saved)
 {
     const EncodeResult encoded = encodeArticleText(text);
-    if (encoded.unencodable) {
-        const UnencodableCharacter &where = *encoded.unencodable;
-        return FileError{FileError::Kind::Unencodable,
-                         QStringLiteral("Cannot save file %1: the character %2 in line %3, column %4 is not in the "
-                                        "Windows-1252 code page of article files; nothing was written")
-                             .arg(fileName, describeCharacter(where.character), QString::number(where.line),
-                                  QString::number(where.column))};
-    }
+    if (encoded.unencodable)
+        return unencodableError(fileName, *encoded.unencodable);
+    return saveArticleBytes(fileName, encoded.bytes, saved);
+}
+
+std::optional<FileError> saveArticleBytes(const QString &fileName, const QByteArray &bytes, FileIdentity *saved)
+{
     if (std::optional<FileError> refused = checkSaveTarget(fileName))
         return refused;
 
@@ -120,18 +128,18 @@ std::optional<FileError> saveArticleFile(const QString &fileName, QStringView te
         removeStaleTemporaries(target.folderFd, &copiesBeside);
     std::optional<FileError> error;
     if (!target.existed && target.folderAppendOnly) {
-        error = writeNewFileDirectly(target, encoded.bytes, saved);
+        error = writeNewFileDirectly(target, bytes, saved);
     } else {
         // A second name of the file would keep the old text if the first were given a new file; a
         // mount point cannot be replaced, and an append-only folder lets no temporary go.
         bool inPlace = target.existed && (target.old.st_nlink > 1 || mountPoint || target.folderAppendOnly);
         if (!inPlace) {
-            RenameOutcome outcome = replaceByRename(target, encoded.bytes, saved);
+            RenameOutcome outcome = replaceByRename(target, bytes, saved);
             inPlace = outcome.writeInPlace;
             error = std::move(outcome.error);
         }
         if (inPlace)
-            error = writeInPlace(target, encoded.bytes, saved);
+            error = writeInPlace(target, bytes, saved);
     }
     if (!error || error->textSaved())
         removeCopiesOfSavedFile(target, copiesBeside);

@@ -163,6 +163,11 @@ private:
 // behind. After a failure for which textSaved() holds, the new text is in the file. `saved`, when
 // given, receives the identity of the file as written.
 std::optional<FileError> saveArticleFile(const QString &fileName, QStringView text, FileIdentity *saved = nullptr);
+// The same for text already encoded as an article file's bytes.
+std::optional<FileError> saveArticleBytes(const QString &fileName, const QByteArray &bytes,
+                                          FileIdentity *saved = nullptr);
+// What a save of that file says of a character that the code page cannot hold.
+FileError unencodableError(const QString &fileName, const UnencodableCharacter &where);
 
 // A copy of a file's old text that a save in place left behind, because it was killed, or the
 // machine stopped, while it wrote the file: the file may hold part of the new text and part of the

@@ -98,6 +98,9 @@ void TakenDraft::remove()
 
 namespace {
 
+// Of a base copy, what a list of drafts reads to show how each text begins.
+constexpr qint64 OpeningBytes = 4096;
+
 // Whether the copy of the program that holds this file's lock is ending, so that the lock goes in
 // a moment: a process killed with a large text takes a while to give its memory back, and it
 // holds its files until then. When that cannot be told, it is taken to be ending.
@@ -263,6 +266,15 @@ QList<DraftInfo> Folder::list() const
             info.damaged = info.damaged ||
                            ::lstat(QFile::encodeName(basePathOf(m_path, candidate.name)).constData(), &base) != 0 ||
                            base.st_size != info.header.baseSize;
+        }
+        if (!info.damaged) {
+            QByteArray baseStart;
+            if (info.header.baseSize > 0) {
+                QFile base(basePathOf(m_path, candidate.name));
+                if (base.open(QIODevice::ReadOnly))
+                    baseStart = base.read(OpeningBytes);
+            }
+            info.opening = openingText(baseStart, info.header.baseSize, candidate.journal.edits);
         }
         drafts.append(info);
     }

@@ -576,4 +576,24 @@ Recovery planRecovery(const Journal &journal, const QByteArray &baseBytes, qint6
     return recovery;
 }
 
+QString openingText(QByteArrayView baseStart, qint64 baseSize, const QList<Edit> &edits)
+{
+    // The known start is exact: its last character is left out when the base goes on, since it
+    // may be the CR of a CR LF that the next bytes complete.
+    QString known = textForBytes(baseStart);
+    if (baseStart.size() < baseSize && !known.isEmpty())
+        known.chop(1);
+    for (const Edit &edit : edits) {
+        if (edit.position < 0 || edit.removed < 0)
+            break;
+        if (edit.position > known.size())
+            continue; // beyond the known start, which stays as it is
+        if (qint64(edit.position) + edit.removed <= known.size())
+            known.replace(edit.position, edit.removed, edit.inserted);
+        else
+            known = known.first(edit.position) + edit.inserted; // what followed is not known
+    }
+    return known;
+}
+
 } // namespace DraftJournal

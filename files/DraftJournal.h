@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -174,7 +175,14 @@ struct DraftInfo {
     bool held = false;
     // Its journal or base copy cannot be read whole.
     bool damaged = false;
+    // How its text begins (see openingText()).
+    QString opening;
 };
+
+// How the text of a draft begins: the start of its base (`baseStart`, the first bytes of the
+// base's copy) with the edits applied, as far as it is known; an edit that reaches beyond what is
+// known cuts it short there. Costs what the start and the edits cost, never the article.
+QString openingText(QByteArrayView baseStart, qint64 baseSize, const QList<Edit> &edits);
 
 // The drafts' folder as a start meets it.
 class Folder
@@ -215,7 +223,8 @@ public:
 
     // Begins a new draft below which lies the file `fileName` with these bytes (or, when they are
     // null, the article bytes of `baseText`). The draft written before is removed once this one
-    // is on disk.
+    // is on disk, and so is one of the same file that was released: the text area's history that
+    // the new draft starts from holds its text (undoing New gives it back).
     void begin(const QString &fileName, const QByteArray &baseBytes, const QString &baseText = QString());
     // Appends edits to the current draft and flushes them to the disk. Edits that could not be
     // written are tried again with the next ones.
@@ -225,6 +234,13 @@ public:
     std::future<bool> recordSave(QByteArray savedBytes);
     // Removes the current draft.
     void discard();
+    // Lets go of the current draft, which stays on disk for a later start or the author to find;
+    // a draft of the same file begun later in this run takes it over (see begin()), or resume()
+    // goes on with it.
+    void release();
+    // Goes on with the draft of that file that release() let go of, as the current draft; true
+    // once it is, false when there is none or it cannot be had (another copy took it).
+    std::future<bool> resume(const QString &fileName);
     // Removes a draft that was taken once the current draft, which holds its text, is on disk
     // whole; when that cannot be, the taken draft stays for the next start.
     void removeTaken(TakenDraft draft);
@@ -254,6 +270,8 @@ private:
     void closeDraft(bool remove);
     void fail(const QString &reason);
     void succeeded();
+    void replaceReleased(const QString &fileName);
+    bool resumeReleased(const QString &fileName);
 
     const QString m_folder;
     const std::shared_ptr<Disk> m_disk;
@@ -286,6 +304,8 @@ private:
     QByteArray m_unwritten;
     qsizetype m_unwrittenEdits = 0;
     bool m_failing = false;
+    // Drafts let go of in this run, by the file that they are of (untitled ones are not taken over).
+    QHash<QString, QString> m_released;
 
     std::thread m_thread; // last, so that it starts once everything else is in place
 };

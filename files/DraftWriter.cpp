@@ -8,7 +8,9 @@
 #include "CodePage.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -16,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace DraftJournal {
@@ -26,7 +29,7 @@ using namespace Files;
 // Writer ------------------------------------------------------------------------------------------
 
 struct Writer::Command {
-    enum class Kind { Begin, Append, Save, Discard, RemoveTaken };
+    enum class Kind { Begin, Append, Save, Discard, Release, Resume, RemoveTaken };
     Kind kind = Kind::Append;
     QString fileName;
     QByteArray bytes;
@@ -94,6 +97,27 @@ void Writer::discard()
     std::lock_guard lock(m_mutex);
     m_queue.push_back(std::move(command));
     m_wake.notify_one();
+}
+
+void Writer::release()
+{
+    auto command = std::make_unique<Command>();
+    command->kind = Command::Kind::Release;
+    std::lock_guard lock(m_mutex);
+    m_queue.push_back(std::move(command));
+    m_wake.notify_one();
+}
+
+std::future<bool> Writer::resume(const QString &fileName)
+{
+    auto command = std::make_unique<Command>();
+    command->kind = Command::Kind::Resume;
+    command->fileName = fileName;
+    std::future<bool> resumed = command->saved.get_future();
+    std::lock_guard lock(m_mutex);
+    m_queue.push_back(std::move(command));
+    m_wake.notify_one();
+    return resumed;
 }
 
 void Writer::removeTaken(TakenDraft draft)
@@ -180,8 +204,19 @@ void Writer::perform(Command &command)
         }
         if (formerFd >= 0)
             ::close(formerFd);
+        if (m_fd >= 0)
+            replaceReleased(m_header.fileName);
         break;
     }
+    case Command::Kind::Release:
+        if (m_fd >= 0 && m_unwritten.isEmpty() && !m_header.fileName.isEmpty())
+            m_released.insert(m_header.fileName, draftName());
+        closeDraft(false);
+        break;
+    case Command::Kind::Resume:
+        closeDraft(false);
+        command.saved.set_value(resumeReleased(command.fileName));
+        break;
     case Command::Kind::Append:
         appendEdits(command.edits);
         break;
@@ -200,6 +235,72 @@ void Writer::perform(Command &command)
         }
         break;
     }
+}
+
+// The released draft of this file goes once this one, which holds its text, says so on disk; one
+// that another copy of the program took meanwhile is that copy's.
+void Writer::replaceReleased(const QString &fileName)
+{
+    const QString name = m_released.take(fileName);
+    if (name.isEmpty() || !writeRecords(encodeReplaced(name)))
+        return;
+    const QString journal = pathIn(m_folder, name + QStringLiteral(".draft"));
+    const int fd = ::open(QFile::encodeName(journal).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        removeFile(journal);
+        removeFile(pathIn(m_folder, name + QStringLiteral(".base")));
+        m_disk->syncFolder(m_folder);
+    }
+    ::close(fd);
+}
+
+bool Writer::resumeReleased(const QString &fileName)
+{
+    const QString name = m_released.take(fileName);
+    if (name.isEmpty())
+        return false;
+    const QString journalPath = pathIn(m_folder, name + QStringLiteral(".draft"));
+    const int fd = ::open(QFile::encodeName(journalPath).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const QByteArray bytes = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? readAll(fd) : QByteArray();
+    const Journal journal = parseJournal(bytes);
+    if (!journal.header || journal.damaged || journal.header->fileName != fileName) {
+        ::close(fd);
+        return false;
+    }
+    // The draft of the document shown is the latest one again, the one a start without a file
+    // takes: later than the one just let go of, even within the clock's granularity.
+    struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
+    ::clock_gettime(CLOCK_REALTIME, &times[1]);
+    for (const QFileInfo &other : QDir(m_folder).entryInfoList({QStringLiteral("*.draft")}, QDir::Files)) {
+        struct stat status {
+        };
+        if (other.fileName() != name + QStringLiteral(".draft") &&
+            ::stat(QFile::encodeName(other.filePath()).constData(), &status) == 0 &&
+            (status.st_mtim.tv_sec > times[1].tv_sec ||
+             (status.st_mtim.tv_sec == times[1].tv_sec && status.st_mtim.tv_nsec >= times[1].tv_nsec))) {
+            times[1] = status.st_mtim;
+            times[1].tv_nsec += 1'000'000;
+            if (times[1].tv_nsec >= 1'000'000'000) {
+                times[1].tv_nsec -= 1'000'000'000;
+                ++times[1].tv_sec;
+            }
+        }
+    }
+    ::futimens(fd, times);
+    m_fd = fd;
+    m_journalPath = journalPath;
+    m_basePath = journal.header->baseSize > 0 ? pathIn(m_folder, name + QStringLiteral(".base")) : QString();
+    m_header = *journal.header;
+    m_journalSize = bytes.size();
+    m_compactedSize = 0;
+    m_editCount = journal.edits.size();
+    std::lock_guard lock(m_mutex);
+    m_name = name;
+    return true;
 }
 
 void Writer::fail(const QString &reason)

@@ -133,6 +133,8 @@ private slots:
     void recovery();
     void changedRanges_data();
     void changedRanges();
+    void openingText_data();
+    void openingText();
 
     void writerRecordsSaves();
     void compactionWritesTheRangesOnce();
@@ -153,6 +155,8 @@ private slots:
     void farApartStepsAreKeptAsRanges_data();
     void farApartStepsAreKeptAsRanges();
     void keeperRecordsASave();
+    void draftGoesOnlyWhenItsTextIsSafelySaved_data();
+    void draftGoesOnlyWhenItsTextIsSafelySaved();
     void steadyTypingLagsASecondAtMost();
 
 private:
@@ -328,6 +332,40 @@ void tst_DraftJournal::changedRanges()
 }
 
 // Writer ------------------------------------------------------------------------------------------
+
+// How a draft's text begins, from the start of its base alone: exact as far as it goes.
+void tst_DraftJournal::openingText_data()
+{
+    QTest::addColumn<QByteArray>("baseStart");
+    QTest::addColumn<qint64>("baseSize");
+    QTest::addColumn<QList<Edit>>("edits");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("the whole base, no edits")
+        << QByteArray("one\r\ntwo") << qint64(8) << QList<Edit>{} << QStringLiteral("one\u2029two");
+    QTest::newRow("an edit inside") << QByteArray("one two") << qint64(7) << QList<Edit>{{4, 3, "2"}}
+                                    << QStringLiteral("one 2");
+    QTest::newRow("the base goes on: its last character may be half a CR LF")
+        << QByteArray("one\r") << qint64(100) << QList<Edit>{} << QStringLiteral("one");
+    QTest::newRow("an edit beyond what is known")
+        << QByteArray("abcdef") << qint64(100) << QList<Edit>{{50, 2, "x"}} << QStringLiteral("abcde");
+    QTest::newRow("an edit at the end of what is known")
+        << QByteArray("abcdef") << qint64(100) << QList<Edit>{{5, 0, "X"}} << QStringLiteral("abcdeX");
+    QTest::newRow("an edit reaching beyond it")
+        << QByteArray("abcdef") << qint64(100) << QList<Edit>{{2, 10, "Z"}} << QStringLiteral("abZ");
+    QTest::newRow("untitled") << QByteArray() << qint64(0) << QList<Edit>{{0, 0, "new"}, {0, 0, "a "}}
+                              << QStringLiteral("a new");
+    QTest::newRow("a hostile edit ends it")
+        << QByteArray("abc") << qint64(3) << QList<Edit>{{-1, 0, "x"}, {0, 0, "y"}} << QStringLiteral("abc");
+}
+
+void tst_DraftJournal::openingText()
+{
+    QFETCH(QByteArray, baseStart);
+    QFETCH(qint64, baseSize);
+    QFETCH(QList<Edit>, edits);
+    QFETCH(QString, expected);
+    QCOMPARE(DraftJournal::openingText(baseStart, baseSize, edits), expected);
+}
 
 void tst_DraftJournal::writerRecordsSaves()
 {
@@ -745,22 +783,25 @@ void tst_DraftJournal::farApartStepsAreKeptAsRanges()
     keeper.replaceRanges({{0, 1, "<i>"}, {end + 2, 0, "</i>"}, {5000, 4, "LINE"}});
     QVERIFY2(bytes() < 200, qPrintable(QString::number(bytes())));
     check("the step");
+    // Undone, the step stays in the draft, which holds the newest text; redone, nothing is written.
+    const QString stepText = area.rawText();
     startCounting();
     area.undo();
-    QVERIFY2(bytes() < 200, qPrintable(QString::number(bytes())));
-    check("undone");
     QCOMPARE(area.rawText().left(2), QStringLiteral("xa"));
-    startCounting();
+    QCOMPARE(bytes(), qint64(0));
     area.redo();
-    QVERIFY2(bytes() < 200, qPrintable(QString::number(bytes())));
+    QCOMPARE(bytes(), qint64(0));
     check("redone");
-    // Typing after an undo drops the step that could have been redone; a later change of the
-    // same shape is recorded as what it is.
+    // Typing after an undo drops the step that could have been redone: the undo is written then,
+    // as the ranges it changed, with the key.
     area.undo();
     QTest::keyClick(&area, Qt::Key_Y);
+    QVERIFY2(bytes() < 300, qPrintable(QString::number(bytes())));
     check("typed after the undo");
+    QVERIFY(area.rawText() != stepText);
     area.undo();
-    check("the typing undone");
+    QTest::keyClick(&area, Qt::Key_Z);
+    check("the typing undone, then a key");
 }
 
 void tst_DraftJournal::keeperRecordsASave()
@@ -781,6 +822,65 @@ void tst_DraftJournal::keeperRecordsASave()
                                                          [] { return DraftJournal::baseHash("new saved text"); });
     QCOMPARE(recovery.outcome, Recovery::Outcome::OntoFile);
     QCOMPARE(DraftJournal::replay(QStringLiteral("new saved text"), recovery.edits).value(), area.rawText());
+}
+
+// The keeper's rules for a save: the draft goes only after a save that is on disk and holds its
+// latest text; otherwise it stays, and a start finds in it only what the file does not hold.
+void tst_DraftJournal::draftGoesOnlyWhenItsTextIsSafelySaved_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<bool>("draftStays");
+    QTest::addColumn<QString>("comesBack"); // over the file as saved
+    QTest::newRow("saved, on disk") << "durable" << false << QString();
+    QTest::newRow("saved, not confirmed on disk") << "not-durable" << true << QString();
+    QTest::newRow("typed while saving") << "typed" << true << "saved text, typed";
+    QTest::newRow("not confirmed, then typed") << "not-durable-typed" << true << "saved text, typed";
+    QTest::newRow("undone, then saved") << "undone" << false << QString();
+    QTest::newRow("saved under another name, not confirmed") << "other-name" << true << QString();
+}
+
+void tst_DraftJournal::draftGoesOnlyWhenItsTextIsSafelySaved()
+{
+    QFETCH(QString, road);
+    QFETCH(bool, draftStays);
+    QFETCH(QString, comesBack);
+    EditBuffer area;
+    area.setDocumentText(QStringLiteral("text"));
+    DraftKeeper keeper(&area, folder());
+    keeper.startBase(QStringLiteral("/s.txt"), "text");
+    area.moveCursor(QTextCursor::Start);
+    QTest::keyClicks(&area, QStringLiteral("saved "));
+    if (road == "undone") {
+        QTest::keyClicks(&area, QStringLiteral("!"));
+        area.undo(); // "!" is held back in the history, not in the draft's text
+    }
+    const QByteArray bytes = bytesOf(area.rawText());
+    QVERIFY(keeper.recordSave(bytes).get());
+    if (road == "typed") {
+        area.moveCursor(QTextCursor::End);
+        QTest::keyClicks(&area, QStringLiteral(", typed"));
+    }
+    const QString savedAs = road == "other-name" ? QStringLiteral("/other.txt") : QStringLiteral("/s.txt");
+    keeper.saved(savedAs, bytes, road == "durable" || road == "typed" || road == "undone");
+    if (road == "not-durable-typed") {
+        area.moveCursor(QTextCursor::End);
+        QTest::keyClicks(&area, QStringLiteral(", typed"));
+    }
+    keeper.flush();
+    const QString journal = journalIn(folder());
+    QCOMPARE(!journal.isEmpty(), draftStays);
+    if (!draftStays)
+        return;
+    const DraftJournal::Journal kept = DraftJournal::parseJournal(readBytes(journal));
+    QCOMPARE(kept.header->fileName, QStringLiteral("/s.txt"));
+    const Recovery recovery =
+        DraftJournal::planRecovery(kept, "text", bytes.size(), [&bytes] { return DraftJournal::baseHash(bytes); });
+    if (comesBack.isEmpty()) {
+        QCOMPARE(recovery.outcome, Recovery::Outcome::Nothing);
+    } else {
+        QCOMPARE(recovery.outcome, Recovery::Outcome::OntoFile);
+        QCOMPARE(DraftJournal::replay(QStringLiteral("saved text"), recovery.edits).value(), comesBack);
+    }
 }
 
 // Typing without a pause, a key every 300 ms, never leaves more than about a second of it off the

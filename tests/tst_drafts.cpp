@@ -4,18 +4,21 @@
 // it back as one step of the undo history.
 #include "Application.h"
 #include "CodePage.h"
-#include "DraftJournal.h"
-#include "EditBuffer.h"
 #include "DesktopFileDialogs.h"
 #include "Document.h"
+#include "DraftJournal.h"
+#include "EditBuffer.h"
 #include "MainWindow.h"
 #include "ProgramWindows.h"
 #include "TestFiles.h"
+#include "UnsavedDraftsDialog.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -106,6 +109,12 @@ private slots:
     void fileChangedOrRemoved();
     void noDraftWhenTextIsOnDisk_data();
     void noDraftWhenTextIsOnDisk();
+    void draftOutlivesUndoOpenAndNew_data();
+    void draftOutlivesUndoOpenAndNew();
+    void typingAfterRecoveryIsAStepOfItsOwn();
+    void largeFileDraftComesBackAfterItsLoad();
+    void openingTheFileAgainBringsItsDraftBack();
+    void unsavedDraftsOpensAndDiscards();
     void untitledDraftComesBackUntitled();
     void undoingNewNamesTheDraftAgain();
     void draftWaitsForItsOwnFile();
@@ -122,6 +131,7 @@ private:
     MainWindow *start(const QStringList &files = {});
     void restart(const QStringList &files = {});
     EditBuffer *area() const { return m_windows->mainWindow()->textArea; }
+    MainWindow *window() const { return m_windows->mainWindow(); }
     QString message() const { return m_windows->mainWindow()->statusBar()->currentMessage(); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -491,7 +501,7 @@ void tst_Drafts::typedTextComesBack()
     QVERIFY(message().isEmpty());
 }
 
-// Whatever the edits, the journal replayed on the file gives the text area's text.
+// Whatever the edits, the journal replayed on the file gives the newest text of the history.
 void tst_Drafts::randomEditsReplayToTheText()
 {
     const QString file = m_dir->filePath(QStringLiteral("random.txt"));
@@ -530,12 +540,19 @@ void tst_Drafts::randomEditsReplayToTheText()
             QTest::keyClick(text, Qt::Key_Delete);
             break;
         }
-        // The journal on disk, replayed on the file, is the text after every step; the step
-        // where it first is not shows the change that was recorded wrong.
+        // The journal on disk, replayed on the file, is the newest text of the history after
+        // every step (what redoing all gives); the step where it first is not shows the change
+        // that was recorded wrong.
+        int redone = 0;
+        for (; text->document()->isRedoAvailable(); ++redone)
+            text->redo();
+        const QString newest = text->rawText();
+        for (; redone > 0; --redone)
+            text->undo();
         m_windows->mainWindow()->document()->flushDraft();
         const QStringList journals = QDir(folder()).entryList({QStringLiteral("*.draft")}, QDir::Files);
         if (journals.isEmpty()) {
-            QCOMPARE(text->rawText(), DraftJournal::textForBytes(readBytes(file)));
+            QCOMPARE(newest, DraftJournal::textForBytes(readBytes(file)));
             continue;
         }
         QCOMPARE(journals.size(), 1);
@@ -544,7 +561,7 @@ void tst_Drafts::randomEditsReplayToTheText()
         const std::optional<QString> replayed =
             DraftJournal::replay(DraftJournal::textForBytes(readBytes(file)), journal.edits);
         QVERIFY2(replayed, qPrintable(QString::number(step)));
-        QCOMPARE(*replayed, text->rawText());
+        QCOMPARE(*replayed, newest);
     }
     const QString expected = text->documentText();
     restart({file});
@@ -592,9 +609,7 @@ void tst_Drafts::noDraftWhenTextIsOnDisk_data()
     QTest::addColumn<QString>("how");
     QTest::newRow("saved") << "save";
     QTest::newRow("saved as") << "save-as";
-    QTest::newRow("undone back to the file") << "undo";
     QTest::newRow("typed and rubbed out in an untitled document") << "untitled-empty";
-    QTest::newRow("New, then Undo back to the file") << "new-undo";
 }
 
 void tst_Drafts::noDraftWhenTextIsOnDisk()
@@ -612,32 +627,205 @@ void tst_Drafts::noDraftWhenTextIsOnDisk()
         m_dialogs->name = m_dir->filePath(QStringLiteral("other.txt"));
         window->document()->saveAs();
         QCOMPARE(readBytes(m_dialogs->name), QByteArray("abon disk"));
-    } else if (how == "undo") {
-        while (area()->document()->isUndoAvailable())
-            area()->undo();
-        QCOMPARE(area()->documentText(), QStringLiteral("on disk"));
     } else if (how == "untitled-empty") {
         QTest::keyClick(area(), Qt::Key_Backspace);
         QTest::keyClick(area(), Qt::Key_Backspace);
-    } else if (how == "new-undo") {
-        while (area()->document()->isUndoAvailable())
-            area()->undo();
-        window->document()->newDocument();
-        window->document()->flushDraft();
-        QVERIFY(draftFiles(folder()).isEmpty()); // empty and untitled
-        QTest::keyClicks(area(), QStringLiteral("new"));
-        window->document()->flushDraft();
-        QCOMPARE(draftFiles(folder()).size(), 1);
-        while (!area()->documentText().isEmpty())
-            area()->undo(); // the typing
-        area()->undo();     // New
-        QCOMPARE(area()->documentText(), QStringLiteral("on disk"));
-        QCoreApplication::processEvents(); // the drafts follow once the undo is over
     }
     window->document()->flushDraft();
     QVERIFY2(draftFiles(folder()).isEmpty(), qPrintable(draftFiles(folder()).join(u',')));
     restart(how == "untitled-empty" ? QStringList{} : QStringList{file});
     QVERIFY(message().isEmpty());
+}
+
+// The draft holds the newest text of the history: undoing back to the file, opening another file
+// or New leave it on disk, and the next start with the file brings it back; so does a start after
+// the brought-back text was undone again.
+void tst_Drafts::draftOutlivesUndoOpenAndNew_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("undone back to the file") << "undo";
+    QTest::newRow("another file opened") << "open";
+    QTest::newRow("New") << "new";
+    QTest::newRow("New, then undone: one draft of the file") << "new-undo";
+}
+
+void tst_Drafts::draftOutlivesUndoOpenAndNew()
+{
+    QFETCH(QString, how);
+    const QString file = m_dir->filePath(QStringLiteral("kept.txt"));
+    const QString other = m_dir->filePath(QStringLiteral("other.txt"));
+    QVERIFY(writeBytes(file, "on disk"));
+    QVERIFY(writeBytes(other, "other"));
+    MainWindow *window = start({file});
+    QTest::keyClicks(area(), QStringLiteral("ab"));
+    window->document()->flushDraft();
+    if (how == "undo") {
+        while (area()->document()->isUndoAvailable())
+            area()->undo();
+        QCOMPARE(area()->documentText(), QStringLiteral("on disk"));
+    } else if (how == "open") {
+        QVERIFY(window->document()->openFile(other));
+        QCOMPARE(area()->documentText(), QStringLiteral("other"));
+    } else {
+        window->document()->newDocument();
+        if (how == "new-undo") {
+            area()->undo();
+            QCoreApplication::processEvents(); // the drafts follow once the undo is over
+            QCOMPARE(area()->documentText(), QStringLiteral("abon disk"));
+        }
+    }
+    window->document()->flushDraft();
+    const QStringList journals = QDir(folder()).entryList({QStringLiteral("*.draft")}, QDir::Files);
+    QCOMPARE(journals.size(), 1);
+
+    restart({file});
+    QCOMPARE(area()->documentText(), QStringLiteral("abon disk"));
+    QVERIFY2(message().contains(QLatin1String("brought back")), qPrintable(message()));
+    // Ctrl+Z as the status bar invites, then closed: the text comes back once more.
+    area()->undo();
+    QCOMPARE(area()->documentText(), QStringLiteral("on disk"));
+    restart({file});
+    QCOMPARE(area()->documentText(), QStringLiteral("abon disk"));
+    area()->undo();
+    QCOMPARE(area()->documentText(), QStringLiteral("on disk"));
+}
+
+// One undo after a recovery and a word typed takes back the word alone.
+void tst_Drafts::typingAfterRecoveryIsAStepOfItsOwn()
+{
+    const QString file = m_dir->filePath(QStringLiteral("article.txt"));
+    QVERIFY(writeBytes(file, "file text"));
+    start({file});
+    area()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(area(), QStringLiteral(" typed"));
+    restart({file});
+    QCOMPARE(area()->documentText(), QStringLiteral("file text typed"));
+    QTest::keyClicks(area(), QStringLiteral(" word"));
+    QCOMPARE(area()->documentText(), QStringLiteral("file text typed word"));
+    area()->undo();
+    QCOMPARE(area()->documentText(), QStringLiteral("file text typed"));
+    area()->undo();
+    QCOMPARE(area()->documentText(), QStringLiteral("file text"));
+}
+
+// A large start-up file shows its start before the rest is in; its draft comes back after that,
+// checked off the main thread.
+void tst_Drafts::largeFileDraftComesBackAfterItsLoad()
+{
+    const QString file = m_dir->filePath(QStringLiteral("large.txt"));
+    QByteArray bytes;
+    for (int line = 0; bytes.size() < 3 * 1024 * 1024; ++line)
+        bytes += "line " + QByteArray::number(line) + " of a large article\r\n";
+    QVERIFY(writeBytes(file, bytes));
+    start({file});
+    window()->document()->finishLoading();
+    QTRY_VERIFY(!window()->document()->isBringingBackDraft()); // there is none
+    QTest::keyClicks(area(), QStringLiteral("typed "));
+    restart({file});
+    Document *const document = window()->document();
+    QVERIFY(document->isBringingBackDraft());
+    QVERIFY(!area()->documentText().startsWith(QLatin1String("typed ")));
+    QTRY_VERIFY(!document->isBringingBackDraft());
+    QVERIFY2(area()->documentText().startsWith(QLatin1String("typed line 0 ")),
+             qPrintable(message() + area()->documentText().left(40)));
+    QCOMPARE(area()->documentText().size(), bytes.size() + 6);
+    QVERIFY2(message().contains(QLatin1String("brought back")), qPrintable(message()));
+    area()->undo();
+    QCOMPARE(area()->documentText().toLatin1(), bytes);
+    // Saved as undone, then redone and saved again.
+    window()->document()->save();
+    QCOMPARE(readBytes(file), bytes);
+    area()->redo();
+    window()->document()->save();
+    QVERIFY(m_errors.isEmpty());
+    QCOMPARE(readBytes(file), "typed " + bytes);
+    window()->document()->flushDraft();
+    QVERIFY(draftFiles(folder()).isEmpty());
+}
+
+void tst_Drafts::openingTheFileAgainBringsItsDraftBack()
+{
+    const QString file = m_dir->filePath(QStringLiteral("first.txt"));
+    const QString other = m_dir->filePath(QStringLiteral("second.txt"));
+    QVERIFY(writeBytes(file, "first"));
+    QVERIFY(writeBytes(other, "second"));
+    MainWindow *window = start({file});
+    QTest::keyClicks(area(), QStringLiteral("typed "));
+    QVERIFY(window->document()->openFile(other));
+    QCOMPARE(area()->documentText(), QStringLiteral("second"));
+    QVERIFY(window->document()->openFile(file));
+    QCOMPARE(area()->documentText(), QStringLiteral("typed first"));
+    QVERIFY2(message().contains(QLatin1String("brought back")), qPrintable(message()));
+    area()->undo();
+    QCOMPARE(area()->documentText(), QStringLiteral("first"));
+}
+
+// File > Unsaved Drafts lists the drafts that Open and New left, opens one over its file, and
+// discards one only once the author confirms.
+void tst_Drafts::unsavedDraftsOpensAndDiscards()
+{
+    const QString file = m_dir->filePath(QStringLiteral("a.txt"));
+    const QString other = m_dir->filePath(QStringLiteral("b.txt"));
+    QVERIFY(writeBytes(file, "A text"));
+    QVERIFY(writeBytes(other, "B text"));
+    MainWindow *window = start({file});
+    QVERIFY(window->menuItem(QStringLiteral("UnsavedDrafts1")));
+    QCOMPARE(window->menuItem(QStringLiteral("UnsavedDrafts1"))->text(), QStringLiteral("Unsaved &Drafts..."));
+    QTest::keyClicks(area(), QStringLiteral("typed "));
+    window->document()->newDocument();
+    QTest::keyClicks(area(), QStringLiteral("loose   words"));
+    QTest::keyClick(area(), Qt::Key_Return);
+    QTest::keyClicks(area(), QStringLiteral("of an untitled text"));
+    QVERIFY(window->document()->openFile(other));
+    window->document()->flushDraft();
+
+    UnsavedDraftsDialog dialog(window->document(), window);
+    dialog.refresh();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *list = dialog.findChild<QListWidget *>(QStringLiteral("DraftList"));
+    QVERIFY(list);
+    QTRY_COMPARE(QApplication::focusWidget(), list);
+    QCOMPARE(list->count(), 2);
+    // The latest first: the untitled text, then a.txt.
+    QVERIFY2(list->item(0)->text().startsWith(QLatin1String("Untitled, ")), qPrintable(list->item(0)->text()));
+    QVERIFY2(list->item(0)->text().endsWith(QLatin1String(": loose words of an untitled text")),
+             qPrintable(list->item(0)->text()));
+    QVERIFY2(list->item(1)->text().startsWith(QLatin1String("a.txt, ")), qPrintable(list->item(1)->text()));
+    QVERIFY2(list->item(1)->text().endsWith(QLatin1String(": typed A text")), qPrintable(list->item(1)->text()));
+
+    // Del asks first; No keeps the draft.
+    QStringList asked;
+    bool answer = false;
+    dialog.confirmDiscard = [&](const QString &description) {
+        asked.append(description);
+        return answer;
+    };
+    QTest::keyClick(list, Qt::Key_Delete);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(list->count(), 2);
+    answer = true;
+    QTest::keyClick(list, Qt::Key_Delete);
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(QDir(folder()).entryList({QStringLiteral("*.draft")}, QDir::Files).size(), 1);
+
+    // Enter opens the chosen one over its file, as one step of the undo history.
+    QCOMPARE(list->currentRow(), 0);
+    QTest::keyClick(list, Qt::Key_Return);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(window->document()->fileName(), file);
+    QCOMPARE(area()->documentText(), QStringLiteral("typed A text"));
+    area()->undo();
+    QCOMPARE(area()->documentText(), QStringLiteral("A text"));
+    area()->redo();
+
+    // Nothing is left to list; Esc closes.
+    dialog.refresh();
+    dialog.show();
+    QCOMPARE(list->count(), 0);
+    QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("NoDrafts"))->isVisibleTo(&dialog));
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY(!dialog.isVisible());
 }
 
 void tst_Drafts::untitledDraftComesBackUntitled()
@@ -707,7 +895,7 @@ void tst_Drafts::draftWaitsForItsOwnFile()
     QTest::keyClicks(area(), QStringLiteral("typed "));
     restart({other});
     QCOMPARE(area()->documentText(), QStringLiteral("other"));
-    QVERIFY(message().isEmpty());
+    QVERIFY2(message().contains(QLatin1String("File > Unsaved Drafts...")), qPrintable(message()));
     restart({mine});
     QCOMPARE(area()->documentText(), QStringLiteral("typed mine"));
 }

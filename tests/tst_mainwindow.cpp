@@ -131,8 +131,8 @@ void tst_MainWindow::menuTree()
     QCOMPARE(bar[2]->text(), QStringLiteral("&Insert"));
     QCOMPARE(bar[3]->text(), QStringLiteral("Help"));
 
-    QCOMPARE(visibleItems(bar[0]->menu()),
-             QStringList({"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save As...", "-", "E&xit"}));
+    QCOMPARE(visibleItems(bar[0]->menu()), QStringList({"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S",
+                                                        "Save As...", "Unsaved &Drafts...", "-", "E&xit"}));
     // The editing keys shown are the platform's own, and stay the focused control's.
     const auto key = [](QKeySequence::StandardKey standard) {
         return QLatin1Char('\t') + QKeySequence(standard).toString(QKeySequence::NativeText);

@@ -2,7 +2,8 @@
 // Drafts as an author meets them, with the real program under a window manager: text typed with
 // real keys survives kill -9, the signals of a logout and Alt+F4, and comes back at the next start
 // as one step of the undo history (Ctrl+Z the file as saved, Ctrl+Shift+Z the text, Ctrl+S saves
-// it); a saved text leaves no draft; a second running copy takes nothing of the first's.
+// it); Ctrl+Z after that and closing keep the draft; a saved text leaves no draft, even when the
+// program is killed right after the save; a second running copy takes nothing of the first's.
 #include "../TestFiles.h"
 
 #include <QDir>
@@ -130,6 +131,8 @@ private slots:
     void textSurvivesTheEnd_data();
     void textSurvivesTheEnd();
     void savedTextLeavesNoDraft();
+    void undoAfterRecoveryKeepsTheDraft();
+    void killedRightAfterSaveLeavesNoStaleDraft();
     void fileChangedMeanwhile();
     void twoCopiesKeepTheirOwn();
     void largeArticle();
@@ -168,7 +171,9 @@ void tst_WmDrafts::checkBroughtBack(const QString &file, const QByteArray &saved
     QTRY_COMPARE(readBytes(file), saved);
     // Ctrl+Shift+Z: the text again, and Ctrl+S saves it.
     QVERIFY(again.keys({QStringLiteral("ctrl+shift+z"), QStringLiteral("ctrl+s")}));
-    QTRY_VERIFY(readBytes(file) != saved);
+    // The save waits until the journal knows of it: with a large article, until its base copy,
+    // begun by the redo, is on disk.
+    QTRY_VERIFY_WITH_TIMEOUT(readBytes(file) != saved, 20000);
     QVERIFY2(readBytes(file).startsWith(restoredStart), readBytes(file).left(80).constData());
     QVERIFY(readBytes(file).endsWith(restoredEnd));
     QVERIFY(again.keys({QStringLiteral("alt+F4")}));
@@ -242,6 +247,57 @@ void tst_WmDrafts::savedTextLeavesNoDraft()
     QVERIFY(QDir(draftFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
+// Ctrl+Z after a recovery, as the status bar invites, then closed: the draft holds the newest
+// text all the same, and the next start brings it back.
+void tst_WmDrafts::undoAfterRecoveryKeepsTheDraft()
+{
+    const QString file = m_dir->filePath(QStringLiteral("recovered.txt"));
+    const QByteArray saved("as saved");
+    QVERIFY(writeBytes(file, saved));
+    {
+        Program program(stateHome(), {QStringLiteral("--"), file});
+        QVERIFY(program.activate());
+        QVERIFY(program.type(QStringLiteral("typed ")));
+        program.signal(SIGTERM);
+        QVERIFY(program.endedWell());
+    }
+    {
+        Program program(stateHome(), {QStringLiteral("--"), file});
+        QVERIFY(program.activate());
+        QVERIFY(program.keys({QStringLiteral("ctrl+z"), QStringLiteral("alt+F4")}));
+        QVERIFY(program.endedWell());
+    }
+    QCOMPARE(readBytes(file), saved);
+    QCOMPARE(journals().size(), 1);
+    checkBroughtBack(file, saved, QByteArray("typed as saved"), saved);
+}
+
+// Killed at once after Ctrl+S: the journal knew of the save before the file changed, so the next
+// start lays no older text over the saved one.
+void tst_WmDrafts::killedRightAfterSaveLeavesNoStaleDraft()
+{
+    const QString file = m_dir->filePath(QStringLiteral("killed.txt"));
+    QVERIFY(writeBytes(file, "text"));
+    {
+        Program program(stateHome(), {QStringLiteral("--"), file});
+        QVERIFY(program.activate());
+        QVERIFY(program.type(QStringLiteral("first ")));
+        QTest::qWait(2500); // on disk
+        QVERIFY(program.type(QStringLiteral("second ")));
+        QVERIFY(program.keys({QStringLiteral("ctrl+s")}));
+        QTRY_COMPARE(readBytes(file), QByteArray("first second text"));
+        program.signal(SIGKILL);
+        QVERIFY(program.ended(5000));
+    }
+    Program again(stateHome(), {QStringLiteral("--"), file});
+    QVERIFY(again.activate());
+    // Whatever the window shows is saved: it is the file as saved.
+    QVERIFY(again.keys({QStringLiteral("ctrl+s"), QStringLiteral("alt+F4")}));
+    QVERIFY(again.endedWell());
+    QCOMPARE(readBytes(file), QByteArray("first second text"));
+    QVERIFY2(journals().isEmpty(), qPrintable(journals().join(u',')));
+}
+
 // The draft comes back whole over the file as it now is, which Ctrl+Z shows.
 void tst_WmDrafts::fileChangedMeanwhile()
 {
@@ -300,8 +356,10 @@ void tst_WmDrafts::largeArticle()
         Program program(stateHome(), {QStringLiteral("--"), file});
         QVERIFY(program.activate());
         QVERIFY(program.type(QStringLiteral("abc")));
-        // The copy of the file goes to disk with the first change; the journal a second later.
-        QTest::qWait(4000);
+        // The copy of the file goes to disk with the first change (a while on a busy disk); the
+        // journal's edits a second after that.
+        QTRY_VERIFY_WITH_TIMEOUT(!journals().isEmpty(), 20000);
+        QTest::qWait(2500);
         program.signal(SIGKILL);
         QVERIFY(program.ended(5000));
     }
