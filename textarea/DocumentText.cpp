@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: MIT
+#include "DocumentText.h"
+
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+
+qsizetype DocumentText::Snapshot::pieceAt(qsizetype position) const
+{
+    const auto after = std::upper_bound(m_starts.begin(), m_starts.end(), position);
+    return qMax(qsizetype(0), qsizetype(after - m_starts.begin()) - 1);
+}
+
+DocumentText *DocumentText::of(QTextDocument *document)
+{
+    if (auto *const text = document->findChild<DocumentText *>(QString(), Qt::FindDirectChildrenOnly))
+        return text;
+    return new DocumentText(document); // the document owns it
+}
+
+DocumentText::DocumentText(QTextDocument *document) : QObject(document), m_document(document)
+{
+    connect(document, &QTextDocument::contentsChange, this,
+            [this](int position, int removed, int) { follow(position, removed); });
+    readAll();
+}
+
+void DocumentText::readAll()
+{
+    m_text.m_pieces.clear();
+    m_text.m_starts.clear();
+    m_text.m_length = 0;
+    m_text.m_pieces.append(Piece{});
+    m_text.m_starts.push_back(0);
+    replacePieces(0, 0, m_document->toRawText());
+}
+
+// The document tells where a change began and how many characters it took away there; how many
+// it put in follows from the document's length, which stays right where the reported counts are
+// known to be off (the first change of a document counts the final line break as well).
+void DocumentText::follow(int position, int removed)
+{
+    const qsizetype oldLength = m_text.m_length;
+    const qsizetype delta = qsizetype(m_document->characterCount()) - 1 - oldLength;
+    const qsizetype from = qBound(qsizetype(0), qsizetype(position), oldLength);
+    const qsizetype removedEnd = qBound(from, qsizetype(position) + qMax(0, removed), oldLength);
+    if (removedEnd + delta < from) {
+        // More went than the document told: nothing of the copy can be trusted.
+        readAll();
+        return;
+    }
+    // The pieces from the one where the change begins to the one that holds the first character
+    // after it: the line breaks before and after those are untouched, so they hold whole lines
+    // still.
+    qsizetype first = m_text.pieceAt(from);
+    qsizetype last = m_text.pieceAt(removedEnd);
+    const auto end = [this](qsizetype piece) { return m_text.start(piece) + m_text.piece(piece).text.size(); };
+    // Edits that leave pieces short join them with a neighbour, so that they do not pile up.
+    if (end(last) + delta - m_text.start(first) < PieceCharacters / 4) {
+        if (first > 0)
+            --first;
+        else if (last + 1 < m_text.size())
+            ++last;
+    }
+    const qsizetype start = m_text.start(first);
+    const qsizetype newEnd = end(last) + delta;
+    QString text;
+    if (newEnd > start) {
+        QTextCursor cursor(m_document);
+        cursor.setPosition(int(start));
+        cursor.setPosition(int(newEnd), QTextCursor::KeepAnchor);
+        text = cursor.selectedText();
+    }
+    replacePieces(first, last, text);
+}
+
+void DocumentText::replacePieces(qsizetype first, qsizetype last, const QString &text)
+{
+    QList<Piece> pieces;
+    for (qsizetype at = 0; at < text.size() || pieces.isEmpty();) {
+        const qsizetype cut = text.indexOf(QChar::ParagraphSeparator, qMin(text.size(), at + PieceCharacters - 1));
+        const qsizetype next = cut < 0 ? text.size() : cut + 1;
+        // A piece that is the whole text shares it.
+        pieces.append(Piece{at == 0 && next == text.size() ? text : text.sliced(at, next - at), m_nextSerial++});
+        at = next;
+    }
+    // Only the last piece of the document may be empty: an empty one elsewhere goes.
+    if (pieces.size() == 1 && pieces.first().text.isEmpty() && last + 1 < m_text.size())
+        pieces.clear();
+
+    qsizetype oldLength = 0;
+    for (qsizetype i = first; i <= last; ++i)
+        oldLength += m_text.piece(i).text.size();
+    m_text.m_pieces.remove(first, last - first + 1);
+    m_text.m_pieces.insert(first, pieces.size(), Piece{});
+    std::move(pieces.begin(), pieces.end(), m_text.m_pieces.begin() + first);
+    m_text.m_starts.resize(size_t(m_text.m_pieces.size()));
+    for (qsizetype i = qMax(qsizetype(1), first); i < m_text.m_pieces.size(); ++i)
+        m_text.m_starts[size_t(i)] = m_text.m_starts[size_t(i - 1)] + m_text.m_pieces.at(i - 1).text.size();
+    m_text.m_length += text.size() - oldLength;
+    ++m_text.m_generation;
+    emit changed();
+}
