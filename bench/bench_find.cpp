@@ -245,16 +245,12 @@ bool measure(const QString &file, bool replace, Figures &figures)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("vellora-dtp"));
-    const int rounds = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 3;
+    const Bench::Application app(argc, argv);
+    const int rounds = Bench::rounds(argc, argv, 3);
     QTemporaryDir folder;
     if (!folder.isValid())
         return 1;
-    const QString generator = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_files");
+    const QString generator = Bench::articleGenerator();
     std::printf("platform: %s; medians of %d rounds; times in ms\n", qPrintable(QGuiApplication::platformName()),
                 rounds);
     std::printf("%-6s %8s %8s %8s %9s %8s %8s %8s %8s %9s %11s %8s\n", "MB", "next", "none", "block", "key/find",
