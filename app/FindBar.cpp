@@ -439,9 +439,10 @@ void FindBar::replaceAll()
     const QString searched = pattern();
     const ArticleText::FindOptions how = options();
     // The document's copy is read rather than the document, which costs as much again.
+    DocumentText *const copy = DocumentText::of(document);
+    copy->readRest();
     const std::atomic<bool> neverStopped = false;
-    const DocumentSearch::Matches found =
-        DocumentSearch::matches(DocumentText::of(document)->snapshot(), searched, how, from, to, -1, neverStopped);
+    const DocumentSearch::Matches found = DocumentSearch::matches(copy->snapshot(), searched, how, from, to, -1, neverStopped);
     QList<EditBuffer::Replacement> replacements;
     replacements.reserve(found.matches.size());
     // Each replacement is placed in the text as the ones before it have left it.

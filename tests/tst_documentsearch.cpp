@@ -40,6 +40,8 @@ private slots:
     void countStopsAtTheLimit();
     void changeMeanwhileBeginsAgain();
     void agreesWithALineByLineSearch();
+    void foldsCaseAsQtDoes_data();
+    void foldsCaseAsQtDoes();
 
 private:
     // Where a line begins in the document.
@@ -176,6 +178,37 @@ void tst_DocumentSearch::agreesWithALineByLineSearch()
             QCOMPARE(foundBefore->position, previous == all.rend() ? all.last().start : previous->start);
             QCOMPARE(foundBefore->wrapped, previous == all.rend());
         }
+    }
+}
+
+void tst_DocumentSearch::foldsCaseAsQtDoes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pattern");
+    QTest::newRow("capitals") << "one\nThe ZEPPELIN flew\nzeppelin" << "zePPelin";
+    QTest::newRow("0x80-0xFF letters") << "caf\u00e9\nCAF\u00c9 au lait" << "caf\u00c9";
+    QTest::newRow("micro sign and mu") << "5 \u00b5m\n5 \u03bcm" << "\u039cM";
+    QTest::newRow("Kelvin sign") << "300 \u212a here" << "k here";
+    QTest::newRow("long s") << "Congre\u017f\u017f" << "CONGRESS";
+    QTest::newRow("one letter") << "a\nb A\na" << "A";
+    QTest::newRow("beyond the BMP") << "x \U0001D400 \U0001D400" << "\U0001D400";
+}
+
+// The quick search for the places worth reading finds every match that Qt's comparison makes.
+void tst_DocumentSearch::foldsCaseAsQtDoes()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, pattern);
+    m_document.setPlainText(text);
+    const QList<ArticleText::Match> all = ArticleText::findInText(m_document.toPlainText(), pattern, {});
+    QVERIFY(!all.isEmpty());
+    for (const ArticleText::Match &match : all) {
+        const auto found = search(pattern, {}, match.start, true);
+        QVERIFY(found);
+        QCOMPARE(found->position, match.start);
+        const auto before = search(pattern, {}, match.start + 1, false);
+        QVERIFY(before);
+        QCOMPARE(before->position, match.start);
     }
 }
 

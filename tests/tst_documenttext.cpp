@@ -45,6 +45,7 @@ private slots:
     void readsOnlyThePiecesChanged();
     void followsRandomEditsAndUndo();
     void snapshotKeepsItsText();
+    void largeChangeIsReadInSlices();
 
 private:
     // The copy equals the document, and each of its pieces but the last ends a line.
@@ -67,6 +68,7 @@ void tst_DocumentText::cleanup()
 void tst_DocumentText::verifyCopy()
 {
     const DocumentText::Snapshot &text = DocumentText::of(m_document.get())->snapshot();
+    QVERIFY(text.isWhole());
     QCOMPARE(joined(text), m_document->toRawText());
     QCOMPARE(text.length(), m_document->characterCount() - 1);
     QVERIFY(text.size() >= 1);
@@ -184,6 +186,31 @@ void tst_DocumentText::snapshotKeepsItsText()
     cursor.insertText(QStringLiteral("gone"));
     QCOMPARE(joined(before), article().replace(QLatin1Char('\n'), QChar::ParagraphSeparator));
     QCOMPARE(joined(text->snapshot()), QStringLiteral("gone"));
+}
+
+// Replace All or its undo over a whole large article changes one long span: the change returns
+// before it is read, and the copy reads it from the event loop, edits meanwhile included.
+void tst_DocumentText::largeChangeIsReadInSlices()
+{
+    DocumentText *const text = DocumentText::of(m_document.get());
+    QTextCursor cursor(m_document.get());
+    cursor.setPosition(100);
+    cursor.insertText(article().repeated(8));
+    QVERIFY(!text->snapshot().isWhole());
+    QCOMPARE(text->snapshot().length(), m_document->characterCount() - 1);
+    cursor.setPosition(300000);
+    cursor.insertText(QStringLiteral("typed meanwhile"));
+    cursor.setPosition(10);
+    cursor.insertText(QStringLiteral("and here"));
+    QVERIFY(!text->snapshot().isWhole());
+    QTRY_VERIFY(text->snapshot().isWhole());
+    verifyCopy();
+    m_document->undo();
+    m_document->undo();
+    m_document->undo();
+    text->readRest();
+    verifyCopy();
+    QCOMPARE(m_document->toPlainText(), article());
 }
 
 QTEST_MAIN(tst_DocumentText)

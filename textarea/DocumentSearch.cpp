@@ -3,6 +3,8 @@
 
 #include <QTextDocument>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <utility>
 
@@ -19,34 +21,103 @@ struct DocumentSearch::Job {
 
 namespace {
 
-// Where each raw hit of the pattern stands, in a text folded for case when the search ignores it;
-// its line is then read for the whole match rules.
+// Boyer-Moore-Horspool over case-folded characters, forward and backward. It folds only the
+// characters it looks at, those below 0x100 from a table, and so runs several times faster than
+// Qt's case-insensitive search, which folds each one through the whole Unicode table. It folds as
+// Qt does, one UTF-16 unit at a time, so it finds what Qt would; a pattern with a character
+// beyond the BMP is left to Qt.
+class FoldedMatcher
+{
+public:
+    explicit FoldedMatcher(QStringView pattern)
+    {
+        m_pattern.reserve(pattern.size());
+        for (const QChar c : pattern)
+            m_pattern.append(fold(c.unicode()));
+        const qsizetype length = m_pattern.size();
+        m_forwardShift.fill(length);
+        m_backwardShift.fill(length);
+        for (qsizetype i = 0; i + 1 < length; ++i)
+            m_forwardShift[m_pattern.at(i) & 0xff] = length - 1 - i;
+        for (qsizetype i = length - 1; i >= 1; --i)
+            m_backwardShift[m_pattern.at(i) & 0xff] = i;
+    }
+
+    static bool canSearch(QStringView pattern)
+    {
+        return !pattern.isEmpty() && std::none_of(pattern.begin(), pattern.end(), [](QChar c) { return c.isSurrogate(); });
+    }
+
+    qsizetype indexIn(QStringView text, qsizetype from) const
+    {
+        const qsizetype length = m_pattern.size();
+        const char16_t *const data = text.utf16();
+        const char16_t last = m_pattern.back();
+        for (qsizetype at = qMax(qsizetype(0), from); at + length <= text.size();) {
+            const char16_t c = fold(data[at + length - 1]);
+            if (c == last && matchesAt(data + at))
+                return at;
+            at += m_forwardShift[c & 0xff];
+        }
+        return -1;
+    }
+    // The last match that starts at or before `from`.
+    qsizetype lastIndexIn(QStringView text, qsizetype from) const
+    {
+        const qsizetype length = m_pattern.size();
+        const char16_t *const data = text.utf16();
+        const char16_t first = m_pattern.front();
+        for (qsizetype at = qMin(from, text.size() - length); at >= 0;) {
+            const char16_t c = fold(data[at]);
+            if (c == first && matchesAt(data + at))
+                return at;
+            at -= m_backwardShift[c & 0xff];
+        }
+        return -1;
+    }
+
+private:
+    static char16_t fold(char16_t c)
+    {
+        static const std::array<char16_t, 256> latin1 = [] {
+            std::array<char16_t, 256> folded{};
+            for (char16_t c = 0; c < 256; ++c)
+                folded[c] = QChar::toCaseFolded(c);
+            return folded;
+        }();
+        return c < 256 ? latin1[c] : char16_t(QChar::toCaseFolded(c));
+    }
+    bool matchesAt(const char16_t *at) const
+    {
+        for (qsizetype i = 0; i < m_pattern.size(); ++i) {
+            if (fold(at[i]) != m_pattern.at(i))
+                return false;
+        }
+        return true;
+    }
+
+    QList<char16_t> m_pattern;
+    std::array<qsizetype, 256> m_forwardShift{};
+    std::array<qsizetype, 256> m_backwardShift{};
+};
+
+// Where each raw hit of the pattern stands; its line is then read for the whole match rules.
 struct RawSearch {
     RawSearch(const QString &text, const QString &pattern, bool matchCase)
-        : text(text), pattern(pattern), matchCase(matchCase)
+        : text(text), pattern(pattern), sensitivity(matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive)
     {
-        if (!matchCase) {
-            folded = text.toCaseFolded();
-            foldedPattern = pattern.toCaseFolded();
-            // Folding that changes a length would move the places; then Qt compares as it goes.
-            byFolding = folded.size() == text.size() && foldedPattern.size() == pattern.size();
-        }
+        if (!matchCase && FoldedMatcher::canSearch(pattern))
+            folded.emplace(pattern);
     }
     qsizetype next(qsizetype from) const
     {
-        if (matchCase)
-            return text.indexOf(pattern, from, Qt::CaseSensitive);
-        return byFolding ? folded.indexOf(foldedPattern, from, Qt::CaseSensitive)
-                         : text.indexOf(pattern, from, Qt::CaseInsensitive);
+        return folded ? folded->indexIn(text, from) : text.indexOf(pattern, from, sensitivity);
     }
     qsizetype previous(qsizetype from) const
     {
         if (from < 0)
             return -1;
-        if (matchCase)
-            return text.lastIndexOf(pattern, from, Qt::CaseSensitive);
-        return byFolding ? folded.lastIndexOf(foldedPattern, from, Qt::CaseSensitive)
-                         : text.lastIndexOf(pattern, from, Qt::CaseInsensitive);
+        return folded ? folded->lastIndexIn(text, from) : text.lastIndexOf(pattern, from, sensitivity);
     }
     qsizetype lineStart(qsizetype at) const { return at > 0 ? text.lastIndexOf(QChar::ParagraphSeparator, at - 1) + 1 : 0; }
     qsizetype lineEnd(qsizetype at) const
@@ -57,10 +128,8 @@ struct RawSearch {
 
     const QString &text;
     const QString &pattern;
-    QString folded;
-    QString foldedPattern;
-    bool matchCase = true;
-    bool byFolding = false;
+    const Qt::CaseSensitivity sensitivity;
+    std::optional<FoldedMatcher> folded;
 };
 
 // The first (forward) or last match in the piece that starts in [low, high).
@@ -231,10 +300,14 @@ void DocumentSearch::start()
 {
     if (m_job)
         m_job->stop = true;
+    m_job.reset();
     if (!m_text) {
         cancel();
         return;
     }
+    // A large change is still being read: the copy says when it has changed again.
+    if (!m_text->snapshot().isWhole())
+        return;
     auto job = std::make_shared<Job>();
     job->text = m_text->snapshot();
     job->pattern = m_pattern;
@@ -265,8 +338,10 @@ void DocumentSearch::cancel()
 
 void DocumentSearch::finishNow()
 {
-    if (!m_job)
+    if (!isRunning())
         return;
+    if (!m_job)
+        m_text->readRest(); // which starts the work
     m_pool.waitForDone();
     deliver(m_job);
 }

@@ -49,7 +49,7 @@ public:
                std::function<void(const Counted &)> done);
 
     void cancel();
-    bool isRunning() const { return m_job != nullptr; }
+    bool isRunning() const { return m_text != nullptr; }
     // Waits for the work under way (its callback runs before this returns).
     void finishNow();
 

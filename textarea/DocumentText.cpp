@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "DocumentText.h"
 
+#include <QElapsedTimer>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -23,7 +24,58 @@ DocumentText::DocumentText(QTextDocument *document) : QObject(document), m_docum
 {
     connect(document, &QTextDocument::contentsChange, this,
             [this](int position, int removed, int) { follow(position, removed); });
+    m_reader.setSingleShot(true);
+    m_reader.setInterval(0);
+    connect(&m_reader, &QTimer::timeout, this, [this] {
+        QElapsedTimer clock;
+        clock.start();
+        while (readSome()) {
+            if (clock.elapsed() >= SliceMs) {
+                m_reader.start();
+                return;
+            }
+        }
+    });
     readAll();
+}
+
+void DocumentText::readRest()
+{
+    m_reader.stop();
+    while (readSome()) {
+    }
+}
+
+bool DocumentText::readSome()
+{
+    if (m_text.m_unreadPieces == 0)
+        return false;
+    qsizetype index = 0;
+    while (m_text.piece(index).unread == 0)
+        ++index;
+    const qsizetype start = m_text.start(index);
+    const qsizetype unread = m_text.piece(index).unread;
+    QString text = documentText(start, start + qMin(unread, ReadAtOnce));
+    if (text.size() < unread) {
+        // Whole lines only; a line longer than a slice is read whole.
+        const qsizetype lineEnd = text.lastIndexOf(QChar::ParagraphSeparator);
+        if (lineEnd >= 0)
+            text.truncate(lineEnd + 1);
+        else
+            text = documentText(start, start + unread);
+    }
+    replacePieces(index, index, text, unread - text.size());
+    return true;
+}
+
+QString DocumentText::documentText(qsizetype from, qsizetype to) const
+{
+    if (to <= from)
+        return QString();
+    QTextCursor cursor(m_document);
+    cursor.setPosition(int(from));
+    cursor.setPosition(int(to), QTextCursor::KeepAnchor);
+    return cursor.selectedText();
 }
 
 void DocumentText::readAll()
@@ -31,9 +83,13 @@ void DocumentText::readAll()
     m_text.m_pieces.clear();
     m_text.m_starts.clear();
     m_text.m_length = 0;
+    m_text.m_unreadPieces = 0;
     m_text.m_pieces.append(Piece{});
     m_text.m_starts.push_back(0);
-    replacePieces(0, 0, m_document->toRawText());
+    replacePieces(0, 0, QString(), m_document->characterCount() - 1);
+    // A document that is small or empty, as a new one is, is whole at once.
+    if (m_text.length() <= ReadAtOnce)
+        readRest();
 }
 
 // The document tells where a change began and how many characters it took away there; how many
@@ -55,7 +111,7 @@ void DocumentText::follow(int position, int removed)
     // still.
     qsizetype first = m_text.pieceAt(from);
     qsizetype last = m_text.pieceAt(removedEnd);
-    const auto end = [this](qsizetype piece) { return m_text.start(piece) + m_text.piece(piece).text.size(); };
+    const auto end = [this](qsizetype piece) { return m_text.start(piece) + m_text.piece(piece).length(); };
     // Edits that leave pieces short join them with a neighbour, so that they do not pile up.
     if (end(last) + delta - m_text.start(first) < PieceCharacters / 4) {
         if (first > 0)
@@ -65,20 +121,17 @@ void DocumentText::follow(int position, int removed)
     }
     const qsizetype start = m_text.start(first);
     const qsizetype newEnd = end(last) + delta;
-    QString text;
-    if (newEnd > start) {
-        QTextCursor cursor(m_document);
-        cursor.setPosition(int(start));
-        cursor.setPosition(int(newEnd), QTextCursor::KeepAnchor);
-        text = cursor.selectedText();
+    if (newEnd - start > ReadAtOnce) {
+        replacePieces(first, last, QString(), newEnd - start);
+        return;
     }
-    replacePieces(first, last, text);
+    replacePieces(first, last, documentText(start, newEnd));
 }
 
-void DocumentText::replacePieces(qsizetype first, qsizetype last, const QString &text)
+void DocumentText::replacePieces(qsizetype first, qsizetype last, const QString &text, qsizetype unread)
 {
     QList<Piece> pieces;
-    for (qsizetype at = 0; at < text.size() || pieces.isEmpty();) {
+    for (qsizetype at = 0; at < text.size() || (pieces.isEmpty() && unread == 0);) {
         const qsizetype cut = text.indexOf(QChar::ParagraphSeparator, qMin(text.size(), at + PieceCharacters - 1));
         const qsizetype next = cut < 0 ? text.size() : cut + 1;
         // A piece that is the whole text shares it.
@@ -88,17 +141,24 @@ void DocumentText::replacePieces(qsizetype first, qsizetype last, const QString 
     // Only the last piece of the document may be empty: an empty one elsewhere goes.
     if (pieces.size() == 1 && pieces.first().text.isEmpty() && last + 1 < m_text.size())
         pieces.clear();
+    if (unread > 0) {
+        pieces.append(Piece{QString(), m_nextSerial++, unread});
+        m_reader.start();
+    }
 
     qsizetype oldLength = 0;
-    for (qsizetype i = first; i <= last; ++i)
-        oldLength += m_text.piece(i).text.size();
+    for (qsizetype i = first; i <= last; ++i) {
+        oldLength += m_text.piece(i).length();
+        m_text.m_unreadPieces -= m_text.piece(i).unread > 0 ? 1 : 0;
+    }
+    m_text.m_unreadPieces += unread > 0 ? 1 : 0;
     m_text.m_pieces.remove(first, last - first + 1);
     m_text.m_pieces.insert(first, pieces.size(), Piece{});
     std::move(pieces.begin(), pieces.end(), m_text.m_pieces.begin() + first);
     m_text.m_starts.resize(size_t(m_text.m_pieces.size()));
     for (qsizetype i = qMax(qsizetype(1), first); i < m_text.m_pieces.size(); ++i)
-        m_text.m_starts[size_t(i)] = m_text.m_starts[size_t(i - 1)] + m_text.m_pieces.at(i - 1).text.size();
-    m_text.m_length += text.size() - oldLength;
+        m_text.m_starts[size_t(i)] = m_text.m_starts[size_t(i - 1)] + m_text.m_pieces.at(i - 1).length();
+    m_text.m_length += text.size() + unread - oldLength;
     ++m_text.m_generation;
     emit changed();
 }

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <vector>
 
@@ -25,6 +26,11 @@ public:
     struct Piece {
         QString text;
         quint64 serial = 0;
+        // Characters of the document that a large change put here and that are not read yet: the
+        // piece stands for them, with no text, until they are read a slice at a time.
+        qsizetype unread = 0;
+
+        qsizetype length() const { return text.size() + unread; }
     };
 
     // The text as it stood at one moment; cheap to copy, and safe to read on any thread.
@@ -40,6 +46,8 @@ public:
         qsizetype length() const { return m_length; }
         // Counts the changes of the document: snapshots of the same text have the same.
         quint64 generation() const { return m_generation; }
+        // Whether every piece has its text (see Piece::unread).
+        bool isWhole() const { return m_unreadPieces == 0; }
 
     private:
         friend class DocumentText;
@@ -47,15 +55,22 @@ public:
         std::vector<qsizetype> m_starts;
         qsizetype m_length = 0;
         quint64 m_generation = 0;
+        qsizetype m_unreadPieces = 0;
     };
 
     // The copy that follows that document, made (a child of the document) the first time.
     static DocumentText *of(QTextDocument *document);
 
     const Snapshot &snapshot() const { return m_text; }
+    // Reads at once what a large change left to be read.
+    void readRest();
 
     // About how many characters a piece holds; a single longer line is a piece of its own.
     static constexpr qsizetype PieceCharacters = 16 * 1024;
+    // A change that spans more than this many characters (Replace All, its undo, a whole text put
+    // in) is read a slice of this size at a time from the event loop, not before the change returns.
+    static constexpr qsizetype ReadAtOnce = 256 * 1024;
+    static constexpr int SliceMs = 8;
 
 signals:
     // The copy has taken in a change of the document.
@@ -65,10 +80,15 @@ private:
     explicit DocumentText(QTextDocument *document);
     void readAll();
     void follow(int position, int removed);
-    // Puts the text (whole lines) in place of the pieces [first, last].
-    void replacePieces(qsizetype first, qsizetype last, const QString &text);
+    // Puts the text (whole lines), and after it a piece that stands for `unread` characters still
+    // to be read, in place of the pieces [first, last].
+    void replacePieces(qsizetype first, qsizetype last, const QString &text, qsizetype unread = 0);
+    // Reads the first piece still unread, or its start; false when there was none.
+    bool readSome();
+    QString documentText(qsizetype from, qsizetype to) const;
 
     QTextDocument *const m_document;
     Snapshot m_text;
     quint64 m_nextSerial = 1;
+    QTimer m_reader;
 };

@@ -86,11 +86,14 @@ void DocumentWordCount::update()
     const DocumentText::Snapshot &text = m_text->snapshot();
     QList<DocumentText::Piece> waiting;
     qsizetype waitingCharacters = 0;
+    qsizetype unread = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const DocumentText::Piece &piece = text.piece(i);
         const auto known = m_counts.constFind(piece.serial);
         if (known != m_counts.cend()) {
             m_total += *known;
+        } else if (piece.unread > 0) {
+            ++unread; // counted once read
         } else {
             waiting.append(piece);
             waitingCharacters += piece.text.size();
@@ -114,14 +117,14 @@ void DocumentWordCount::update()
         }
         waiting.clear();
     }
-    m_waiting = waiting.size();
+    m_waiting = waiting.size() + unread;
     if (m_waiting == 0) {
         if (m_counted)
             m_counted();
         return;
     }
-    if (m_job)
-        return; // it comes back to this when it ends
+    if (m_job || waiting.isEmpty())
+        return; // it comes back to this when it ends, or when the copy has read more
     auto job = std::make_shared<Job>();
     job->pieces = std::move(waiting);
     m_job = job;
@@ -149,6 +152,8 @@ void DocumentWordCount::takeCounts(std::shared_ptr<Job> job)
 
 void DocumentWordCount::finishNow()
 {
+    if (m_text)
+        m_text->readRest();
     while (m_job) {
         m_pool.waitForDone();
         takeCounts(m_job);
@@ -162,6 +167,8 @@ std::optional<qint64> DocumentWordCount::wordsBetween(int from, int to) const
     const DocumentText::Snapshot &text = m_text->snapshot();
     const qsizetype first = text.pieceAt(from);
     const qsizetype last = text.pieceAt(to);
+    if (text.piece(first).unread > 0 || text.piece(last).unread > 0)
+        return std::nullopt;
     if (first == last)
         return wordsInPiece(text.piece(first).text, from - text.start(first), to - text.start(first));
     qint64 words = wordsInPiece(text.piece(first).text, from - text.start(first), text.piece(first).text.size());
