@@ -27,7 +27,7 @@ QString joined(const DocumentText::Snapshot &text)
 {
     QString whole;
     for (qsizetype i = 0; i < text.size(); ++i)
-        whole += text.piece(i).text;
+        whole += text.piece(i).text();
     return whole;
 }
 
@@ -73,8 +73,8 @@ void tst_DocumentText::verifyCopy()
     QCOMPARE(text.length(), m_document->characterCount() - 1);
     QVERIFY(text.size() >= 1);
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QString &piece = text.piece(i).text;
-        QCOMPARE(text.start(i), i == 0 ? 0 : text.start(i - 1) + text.piece(i - 1).text.size());
+        const QString piece = text.piece(i).text();
+        QCOMPARE(text.start(i), i == 0 ? 0 : text.start(i - 1) + text.piece(i - 1).length());
         if (i + 1 < text.size()) {
             QVERIFY(!piece.isEmpty());
             QCOMPARE(piece.back(), QChar::ParagraphSeparator);
@@ -141,7 +141,7 @@ void tst_DocumentText::readsOnlyThePiecesChanged()
     for (qsizetype i = 0; i < after.size(); ++i) {
         QCOMPARE(after.piece(i).serial == before.piece(i).serial, i != changed);
         if (i != changed)
-            QCOMPARE(after.piece(i).text.constData(), before.piece(i).text.constData());
+            QCOMPARE(after.piece(i).latin1.constData(), before.piece(i).latin1.constData());
     }
     QVERIFY(after.generation() != before.generation());
 }
@@ -151,7 +151,8 @@ void tst_DocumentText::followsRandomEditsAndUndo()
     DocumentText::of(m_document.get());
     QRandomGenerator random(29);
     const QString pieces[] = {QStringLiteral("a"), QStringLiteral("\n"), QStringLiteral("two\nlines"),
-                              QStringLiteral("<b>caf&eacute;</b>"), QString(), article().left(20000)};
+                              QStringLiteral("<b>caf&eacute;</b>"), QString(), article().left(20000),
+                              QStringLiteral("\u20ac and \u00e9")};
     for (int step = 0; step < 200; ++step) {
         const int length = m_document->characterCount() - 1;
         switch (random.bounded(6)) {

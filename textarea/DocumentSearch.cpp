@@ -179,9 +179,9 @@ std::optional<DocumentSearch::Found> DocumentSearch::find(const DocumentText::Sn
     const qsizetype at = qBound(qsizetype(0), from, text.length());
     const qsizetype home = text.pieceAt(at);
     const qsizetype offset = at - text.start(home);
-    const qsizetype homeSize = text.piece(home).text.size();
+    const qsizetype homeSize = text.piece(home).length();
     const auto look = [&](qsizetype piece, qsizetype low, qsizetype high, bool wrapped) -> std::optional<Found> {
-        if (const auto match = searchPiece(text.piece(piece).text, pattern, options, forward, low, high))
+        if (const auto match = searchPiece(text.piece(piece).text(), pattern, options, forward, low, high))
             return Found{int(text.start(piece)) + match->start, match->length, wrapped};
         return std::nullopt;
     };
@@ -196,7 +196,7 @@ std::optional<DocumentSearch::Found> DocumentSearch::find(const DocumentText::Sn
             return std::nullopt;
         const qsizetype piece = ((home + step * i) % count + count) % count;
         const bool wrapped = forward ? piece < home : piece > home;
-        found = look(piece, 0, text.piece(piece).text.size(), wrapped);
+        found = look(piece, 0, text.piece(piece).length(), wrapped);
     }
     if (!found)
         found = forward ? look(home, 0, offset, true) : look(home, offset, homeSize, true);
@@ -214,7 +214,7 @@ DocumentSearch::Matches DocumentSearch::matches(const DocumentText::Snapshot &te
     for (qsizetype piece = text.pieceAt(from); piece < text.size() && text.start(piece) < to; ++piece) {
         if (stop.load(std::memory_order_relaxed))
             return {};
-        const QString &pieceText = text.piece(piece).text;
+        const QString pieceText = text.piece(piece).text();
         const qsizetype base = text.start(piece);
         const RawSearch raw(pieceText, pattern, options.matchCase);
         // The line of the first possible match is read from that match on: none starts before it.

@@ -13,6 +13,17 @@ qsizetype DocumentText::Snapshot::pieceAt(qsizetype position) const
     return qMax(qsizetype(0), qsizetype(after - m_starts.begin()) - 1);
 }
 
+DocumentText::Piece DocumentText::Piece::holding(QStringView text, quint64 serial)
+{
+    Piece piece;
+    piece.serial = serial;
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; }))
+        piece.latin1 = text.toLatin1();
+    else
+        piece.wide = text.toString();
+    return piece;
+}
+
 DocumentText *DocumentText::of(QTextDocument *document)
 {
     if (auto *const text = document->findChild<DocumentText *>(QString(), Qt::FindDirectChildrenOnly))
@@ -134,15 +145,17 @@ void DocumentText::replacePieces(qsizetype first, qsizetype last, const QString 
     for (qsizetype at = 0; at < text.size() || (pieces.isEmpty() && unread == 0);) {
         const qsizetype cut = text.indexOf(QChar::ParagraphSeparator, qMin(text.size(), at + PieceCharacters - 1));
         const qsizetype next = cut < 0 ? text.size() : cut + 1;
-        // A piece that is the whole text shares it.
-        pieces.append(Piece{at == 0 && next == text.size() ? text : text.sliced(at, next - at), m_nextSerial++});
+        pieces.append(Piece::holding(QStringView(text).sliced(at, next - at), m_nextSerial++));
         at = next;
     }
     // Only the last piece of the document may be empty: an empty one elsewhere goes.
-    if (pieces.size() == 1 && pieces.first().text.isEmpty() && last + 1 < m_text.size())
+    if (pieces.size() == 1 && pieces.first().length() == 0 && last + 1 < m_text.size())
         pieces.clear();
     if (unread > 0) {
-        pieces.append(Piece{QString(), m_nextSerial++, unread});
+        Piece standIn;
+        standIn.serial = m_nextSerial++;
+        standIn.unread = unread;
+        pieces.append(standIn);
         m_reader.start();
     }
 

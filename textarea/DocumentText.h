@@ -7,6 +7,7 @@
 // is read once, as each change comes, for the few pieces that the change touches.
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -24,13 +25,19 @@ public:
     // Whole lines of the text, each followed by U+2029 except the last line of the document. The
     // serial names this text: a piece that changes gets a new one.
     struct Piece {
-        QString text;
+        // The text is held one byte a character when every character is below 0x100, as in
+        // most articles (half the memory), else as it is.
+        QByteArray latin1;
+        QString wide;
         quint64 serial = 0;
         // Characters of the document that a large change put here and that are not read yet: the
         // piece stands for them, with no text, until they are read a slice at a time.
         qsizetype unread = 0;
 
-        qsizetype length() const { return text.size() + unread; }
+        static Piece holding(QStringView text, quint64 serial);
+        // Shared, not copied, when held as it is.
+        QString text() const { return latin1.isEmpty() ? wide : QString::fromLatin1(latin1); }
+        qsizetype length() const { return latin1.size() + wide.size() + unread; }
     };
 
     // The text as it stood at one moment; cheap to copy, and safe to read on any thread.

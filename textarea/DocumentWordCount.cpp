@@ -96,7 +96,7 @@ void DocumentWordCount::update()
             ++unread; // counted once read
         } else {
             waiting.append(piece);
-            waitingCharacters += piece.text.size();
+            waitingCharacters += piece.length();
         }
     }
     // Counts of pieces that are gone are dropped now and then, not on every key.
@@ -111,7 +111,7 @@ void DocumentWordCount::update()
     }
     if (!waiting.isEmpty() && !m_job && waitingCharacters <= CountAtOnce) {
         for (const DocumentText::Piece &piece : std::as_const(waiting)) {
-            const qint64 words = ArticleText::countWordsInText(piece.text);
+            const qint64 words = ArticleText::countWordsInText(piece.text());
             m_counts.insert(piece.serial, words);
             m_total += words;
         }
@@ -133,7 +133,7 @@ void DocumentWordCount::update()
         for (const DocumentText::Piece &piece : std::as_const(job->pieces)) {
             if (job->stop)
                 return;
-            job->counts.push_back(ArticleText::countWordsInText(piece.text));
+            job->counts.push_back(ArticleText::countWordsInText(piece.text()));
         }
         QMetaObject::invokeMethod(this, [this, job] { takeCounts(job); }, Qt::QueuedConnection);
     });
@@ -170,13 +170,13 @@ std::optional<qint64> DocumentWordCount::wordsBetween(int from, int to) const
     if (text.piece(first).unread > 0 || text.piece(last).unread > 0)
         return std::nullopt;
     if (first == last)
-        return wordsInPiece(text.piece(first).text, from - text.start(first), to - text.start(first));
-    qint64 words = wordsInPiece(text.piece(first).text, from - text.start(first), text.piece(first).text.size());
+        return wordsInPiece(text.piece(first).text(), from - text.start(first), to - text.start(first));
+    qint64 words = wordsInPiece(text.piece(first).text(), from - text.start(first), text.piece(first).length());
     for (qsizetype i = first + 1; i < last; ++i) {
         const auto known = m_counts.constFind(text.piece(i).serial);
         if (known == m_counts.cend())
             return std::nullopt;
         words += *known;
     }
-    return words + wordsInPiece(text.piece(last).text, 0, to - text.start(last));
+    return words + wordsInPiece(text.piece(last).text(), 0, to - text.start(last));
 }
