@@ -141,7 +141,7 @@ void tst_DocumentText::readsOnlyThePiecesChanged()
     for (qsizetype i = 0; i < after.size(); ++i) {
         QCOMPARE(after.piece(i).serial == before.piece(i).serial, i != changed);
         if (i != changed)
-            QCOMPARE(after.piece(i).latin1.constData(), before.piece(i).latin1.constData());
+            QCOMPARE(after.piece(i).bytes.constData(), before.piece(i).bytes.constData());
     }
     QVERIFY(after.generation() != before.generation());
 }

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "DocumentText.h"
 
+#include "CodePage.h"
+
 #include <QElapsedTimer>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
+#include <array>
+#include <memory>
+#include <optional>
 
 qsizetype DocumentText::Snapshot::pieceAt(qsizetype position) const
 {
@@ -13,15 +18,70 @@ qsizetype DocumentText::Snapshot::pieceAt(qsizetype position) const
     return qMax(qsizetype(0), qsizetype(after - m_starts.begin()) - 1);
 }
 
+namespace {
+
+// The line break between the blocks of a document, which no block holds.
+constexpr uchar LineBreakByte = '\n';
+
+// Each character's byte in the article's code page, or NoByte.
+constexpr quint16 NoByte = 0xffff;
+const std::array<quint16, 0x10000> &byteOfCharacter()
+{
+    static const std::unique_ptr<const std::array<quint16, 0x10000>> table = [] {
+        auto bytes = std::make_unique<std::array<quint16, 0x10000>>();
+        for (char32_t character = 0; character < 0x10000; ++character) {
+            const std::optional<uchar> byte = ArticleFile::byteForCharacter(character);
+            (*bytes)[character] = byte && *byte != LineBreakByte ? *byte : NoByte;
+        }
+        (*bytes)[QChar::ParagraphSeparator] = LineBreakByte;
+        return std::unique_ptr<const std::array<quint16, 0x10000>>(std::move(bytes));
+    }();
+    return *table;
+}
+
+const std::array<char16_t, 256> &characterOfByte()
+{
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> characters{};
+        for (int byte = 0; byte < 256; ++byte)
+            characters[size_t(byte)] = ArticleFile::characterForByte(uchar(byte)).unicode();
+        characters[LineBreakByte] = QChar::ParagraphSeparator;
+        return characters;
+    }();
+    return table;
+}
+
+} // namespace
+
 DocumentText::Piece DocumentText::Piece::holding(QStringView text, quint64 serial)
 {
     Piece piece;
     piece.serial = serial;
-    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; }))
-        piece.latin1 = text.toLatin1();
-    else
-        piece.wide = text.toString();
+    const std::array<quint16, 0x10000> &byteOf = byteOfCharacter();
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char *out = bytes.data();
+    for (const QChar c : text) {
+        const quint16 byte = byteOf[c.unicode()];
+        if (byte == NoByte) {
+            piece.wide = text.toString();
+            return piece;
+        }
+        *out++ = char(byte);
+    }
+    piece.bytes = std::move(bytes);
     return piece;
+}
+
+QString DocumentText::Piece::text() const
+{
+    if (bytes.isEmpty())
+        return wide;
+    const std::array<char16_t, 256> &characterOf = characterOfByte();
+    QString text(bytes.size(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    for (const char byte : bytes)
+        *out++ = characterOf[uchar(byte)];
+    return text;
 }
 
 DocumentText *DocumentText::of(QTextDocument *document)

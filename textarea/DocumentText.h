@@ -25,9 +25,10 @@ public:
     // Whole lines of the text, each followed by U+2029 except the last line of the document. The
     // serial names this text: a piece that changes gets a new one.
     struct Piece {
-        // The text is held one byte a character when every character is below 0x100, as in
-        // most articles (half the memory), else as it is.
-        QByteArray latin1;
+        // The text is held one byte a character, as in the article file (with LF between lines),
+        // when the file's code page holds every character, as it does in most articles: half the
+        // memory. Else it is held as it is.
+        QByteArray bytes;
         QString wide;
         quint64 serial = 0;
         // Characters of the document that a large change put here and that are not read yet: the
@@ -36,8 +37,8 @@ public:
 
         static Piece holding(QStringView text, quint64 serial);
         // Shared, not copied, when held as it is.
-        QString text() const { return latin1.isEmpty() ? wide : QString::fromLatin1(latin1); }
-        qsizetype length() const { return latin1.size() + wide.size() + unread; }
+        QString text() const;
+        qsizetype length() const { return bytes.size() + wide.size() + unread; }
     };
 
     // The text as it stood at one moment; cheap to copy, and safe to read on any thread.
