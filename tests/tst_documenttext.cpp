@@ -196,10 +196,10 @@ void tst_DocumentText::largeChangeIsReadInSlices()
     DocumentText *const text = DocumentText::of(m_document.get());
     QTextCursor cursor(m_document.get());
     cursor.setPosition(100);
-    cursor.insertText(article().repeated(8));
+    cursor.insertText(article().repeated(20));
     QVERIFY(!text->snapshot().isWhole());
     QCOMPARE(text->snapshot().length(), m_document->characterCount() - 1);
-    cursor.setPosition(300000);
+    cursor.setPosition(1100000);
     cursor.insertText(QStringLiteral("typed meanwhile"));
     cursor.setPosition(10);
     cursor.insertText(QStringLiteral("and here"));

@@ -126,7 +126,7 @@ bool DocumentText::readSome()
         ++index;
     const qsizetype start = m_text.start(index);
     const qsizetype unread = m_text.piece(index).unread;
-    QString text = documentText(start, start + qMin(unread, ReadAtOnce));
+    QString text = documentText(start, start + qMin(unread, SliceCharacters));
     if (text.size() < unread) {
         // Whole lines only; a line longer than a slice is read whole.
         const qsizetype lineEnd = text.lastIndexOf(QChar::ParagraphSeparator);

@@ -75,9 +75,12 @@ public:
 
     // About how many characters a piece holds; a single longer line is a piece of its own.
     static constexpr qsizetype PieceCharacters = 16 * 1024;
-    // A change that spans more than this many characters (Replace All, its undo, a whole text put
-    // in) is read a slice of this size at a time from the event loop, not before the change returns.
-    static constexpr qsizetype ReadAtOnce = 256 * 1024;
+    // A change that spans more than this many characters (Replace All or its undo in a long
+    // article) is read from the event loop, a few milliseconds at a time, not before the change
+    // returns; a shorter one (a whole small article put in) is read at once, so that its words are
+    // counted while it is laid out and painted.
+    static constexpr qsizetype ReadAtOnce = 1024 * 1024;
+    static constexpr qsizetype SliceCharacters = 128 * 1024;
     static constexpr int SliceMs = 8;
 
 signals:
