@@ -438,19 +438,18 @@ void FindBar::replaceAll()
     const QString replacement = m_replaceField->text();
     const QString searched = pattern();
     const ArticleText::FindOptions how = options();
+    // The document's copy is read rather than the document, which costs as much again.
+    DocumentText *const copy = DocumentText::of(document);
+    copy->readRest();
+    const std::atomic<bool> neverStopped = false;
+    const DocumentSearch::Matches found = DocumentSearch::matches(copy->snapshot(), searched, how, from, to, -1, neverStopped);
     QList<EditBuffer::Replacement> replacements;
+    replacements.reserve(found.matches.size());
     // Each replacement is placed in the text as the ones before it have left it.
     int shift = 0;
-    for (QTextBlock block = document->findBlock(from); block.isValid() && block.position() < to; block = block.next()) {
-        const int position = block.position();
-        const QString text = block.text();
-        for (const ArticleText::Match &match : ArticleText::findInLine(text, searched, how)) {
-            const int start = position + match.start;
-            if (start < from || start + match.length > to)
-                continue;
-            replacements.append({start + shift, match.length, replacement});
-            shift += int(replacement.size()) - match.length;
-        }
+    for (const ArticleText::Match &match : found.matches) {
+        replacements.append({match.start + shift, match.length, replacement});
+        shift += int(replacement.size()) - match.length;
     }
     if (replacements.isEmpty()) {
         showNoMatch(true);

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-// What the benchmarks share: a file dialog that answers from a script, the time until the text area
-// has painted, and the process's memory figures.
+// What the benchmarks share: their application and arguments, a file dialog that answers from a
+// script, the time until the text area has painted, and the process's memory figures.
 #pragma once
 
 #include "DesktopFileDialogs.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -12,6 +13,38 @@
 #include <QWidget>
 
 namespace Bench {
+
+// Without a display, the offscreen platform; it has to be chosen before the application is made.
+struct OffscreenWithoutDisplay {
+    OffscreenWithoutDisplay()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+};
+
+// The program's application, named as the program is, so that it finds what the program finds.
+class Application : private OffscreenWithoutDisplay, public QApplication
+{
+public:
+    Application(int &argc, char **argv) : QApplication(argc, argv)
+    {
+        setApplicationName(QStringLiteral("vellora-dtp"));
+    }
+};
+
+// The number of rounds given as the first argument, or the default.
+inline int rounds(int argc, char **argv, int fallback)
+{
+    return argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : fallback;
+}
+
+// bench_files, which writes the generated articles (--generate), stands beside each benchmark.
+inline QString articleGenerator()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/bench_files");
+}
 
 // Opens the file named in `next`, cancels when it is empty, and answers every question Yes.
 class ScriptedOpen : public DesktopFileDialogs

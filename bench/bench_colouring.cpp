@@ -156,11 +156,7 @@ bool measure(const QString &file, bool colouring, bool keys, Figures &figures)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("vellora-dtp"));
+    const Bench::Application app(argc, argv);
 
     // A child that only opens one file, for its memory peak.
     if (argc == 4 && qstrcmp(argv[1], "--peak") == 0) {
@@ -170,11 +166,11 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    const int rounds = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 5;
+    const int rounds = Bench::rounds(argc, argv, 5);
     QTemporaryDir folder;
     if (!folder.isValid())
         return 1;
-    const QString generator = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_files");
+    const QString generator = Bench::articleGenerator();
     struct Article {
         const char *name;
         QStringList generate;

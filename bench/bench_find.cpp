@@ -6,7 +6,8 @@
 // For each article it prints, in ms:
 //   next     Find Next from the start to a word near the end, until it is selected
 //   none     Find Next of a word that does not occur, until the bar says so
-//   block    the longest the event loop was kept from a key during those two searches
+//   block    the longest the event loop was kept from a key during those two searches (looked at
+//            every millisecond)
 //   key/find a key typed in the middle with the find bar open and its matches marked, until painted
 //   load     File > Open until the whole article is in; words: until its words are counted too
 //   shown    File > Open until its start is painted (the words are counted meanwhile)
@@ -57,13 +58,16 @@ double msSince(const QElapsedTimer &clock)
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
-// The longest time between two turns of the event loop while it runs, as a key would wait.
+// The longest time between two turns of the event loop while it runs, as a key would wait. It
+// looks every millisecond rather than spinning the loop, which would take a processor from the
+// work the program does on its other threads, as no user's idle window does.
 class LoopWatch
 {
 public:
     LoopWatch()
     {
-        m_timer.setInterval(0);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             m_longest = std::max(m_longest, msSince(m_clock));
             m_clock.start();
@@ -153,7 +157,7 @@ struct Session {
         bar->findNext();
         const auto info = bar->findChild<QLabel *>(QStringLiteral("MatchInfo"));
         while (!area->textCursor().hasSelection() && info->text() != QStringLiteral("No matches"))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         return {msSince(clock), watch.longest()};
     }
 
@@ -245,16 +249,12 @@ bool measure(const QString &file, bool replace, Figures &figures)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("vellora-dtp"));
-    const int rounds = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 3;
+    const Bench::Application app(argc, argv);
+    const int rounds = Bench::rounds(argc, argv, 3);
     QTemporaryDir folder;
     if (!folder.isValid())
         return 1;
-    const QString generator = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_files");
+    const QString generator = Bench::articleGenerator();
     std::printf("platform: %s; medians of %d rounds; times in ms\n", qPrintable(QGuiApplication::platformName()),
                 rounds);
     std::printf("%-6s %8s %8s %8s %9s %8s %8s %8s %8s %9s %11s %8s\n", "MB", "next", "none", "block", "key/find",

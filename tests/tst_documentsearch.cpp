@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
-// Searching a whole document a slice at a time: the next and previous match from a place, going
-// round once, across runs of many lines; the count and its limit; a change meanwhile.
+// Searching a whole document off the event loop: the next and previous match from a place, going
+// round once, across the pieces of the document's copy; the count and its limit; a change meanwhile.
 #include "DocumentSearch.h"
 
 #include <QPlainTextDocumentLayout>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <algorithm>
 
 namespace {
 
@@ -37,10 +39,16 @@ private slots:
     void find();
     void countStopsAtTheLimit();
     void changeMeanwhileBeginsAgain();
+    void agreesWithALineByLineSearch();
+    void foldsCaseAsQtDoes_data();
+    void foldsCaseAsQtDoes();
 
 private:
     // Where a line begins in the document.
     int lineStart(int line) const { return m_document.findBlockByNumber(line).position(); }
+    // The search itself, on the calling thread.
+    std::optional<DocumentSearch::Found> search(const QString &pattern, const ArticleText::FindOptions &options,
+                                                int from, bool forward);
     QTextDocument m_document;
 };
 
@@ -131,6 +139,85 @@ void tst_DocumentSearch::changeMeanwhileBeginsAgain()
     search.finishNow();
     QVERIFY(result.has_value() && result->has_value());
     QCOMPARE(m_document.findBlock((*result)->position).blockNumber(), 100);
+}
+
+// From every place, across pieces of the document's copy and round its ends, the match found is
+// the one that reading the lines one by one gives.
+void tst_DocumentSearch::agreesWithALineByLineSearch()
+{
+    QVERIFY(!search(QString(), {}, 0, true));
+    // Needles where the copy's pieces begin and end, and in a tag.
+    QTextCursor cursor(&m_document);
+    const DocumentText::Snapshot before = DocumentText::of(&m_document)->snapshot();
+    QVERIFY(before.size() >= 3);
+    for (qsizetype piece = before.size() - 1; piece > 0; --piece) {
+        cursor.setPosition(int(before.start(piece)));
+        cursor.insertText(QStringLiteral("needle at the start "));
+        cursor.setPosition(int(before.start(piece)) - 1);
+        cursor.insertText(QStringLiteral(" <b needle> at the end needle"));
+    }
+    const QString text = m_document.toPlainText();
+    for (const bool skipMarkup : {false, true}) {
+        ArticleText::FindOptions options;
+        options.skipMarkup = skipMarkup;
+        const QList<ArticleText::Match> all = ArticleText::findInText(text, QStringLiteral("needle"), options);
+        QVERIFY(all.size() > 6);
+        QList<int> places{0, int(text.size())};
+        for (int from = 0; from < text.size(); from += 997)
+            places.append(from);
+        for (const ArticleText::Match &match : all)
+            places += {match.start - 1, match.start, match.start + 1};
+        for (const int from : std::as_const(places)) {
+            const auto next = std::find_if(all.begin(), all.end(), [&](const auto &m) { return m.start >= from; });
+            const auto previous = std::find_if(all.rbegin(), all.rend(), [&](const auto &m) { return m.start < from; });
+            const auto found = search(QStringLiteral("needle"), options, from, true);
+            const auto foundBefore = search(QStringLiteral("needle"), options, from, false);
+            QVERIFY(found && foundBefore);
+            QCOMPARE(found->position, next == all.end() ? all.first().start : next->start);
+            QCOMPARE(found->wrapped, next == all.end());
+            QCOMPARE(foundBefore->position, previous == all.rend() ? all.last().start : previous->start);
+            QCOMPARE(foundBefore->wrapped, previous == all.rend());
+        }
+    }
+}
+
+void tst_DocumentSearch::foldsCaseAsQtDoes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pattern");
+    QTest::newRow("capitals") << "one\nThe ZEPPELIN flew\nzeppelin" << "zePPelin";
+    QTest::newRow("0x80-0xFF letters") << "caf\u00e9\nCAF\u00c9 au lait" << "caf\u00c9";
+    QTest::newRow("micro sign and mu") << "5 \u00b5m\n5 \u03bcm" << "\u039cM";
+    QTest::newRow("Kelvin sign") << "300 \u212a here" << "k here";
+    QTest::newRow("long s") << "Congre\u017f\u017f" << "CONGRESS";
+    QTest::newRow("one letter") << "a\nb A\na" << "A";
+    QTest::newRow("beyond the BMP") << "x \U0001D400 \U0001D400" << "\U0001D400";
+}
+
+// The quick search for the places worth reading finds every match that Qt's comparison makes.
+void tst_DocumentSearch::foldsCaseAsQtDoes()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, pattern);
+    m_document.setPlainText(text);
+    const QList<ArticleText::Match> all = ArticleText::findInText(m_document.toPlainText(), pattern, {});
+    QVERIFY(!all.isEmpty());
+    for (const ArticleText::Match &match : all) {
+        const auto found = search(pattern, {}, match.start, true);
+        QVERIFY(found);
+        QCOMPARE(found->position, match.start);
+        const auto before = search(pattern, {}, match.start + 1, false);
+        QVERIFY(before);
+        QCOMPARE(before->position, match.start);
+    }
+}
+
+std::optional<DocumentSearch::Found> tst_DocumentSearch::search(const QString &pattern,
+                                                                const ArticleText::FindOptions &options, int from,
+                                                                bool forward)
+{
+    const std::atomic<bool> stop = false;
+    return DocumentSearch::find(DocumentText::of(&m_document)->snapshot(), pattern, options, from, forward, stop);
 }
 
 QTEST_MAIN(tst_DocumentSearch)

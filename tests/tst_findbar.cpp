@@ -86,6 +86,7 @@ private slots:
     void caretAndWords();
     void wordCountFollowsEdits_data();
     void wordCountFollowsEdits();
+    void wordCountOfALargeArticle();
     void messagesShowBesideTheIndicators();
 
 private:
@@ -537,6 +538,41 @@ void tst_FindBar::wordCountFollowsEdits()
     document.undo();
     count.finishNow();
     QCOMPARE(count.total(), 7);
+}
+
+// A large article is counted away from the event loop, piece by piece of the document's copy; the
+// words of a stretch that spans pieces are those of its lines, cut words at either end included.
+void tst_FindBar::wordCountOfALargeArticle()
+{
+    QString text;
+    for (int line = 0; line < 6000; ++line)
+        text += QStringLiteral("caf&eacute; <link param=\"x y\">two words</link> %1 \u00e9t\u00e9-long\n").arg(line);
+    QTextDocument document;
+    document.setDocumentLayout(new QPlainTextDocumentLayout(&document)); // it owns it
+    document.setPlainText(text);
+    DocumentWordCount count;
+    int counted = 0;
+    count.setCountedHandler([&counted] { ++counted; });
+    count.setDocument(&document);
+    QTRY_VERIFY(count.isCounted());
+    QCOMPARE(counted, 1);
+    QCOMPARE(count.total(), 6000 * 5);
+    const QString plain = document.toPlainText();
+    for (const auto &[from, to] : {std::pair{0, 3}, std::pair{2, 5}, std::pair{30, 200000}, std::pair{7, int(plain.size())},
+                                   std::pair{16380, 16400}, std::pair{100000, 100001}}) {
+        qint64 expected = 0;
+        qsizetype lineStart = 0;
+        for (const QString &line : plain.split(QLatin1Char('\n'))) {
+            expected += ArticleText::countWords(line, int(from - lineStart), int(to - lineStart));
+            lineStart += line.size() + 1;
+        }
+        QCOMPARE(count.wordsBetween(from, to), std::optional<qint64>(expected));
+    }
+    // A key counts its own piece again on the spot.
+    QTextCursor cursor(document.findBlockByNumber(3000));
+    cursor.insertText(QStringLiteral("more "));
+    QVERIFY(count.isCounted());
+    QCOMPARE(count.total(), 6000 * 5 + 1);
 }
 
 void tst_FindBar::messagesShowBesideTheIndicators()

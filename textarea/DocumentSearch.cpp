@@ -3,183 +3,121 @@
 
 #include <QTextDocument>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <utility>
 
+struct DocumentSearch::Job {
+    DocumentText::Snapshot text;
+    QString pattern;
+    ArticleText::FindOptions options;
+    Mode mode = Mode::Next;
+    qsizetype from = 0;
+    std::atomic<bool> stop = false;
+    std::optional<Found> found;
+    Counted counted;
+};
+
 namespace {
 
-// The text of a run of whole blocks, with U+2029 between them. Block by block, which costs less
-// than a cursor's selection over the same stretch: that looks up each of its fragments anew.
-QString runText(const QTextBlock &first, const QTextBlock &last)
+// Boyer-Moore-Horspool over case-folded characters, forward and backward. It folds only the
+// characters it looks at, those below 0x100 from a table, and so runs several times faster than
+// Qt's case-insensitive search, which folds each one through the whole Unicode table. It folds as
+// Qt does, one UTF-16 unit at a time, so it finds what Qt would; a pattern with a character
+// beyond the BMP is left to Qt.
+class FoldedMatcher
 {
-    QString text;
-    text.reserve(last.position() + last.length() - first.position());
-    for (QTextBlock block = first;; block = block.next()) {
-        text += block.text();
-        if (block == last)
-            return text;
-        text += QChar::ParagraphSeparator;
+public:
+    explicit FoldedMatcher(QStringView pattern)
+    {
+        m_pattern.reserve(pattern.size());
+        for (const QChar c : pattern)
+            m_pattern.append(fold(c.unicode()));
+        const qsizetype length = m_pattern.size();
+        m_forwardShift.fill(length);
+        m_backwardShift.fill(length);
+        for (qsizetype i = 0; i + 1 < length; ++i)
+            m_forwardShift[m_pattern.at(i) & 0xff] = length - 1 - i;
+        for (qsizetype i = length - 1; i >= 1; --i)
+            m_backwardShift[m_pattern.at(i) & 0xff] = i;
     }
-}
 
-} // namespace
-
-DocumentSearch::DocumentSearch(QObject *parent) : QObject(parent)
-{
-    m_timer.setSingleShot(true);
-    m_timer.setInterval(0);
-    connect(&m_timer, &QTimer::timeout, this, [this] { runSlice(SliceMs); });
-}
-
-void DocumentSearch::findFrom(QTextDocument *document, const QString &pattern, const ArticleText::FindOptions &options,
-                              int from, Mode mode, std::function<void(std::optional<Found>)> done)
-{
-    cancel();
-    m_pattern = pattern;
-    m_options = options;
-    m_mode = mode == Mode::Count ? Mode::Next : mode;
-    m_found = std::move(done);
-    begin(document, from);
-}
-
-void DocumentSearch::count(QTextDocument *document, const QString &pattern, const ArticleText::FindOptions &options,
-                           std::function<void(const Counted &)> done)
-{
-    cancel();
-    m_pattern = pattern;
-    m_options = options;
-    m_mode = Mode::Count;
-    m_counted = std::move(done);
-    begin(document, 0);
-}
-
-void DocumentSearch::begin(QTextDocument *document, int from)
-{
-    m_document = document;
-    m_from = from;
-    m_counting = Counted{};
-    const int end = document->characterCount() - 1;
-    const int at = qBound(0, from, end);
-    m_startBlock = m_mode == Mode::Count ? document->firstBlock() : document->findBlock(at);
-    m_startOffset = at - m_startBlock.position();
-    m_block = m_startBlock;
-    m_step = 0;
-    disconnect(m_changeConnection);
-    // Positions found in a text that has changed since would be wrong: the work begins again.
-    m_changeConnection = connect(document, &QTextDocument::contentsChange, this, [this] {
-        if (QTextDocument *const changed = m_document)
-            begin(changed, m_from);
-    });
-    m_timer.start();
-}
-
-void DocumentSearch::cancel()
-{
-    m_timer.stop();
-    disconnect(m_changeConnection);
-    m_document = nullptr;
-    m_block = m_startBlock = QTextBlock();
-    m_found = nullptr;
-    m_counted = nullptr;
-}
-
-void DocumentSearch::finishNow()
-{
-    if (isRunning())
-        runSlice(-1);
-}
-
-void DocumentSearch::runSlice(qint64 budgetMs)
-{
-    if (!m_document) {
-        cancel();
-        return;
+    static bool canSearch(QStringView pattern)
+    {
+        return !pattern.isEmpty() && std::none_of(pattern.begin(), pattern.end(), [](QChar c) { return c.isSurrogate(); });
     }
-    QElapsedTimer clock;
-    clock.start();
-    // Each step reads a run of blocks, or a single one: a few milliseconds at most.
-    while (m_document) {
-        if (visitNext())
-            return;
-        if (budgetMs >= 0 && clock.elapsed() >= budgetMs) {
-            m_timer.start();
-            return;
+
+    qsizetype indexIn(QStringView text, qsizetype from) const
+    {
+        const qsizetype length = m_pattern.size();
+        const char16_t *const data = text.utf16();
+        const char16_t last = m_pattern.back();
+        for (qsizetype at = qMax(qsizetype(0), from); at + length <= text.size();) {
+            const char16_t c = fold(data[at + length - 1]);
+            if (c == last && matchesAt(data + at))
+                return at;
+            at += m_forwardShift[c & 0xff];
         }
+        return -1;
     }
-}
-
-bool DocumentSearch::visitNext()
-{
-    const bool forward = m_mode != Mode::Previous;
-    if (m_mode != Mode::Count && m_block == m_startBlock)
-        return visit(m_block);
-    // The run ends at the document's end (or start), before the start block, or once long enough.
-    QTextBlock first = m_block;
-    QTextBlock last = m_block;
-    int characters = m_block.length();
-    for (;;) {
-        const QTextBlock next = forward ? last.next() : first.previous();
-        if (!next.isValid() || characters >= RunCharacters || (m_mode != Mode::Count && next == m_startBlock))
-            break;
-        characters += next.length();
-        (forward ? last : first) = next;
-    }
-    if (m_mode == Mode::Count) {
-        countRun(first, last);
-        m_block = last.next();
-        if (m_counting.moreThanLimit || !m_block.isValid()) {
-            const auto done = std::exchange(m_counted, nullptr);
-            const Counted counted = std::exchange(m_counting, Counted{});
-            cancel();
-            if (done)
-                done(counted);
-            return true;
+    // The last match that starts at or before `from`.
+    qsizetype lastIndexIn(QStringView text, qsizetype from) const
+    {
+        const qsizetype length = m_pattern.size();
+        const char16_t *const data = text.utf16();
+        const char16_t first = m_pattern.front();
+        for (qsizetype at = qMin(from, text.size() - length); at >= 0;) {
+            const char16_t c = fold(data[at]);
+            if (c == first && matchesAt(data + at))
+                return at;
+            at -= m_backwardShift[c & 0xff];
         }
-        return false;
+        return -1;
     }
-    if (const std::optional<ArticleText::Match> match = searchRun(first, last, forward)) {
-        finishFind(Found{match->start, match->length, m_step == 2});
+
+private:
+    static char16_t fold(char16_t c)
+    {
+        static const std::array<char16_t, 256> latin1 = [] {
+            std::array<char16_t, 256> folded{};
+            for (char16_t c = 0; c < 256; ++c)
+                folded[c] = QChar::toCaseFolded(c);
+            return folded;
+        }();
+        return c < 256 ? latin1[c] : char16_t(QChar::toCaseFolded(c));
+    }
+    bool matchesAt(const char16_t *at) const
+    {
+        for (qsizetype i = 0; i < m_pattern.size(); ++i) {
+            if (fold(at[i]) != m_pattern.at(i))
+                return false;
+        }
         return true;
     }
-    QTextBlock next = forward ? last.next() : first.previous();
-    if (!next.isValid()) {
-        m_step = 2;
-        next = forward ? m_document->firstBlock() : m_document->lastBlock();
-    }
-    m_block = next;
-    return false;
-}
 
-namespace {
+    QList<char16_t> m_pattern;
+    std::array<qsizetype, 256> m_forwardShift{};
+    std::array<qsizetype, 256> m_backwardShift{};
+};
 
-// Where each raw hit of the pattern stands, in a text folded for case when the search ignores it;
-// its line is then read for the whole match rules.
+// Where each raw hit of the pattern stands; its line is then read for the whole match rules.
 struct RawSearch {
-    RawSearch(const QString &text, const QString &pattern, bool matchCase) : text(text)
+    RawSearch(const QString &text, const QString &pattern, bool matchCase)
+        : text(text), pattern(pattern), sensitivity(matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive)
     {
-        if (!matchCase) {
-            folded = text.toCaseFolded();
-            foldedPattern = pattern.toCaseFolded();
-            // Folding that changes a length would move the places; then Qt compares as it goes.
-            byFolding = folded.size() == text.size() && foldedPattern.size() == pattern.size();
-        }
-        this->pattern = pattern;
-        this->matchCase = matchCase;
+        if (!matchCase && FoldedMatcher::canSearch(pattern))
+            folded.emplace(pattern);
     }
     qsizetype next(qsizetype from) const
     {
-        if (matchCase)
-            return text.indexOf(pattern, from, Qt::CaseSensitive);
-        return byFolding ? folded.indexOf(foldedPattern, from, Qt::CaseSensitive)
-                         : text.indexOf(pattern, from, Qt::CaseInsensitive);
+        return folded ? folded->indexIn(text, from) : text.indexOf(pattern, from, sensitivity);
     }
     qsizetype previous(qsizetype from) const
     {
         if (from < 0)
             return -1;
-        if (matchCase)
-            return text.lastIndexOf(pattern, from, Qt::CaseSensitive);
-        return byFolding ? folded.lastIndexOf(foldedPattern, from, Qt::CaseSensitive)
-                         : text.lastIndexOf(pattern, from, Qt::CaseInsensitive);
+        return folded ? folded->lastIndexIn(text, from) : text.lastIndexOf(pattern, from, sensitivity);
     }
     qsizetype lineStart(qsizetype at) const { return at > 0 ? text.lastIndexOf(QChar::ParagraphSeparator, at - 1) + 1 : 0; }
     qsizetype lineEnd(qsizetype at) const
@@ -189,106 +127,237 @@ struct RawSearch {
     }
 
     const QString &text;
-    QString folded;
-    QString pattern;
-    QString foldedPattern;
-    bool matchCase = true;
-    bool byFolding = false;
+    const QString &pattern;
+    const Qt::CaseSensitivity sensitivity;
+    std::optional<FoldedMatcher> folded;
 };
 
-} // namespace
-
-std::optional<ArticleText::Match> DocumentSearch::searchRun(const QTextBlock &first, const QTextBlock &last,
-                                                            bool forward)
+// The first (forward) or last match in the piece that starts in [low, high).
+std::optional<ArticleText::Match> searchPiece(const QString &text, const QString &pattern,
+                                              const ArticleText::FindOptions &options, bool forward, qsizetype low,
+                                              qsizetype high)
 {
-    const QString text = runText(first, last);
-    const RawSearch raw(text, m_pattern, m_options.matchCase);
-    const int base = first.position();
+    if (low >= high)
+        return std::nullopt;
+    const RawSearch raw(text, pattern, options.matchCase);
     if (forward) {
-        for (qsizetype at = raw.next(0); at >= 0;) {
+        for (qsizetype at = raw.next(low); at >= 0 && at < high;) {
             const qsizetype start = raw.lineStart(at);
             const qsizetype end = raw.lineEnd(at);
             const QStringView line = QStringView(text).sliced(start, end - start);
-            if (const auto match = ArticleText::findFirstInLine(line, m_pattern, m_options, int(at - start)))
-                return ArticleText::Match{base + int(start) + match->start, match->length};
+            if (const auto match = ArticleText::findFirstInLine(line, pattern, options, int(at - start))) {
+                if (start + match->start >= high)
+                    return std::nullopt;
+                return ArticleText::Match{int(start) + match->start, match->length};
+            }
             at = end < text.size() ? raw.next(end + 1) : -1;
         }
         return std::nullopt;
     }
-    for (qsizetype at = raw.previous(text.size() - 1); at >= 0;) {
+    for (qsizetype at = raw.previous(high - 1); at >= low;) {
         const qsizetype start = raw.lineStart(at);
         const qsizetype end = raw.lineEnd(at);
         const QStringView line = QStringView(text).sliced(start, end - start);
-        if (const auto match = ArticleText::findLastInLine(line, m_pattern, m_options, int(at - start) + 1))
-            return ArticleText::Match{base + int(start) + match->start, match->length};
+        if (const auto match = ArticleText::findLastInLine(line, pattern, options, int(at - start) + 1)) {
+            if (start + match->start < low)
+                return std::nullopt;
+            return ArticleText::Match{int(start) + match->start, match->length};
+        }
         at = raw.previous(start - 2);
     }
     return std::nullopt;
 }
 
-void DocumentSearch::countRun(const QTextBlock &first, const QTextBlock &last)
+} // namespace
+
+std::optional<DocumentSearch::Found> DocumentSearch::find(const DocumentText::Snapshot &text, const QString &pattern,
+                                                          const ArticleText::FindOptions &options, qsizetype from,
+                                                          bool forward, const std::atomic<bool> &stop)
 {
-    const QString text = runText(first, last);
-    const RawSearch raw(text, m_pattern, m_options.matchCase);
-    const int base = first.position();
-    for (qsizetype at = raw.next(0); at >= 0;) {
-        const qsizetype start = raw.lineStart(at);
-        const qsizetype end = raw.lineEnd(at);
-        const QStringView line = QStringView(text).sliced(start, end - start);
-        for (const ArticleText::Match &match : ArticleText::findInLine(line, m_pattern, m_options, int(at - start))) {
-            if (m_counting.count == CountLimit) {
-                m_counting.moreThanLimit = true;
-                return;
+    if (!ArticleText::isSearchable(pattern) || text.size() == 0)
+        return std::nullopt;
+    const qsizetype at = qBound(qsizetype(0), from, text.length());
+    const qsizetype home = text.pieceAt(at);
+    const qsizetype offset = at - text.start(home);
+    const qsizetype homeSize = text.piece(home).length();
+    const auto look = [&](qsizetype piece, qsizetype low, qsizetype high, bool wrapped) -> std::optional<Found> {
+        if (const auto match = searchPiece(text.piece(piece).text(), pattern, options, forward, low, high))
+            return Found{int(text.start(piece)) + match->start, match->length, wrapped};
+        return std::nullopt;
+    };
+    // The home piece from the place on, the pieces beyond it to the end (or start), then round
+    // again to the home piece and what of it was left out.
+    std::optional<Found> found =
+        forward ? look(home, offset, homeSize, false) : look(home, 0, offset, false);
+    const qsizetype step = forward ? 1 : -1;
+    const qsizetype count = text.size();
+    for (qsizetype i = 1; !found && i < count; ++i) {
+        if (stop.load(std::memory_order_relaxed))
+            return std::nullopt;
+        const qsizetype piece = ((home + step * i) % count + count) % count;
+        const bool wrapped = forward ? piece < home : piece > home;
+        found = look(piece, 0, text.piece(piece).length(), wrapped);
+    }
+    if (!found)
+        found = forward ? look(home, 0, offset, true) : look(home, offset, homeSize, true);
+    return found;
+}
+
+DocumentSearch::Matches DocumentSearch::matches(const DocumentText::Snapshot &text, const QString &pattern,
+                                                const ArticleText::FindOptions &options, qsizetype from, qsizetype to,
+                                                int limit, const std::atomic<bool> &stop)
+{
+    Matches found;
+    if (!ArticleText::isSearchable(pattern) || text.size() == 0)
+        return found;
+    to = qMin(to, text.length());
+    for (qsizetype piece = text.pieceAt(from); piece < text.size() && text.start(piece) < to; ++piece) {
+        if (stop.load(std::memory_order_relaxed))
+            return {};
+        const QString pieceText = text.piece(piece).text();
+        const qsizetype base = text.start(piece);
+        const RawSearch raw(pieceText, pattern, options.matchCase);
+        // The line of the first possible match is read from that match on: none starts before it.
+        for (qsizetype at = raw.next(qMax(qsizetype(0), from - base)); at >= 0 && base + at < to;) {
+            const qsizetype start = raw.lineStart(at);
+            const qsizetype end = raw.lineEnd(at);
+            const QStringView line = QStringView(pieceText).sliced(start, end - start);
+            for (const ArticleText::Match &match : ArticleText::findInLine(line, pattern, options, int(at - start))) {
+                const qsizetype position = base + start + match.start;
+                if (position < from)
+                    continue;
+                if (position + match.length > to)
+                    return found;
+                if (limit >= 0 && found.matches.size() == limit) {
+                    found.moreThanLimit = true;
+                    return found;
+                }
+                found.matches.append(ArticleText::Match{int(position), match.length});
             }
-            ++m_counting.count;
-            m_counting.positions.append(base + int(start) + match.start);
+            at = end < pieceText.size() ? raw.next(end + 1) : -1;
         }
-        at = end < text.size() ? raw.next(end + 1) : -1;
     }
+    return found;
 }
 
-bool DocumentSearch::visit(const QTextBlock &block)
+DocumentSearch::Counted DocumentSearch::countMatches(const DocumentText::Snapshot &text, const QString &pattern,
+                                                     const ArticleText::FindOptions &options,
+                                                     const std::atomic<bool> &stop)
 {
-    using namespace ArticleText;
-    const QString text = block.text();
-    const int position = block.position();
-    const bool forward = m_mode == Mode::Next;
-    const bool atStart = block == m_startBlock;
-    std::optional<Match> match;
-    if (m_step == 0) {
-        match = forward ? findFirstInLine(text, m_pattern, m_options, m_startOffset)
-                        : findLastInLine(text, m_pattern, m_options, m_startOffset);
-    } else if (atStart && m_step == 2) {
-        // Round again: only what the first look at this block left out.
-        match = forward ? findFirstInLine(text, m_pattern, m_options, 0) : findLastInLine(text, m_pattern, m_options);
-        if (match && (forward ? match->start >= m_startOffset : match->start < m_startOffset))
-            match.reset();
-    } else {
-        match = forward ? findFirstInLine(text, m_pattern, m_options, 0) : findLastInLine(text, m_pattern, m_options);
-    }
-    if (match) {
-        finishFind(Found{position + match->start, match->length, m_step == 2});
-        return true;
-    }
-    if (atStart && m_step == 2) {
-        finishFind(std::nullopt);
-        return true;
-    }
-    if (m_step == 0)
-        m_step = 1;
-    QTextBlock next = forward ? block.next() : block.previous();
-    if (!next.isValid()) {
-        m_step = 2;
-        next = forward ? m_document->firstBlock() : m_document->lastBlock();
-    }
-    m_block = next;
-    return false;
+    const Matches found = matches(text, pattern, options, 0, text.length(), CountLimit, stop);
+    Counted counted;
+    counted.count = int(found.matches.size());
+    counted.moreThanLimit = found.moreThanLimit;
+    counted.positions.reserve(found.matches.size());
+    for (const ArticleText::Match &match : found.matches)
+        counted.positions.append(match.start);
+    return counted;
 }
 
-void DocumentSearch::finishFind(std::optional<Found> found)
+DocumentSearch::DocumentSearch(QObject *parent) : QObject(parent)
 {
-    const auto done = std::exchange(m_found, nullptr);
+    m_pool.setMaxThreadCount(1);
+}
+
+DocumentSearch::~DocumentSearch()
+{
     cancel();
-    if (done)
-        done(found);
+}
+
+void DocumentSearch::findFrom(QTextDocument *document, const QString &pattern, const ArticleText::FindOptions &options,
+                              int from, Mode mode, std::function<void(std::optional<Found>)> done)
+{
+    cancel();
+    m_pattern = pattern;
+    m_options = options;
+    m_mode = mode == Mode::Count ? Mode::Next : mode;
+    m_from = from;
+    m_found = std::move(done);
+    begin(document);
+}
+
+void DocumentSearch::count(QTextDocument *document, const QString &pattern, const ArticleText::FindOptions &options,
+                           std::function<void(const Counted &)> done)
+{
+    cancel();
+    m_pattern = pattern;
+    m_options = options;
+    m_mode = Mode::Count;
+    m_from = 0;
+    m_counted = std::move(done);
+    begin(document);
+}
+
+void DocumentSearch::begin(QTextDocument *document)
+{
+    m_text = DocumentText::of(document);
+    // Positions found in a text that has changed since would be wrong: the work begins again.
+    m_changeConnection = connect(m_text, &DocumentText::changed, this, &DocumentSearch::start);
+    start();
+}
+
+void DocumentSearch::start()
+{
+    if (m_job)
+        m_job->stop = true;
+    m_job.reset();
+    if (!m_text) {
+        cancel();
+        return;
+    }
+    // A large change is still being read: the copy says when it has changed again.
+    if (!m_text->snapshot().isWhole())
+        return;
+    auto job = std::make_shared<Job>();
+    job->text = m_text->snapshot();
+    job->pattern = m_pattern;
+    job->options = m_options;
+    job->mode = m_mode;
+    job->from = m_from;
+    m_job = job;
+    m_pool.start([this, job] {
+        if (job->mode == Mode::Count)
+            job->counted = countMatches(job->text, job->pattern, job->options, job->stop);
+        else
+            job->found = find(job->text, job->pattern, job->options, job->from, job->mode == Mode::Next, job->stop);
+        if (!job->stop)
+            QMetaObject::invokeMethod(this, [this, job] { deliver(job); }, Qt::QueuedConnection);
+    });
+}
+
+void DocumentSearch::cancel()
+{
+    disconnect(m_changeConnection);
+    if (m_job)
+        m_job->stop = true;
+    m_job.reset();
+    m_text = nullptr;
+    m_found = nullptr;
+    m_counted = nullptr;
+}
+
+void DocumentSearch::finishNow()
+{
+    if (!isRunning())
+        return;
+    if (!m_job)
+        m_text->readRest(); // which starts the work
+    m_pool.waitForDone();
+    deliver(m_job);
+}
+
+void DocumentSearch::deliver(std::shared_ptr<Job> job)
+{
+    // An answer for a text that has changed since, or for work given up, is dropped.
+    if (job != m_job)
+        return;
+    const auto found = std::exchange(m_found, nullptr);
+    const auto counted = std::exchange(m_counted, nullptr);
+    cancel();
+    if (job->mode == Mode::Count) {
+        if (counted)
+            counted(job->counted);
+    } else if (found) {
+        found(job->found);
+    }
 }

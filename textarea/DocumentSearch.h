@@ -1,18 +1,21 @@
 // SPDX-License-Identifier: MIT
-// Searching a whole document a slice of time at a time from the event loop, so that a key typed
-// meanwhile never waits long: the next or previous match from a place (wrapping around once), and
-// the matches counted up to a limit. Each line is searched alone (ArticleText).
+// Searching a whole document off the event loop, so that a key typed meanwhile never waits: the
+// next or previous match from a place (wrapping around once), and the matches counted up to a
+// limit. The search reads a snapshot of the document's copy (DocumentText) on a thread of its own;
+// a change of the document meanwhile begins it again on the new text, and an answer for an older
+// text is never given. Each line is searched alone (ArticleText).
 #pragma once
 
 #include "ArticleText.h"
+#include "DocumentText.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
-#include <QTextBlock>
-#include <QTimer>
+#include <QThreadPool>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QTextDocument;
@@ -34,6 +37,7 @@ public:
     };
 
     explicit DocumentSearch(QObject *parent = nullptr);
+    ~DocumentSearch() override;
 
     // Next: the first match at or after `from`; Previous: the last one that starts before `from`;
     // either goes round the document once. A search under way is dropped; if the document changes
@@ -45,41 +49,42 @@ public:
                std::function<void(const Counted &)> done);
 
     void cancel();
-    bool isRunning() const { return m_document != nullptr; }
-    // Does what is left of the work under way at once (its callback runs before this returns).
+    bool isRunning() const { return m_text != nullptr; }
+    // Waits for the work under way (its callback runs before this returns).
     void finishNow();
 
-    // The longest slice of work between two turns of the event loop.
-    static constexpr int SliceMs = 8;
     static constexpr int CountLimit = 1000;
-    // About how many characters a run of blocks holds.
-    static constexpr int RunCharacters = 32 * 1024;
+
+    // The same searches on a snapshot, on the calling thread; `stop` ends them early (with nothing).
+    static std::optional<Found> find(const DocumentText::Snapshot &text, const QString &pattern,
+                                     const ArticleText::FindOptions &options, qsizetype from, bool forward,
+                                     const std::atomic<bool> &stop);
+    // The matches that lie wholly in [from, to), in order, at most `limit` of them (< 0: all).
+    struct Matches {
+        QList<ArticleText::Match> matches;
+        bool moreThanLimit = false;
+    };
+    static Matches matches(const DocumentText::Snapshot &text, const QString &pattern,
+                           const ArticleText::FindOptions &options, qsizetype from, qsizetype to, int limit,
+                           const std::atomic<bool> &stop);
+    static Counted countMatches(const DocumentText::Snapshot &text, const QString &pattern,
+                                const ArticleText::FindOptions &options, const std::atomic<bool> &stop);
 
 private:
-    void begin(QTextDocument *document, int from);
-    void runSlice(qint64 budgetMs);
-    // Looks at the next block, or run of blocks; true when the work is done.
-    bool visitNext();
-    bool visit(const QTextBlock &block);
-    // Searches the run of whole blocks from first to last (in document order) at once, where a
-    // raw search of the whole stretch finds the few lines worth reading.
-    std::optional<ArticleText::Match> searchRun(const QTextBlock &first, const QTextBlock &last, bool forward);
-    void countRun(const QTextBlock &first, const QTextBlock &last);
-    void finishFind(std::optional<Found> found);
+    struct Job;
+    void begin(QTextDocument *document);
+    void start();
+    void deliver(std::shared_ptr<Job> job); // by value: it drops the one held
 
-    QTimer m_timer;
-    QPointer<QTextDocument> m_document;
+    QPointer<DocumentText> m_text;
     QMetaObject::Connection m_changeConnection;
     QString m_pattern;
     ArticleText::FindOptions m_options;
     Mode m_mode = Mode::Next;
     int m_from = 0;
-    // Where the walk stands: the block to look at next, how far round it has gone.
-    QTextBlock m_block;
-    QTextBlock m_startBlock;
-    int m_startOffset = 0;
-    int m_step = 0; // 0: the start block, 1: on towards the end, 2: round again to the start block
     std::function<void(std::optional<Found>)> m_found;
     std::function<void(const Counted &)> m_counted;
-    Counted m_counting;
+    std::shared_ptr<Job> m_job;
+    // Its own thread, so that other work in the program's pool never holds a search back.
+    QThreadPool m_pool;
 };

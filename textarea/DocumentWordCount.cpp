@@ -3,141 +3,180 @@
 
 #include "ArticleText.h"
 
-#include <QElapsedTimer>
-#include <QTextBlock>
 #include <QTextDocument>
+
+#include <atomic>
+#include <vector>
+
+struct DocumentWordCount::Job {
+    QList<DocumentText::Piece> pieces;
+    std::vector<qint64> counts;
+    std::atomic<bool> stop = false;
+};
 
 namespace {
 
-constexpr int Waiting = -1;
+// The line of the text that holds the position: where it starts and ends (before its break).
+std::pair<qsizetype, qsizetype> lineAround(QStringView text, qsizetype at)
+{
+    const qsizetype start = at > 0 ? text.lastIndexOf(QChar::ParagraphSeparator, at - 1) + 1 : 0;
+    const qsizetype end = text.indexOf(QChar::ParagraphSeparator, at);
+    return {start, end < 0 ? text.size() : end};
+}
+
+// The words of a piece with a character in [from, to): the lines at either end are read whole, for
+// the words that the edges cut.
+qint64 wordsInPiece(QStringView text, qsizetype from, qsizetype to)
+{
+    from = qBound(qsizetype(0), from, text.size());
+    to = qBound(from, to, text.size());
+    if (from == to)
+        return 0;
+    const auto [firstStart, firstEnd] = lineAround(text, from);
+    if (to <= firstEnd) {
+        return ArticleText::countWords(text.sliced(firstStart, firstEnd - firstStart), int(from - firstStart),
+                                       int(to - firstStart));
+    }
+    const auto [lastStart, lastEnd] = lineAround(text, to);
+    qint64 words = ArticleText::countWords(text.sliced(firstStart, firstEnd - firstStart), int(from - firstStart),
+                                           int(firstEnd - firstStart));
+    if (lastStart > firstEnd + 1)
+        words += ArticleText::countWordsInText(text.sliced(firstEnd + 1, lastStart - 1 - (firstEnd + 1)));
+    words += ArticleText::countWords(text.sliced(lastStart, lastEnd - lastStart), 0, int(to - lastStart));
+    return words;
+}
 
 } // namespace
 
 DocumentWordCount::DocumentWordCount(QObject *parent) : QObject(parent)
 {
-    m_timer.setSingleShot(true);
-    m_timer.setInterval(0);
-    connect(&m_timer, &QTimer::timeout, this, [this] { countSlice(SliceMs); });
+    m_pool.setMaxThreadCount(1);
+}
+
+DocumentWordCount::~DocumentWordCount()
+{
+    if (m_job)
+        m_job->stop = true;
 }
 
 void DocumentWordCount::setDocument(QTextDocument *document)
 {
     disconnect(m_connection);
-    m_document = document;
-    if (document) {
-        m_connection = connect(document, &QTextDocument::contentsChange, this,
-                               [this](int from, int, int added) { changed(from, added); });
-    }
-    recountAll();
+    if (m_job)
+        m_job->stop = true;
+    m_job.reset();
+    m_counts.clear();
+    m_text = document ? DocumentText::of(document) : nullptr;
+    if (m_text)
+        m_connection = connect(m_text, &DocumentText::changed, this, &DocumentWordCount::update);
+    update();
 }
 
-void DocumentWordCount::recountAll()
+// Sums the counts of the pieces known, and counts the others: at once when they are few, else on
+// the thread (one batch at a time; what changes meanwhile waits for the next).
+void DocumentWordCount::update()
 {
-    m_counts.assign(m_document ? size_t(m_document->blockCount()) : 0, Waiting);
     m_total = 0;
-    m_waiting = qsizetype(m_counts.size());
-    m_firstWaiting = 0;
-    if (m_waiting > 0)
-        m_timer.start();
-}
-
-// The blocks from the one where the change begins to the one where it ends are new or changed; the
-// difference in the number of blocks tells how many stood there before.
-void DocumentWordCount::changed(int from, int added)
-{
-    QTextDocument *const document = m_document;
-    const qsizetype blocks = document->blockCount();
-    const int end = document->characterCount() - 1;
-    const qsizetype first = document->findBlock(qBound(0, from, end)).blockNumber();
-    const qsizetype last = document->findBlock(qBound(0, from + added, end)).blockNumber();
-    const qsizetype now = last - first + 1;
-    const qsizetype before = now - (blocks - qsizetype(m_counts.size()));
-    if (first < 0 || before < 1 || first + before > qsizetype(m_counts.size())) {
-        recountAll();
+    m_waiting = 0;
+    if (!m_text) {
+        if (m_counted)
+            m_counted();
         return;
     }
-    const auto begin = m_counts.begin() + first;
-    for (auto it = begin; it != begin + before; ++it) {
-        if (*it == Waiting)
-            --m_waiting;
-        else
-            m_total -= *it;
+    const DocumentText::Snapshot &text = m_text->snapshot();
+    QList<DocumentText::Piece> waiting;
+    qsizetype waitingCharacters = 0;
+    qsizetype unread = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const DocumentText::Piece &piece = text.piece(i);
+        const auto known = m_counts.constFind(piece.serial);
+        if (known != m_counts.cend()) {
+            m_total += *known;
+        } else if (piece.unread > 0) {
+            ++unread; // counted once read
+        } else {
+            waiting.append(piece);
+            waitingCharacters += piece.length();
+        }
     }
-    if (now == before) {
-        std::fill(begin, begin + now, Waiting);
-    } else {
-        m_counts.erase(begin, begin + before);
-        m_counts.insert(m_counts.begin() + first, size_t(now), Waiting);
+    // Counts of pieces that are gone are dropped now and then, not on every key.
+    if (m_counts.size() > 2 * text.size() + 64) {
+        QHash<quint64, qint64> kept;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const auto known = m_counts.constFind(text.piece(i).serial);
+            if (known != m_counts.cend())
+                kept.insert(known.key(), *known);
+        }
+        m_counts = std::move(kept);
     }
-    m_waiting += now;
-    m_firstWaiting = qMin(m_firstWaiting, first);
-    m_timer.start();
+    if (!waiting.isEmpty() && !m_job && waitingCharacters <= CountAtOnce) {
+        for (const DocumentText::Piece &piece : std::as_const(waiting)) {
+            const qint64 words = ArticleText::countWordsInText(piece.text());
+            m_counts.insert(piece.serial, words);
+            m_total += words;
+        }
+        waiting.clear();
+    }
+    m_waiting = waiting.size() + unread;
+    if (m_waiting == 0) {
+        if (m_counted)
+            m_counted();
+        return;
+    }
+    if (m_job || waiting.isEmpty())
+        return; // it comes back to this when it ends, or when the copy has read more
+    auto job = std::make_shared<Job>();
+    job->pieces = std::move(waiting);
+    m_job = job;
+    m_pool.start([this, job] {
+        job->counts.reserve(size_t(job->pieces.size()));
+        for (const DocumentText::Piece &piece : std::as_const(job->pieces)) {
+            if (job->stop)
+                return;
+            job->counts.push_back(ArticleText::countWordsInText(piece.text()));
+        }
+        QMetaObject::invokeMethod(this, [this, job] { takeCounts(job); }, Qt::QueuedConnection);
+    });
+}
+
+void DocumentWordCount::takeCounts(std::shared_ptr<Job> job)
+{
+    if (job != m_job)
+        return;
+    m_job.reset();
+    // The counts stay right for those pieces whatever changed meanwhile: a changed piece has a new serial.
+    for (size_t i = 0; i < job->counts.size(); ++i)
+        m_counts.insert(job->pieces.at(qsizetype(i)).serial, job->counts[i]);
+    update();
 }
 
 void DocumentWordCount::finishNow()
 {
-    if (m_waiting > 0)
-        countSlice(-1);
-}
-
-void DocumentWordCount::countSlice(qint64 budgetMs)
-{
-    if (!m_document)
-        return;
-    QElapsedTimer clock;
-    clock.start();
-    qsizetype index = m_firstWaiting;
-    const qsizetype size = qsizetype(m_counts.size());
-    while (index < size && m_counts[size_t(index)] != Waiting)
-        ++index;
-    QTextBlock block = index < size ? m_document->findBlockByNumber(int(index)) : QTextBlock();
-    int sinceChecked = 0;
-    for (; index < size && block.isValid(); ++index, block = block.next()) {
-        int &count = m_counts[size_t(index)];
-        if (count != Waiting)
-            continue;
-        count = ArticleText::countWords(block.text());
-        m_total += count;
-        --m_waiting;
-        if (m_waiting == 0)
-            break;
-        if (++sinceChecked >= 64) {
-            sinceChecked = 0;
-            if (budgetMs >= 0 && clock.elapsed() >= budgetMs) {
-                m_firstWaiting = index + 1;
-                m_timer.start();
-                return;
-            }
-        }
+    if (m_text)
+        m_text->readRest();
+    while (m_job) {
+        m_pool.waitForDone();
+        takeCounts(m_job);
     }
-    m_firstWaiting = size;
-    if (m_waiting != 0) {
-        // The blocks and the counts disagree, which no change should leave behind.
-        recountAll();
-        return;
-    }
-    if (m_counted)
-        m_counted();
 }
 
 std::optional<qint64> DocumentWordCount::wordsBetween(int from, int to) const
 {
-    if (!m_document || to <= from)
+    if (!m_text || to <= from)
         return 0;
-    const QTextBlock first = m_document->findBlock(from);
-    const QTextBlock last = m_document->findBlock(to);
-    if (!first.isValid())
-        return 0;
+    const DocumentText::Snapshot &text = m_text->snapshot();
+    const qsizetype first = text.pieceAt(from);
+    const qsizetype last = text.pieceAt(to);
+    if (text.piece(first).unread > 0 || text.piece(last).unread > 0)
+        return std::nullopt;
     if (first == last)
-        return ArticleText::countWords(first.text(), from - first.position(), to - first.position());
-    qint64 words = ArticleText::countWords(first.text(), from - first.position(), first.length());
-    const qsizetype lastNumber = last.isValid() ? last.blockNumber() : qsizetype(m_counts.size());
-    for (qsizetype i = first.blockNumber() + 1; i < lastNumber && i < qsizetype(m_counts.size()); ++i) {
-        if (m_counts[size_t(i)] == Waiting)
+        return wordsInPiece(text.piece(first).text(), from - text.start(first), to - text.start(first));
+    qint64 words = wordsInPiece(text.piece(first).text(), from - text.start(first), text.piece(first).length());
+    for (qsizetype i = first + 1; i < last; ++i) {
+        const auto known = m_counts.constFind(text.piece(i).serial);
+        if (known == m_counts.cend())
             return std::nullopt;
-        words += m_counts[size_t(i)];
+        words += *known;
     }
-    if (last.isValid())
-        words += ArticleText::countWords(last.text(), 0, to - last.position());
-    return words;
+    return words + wordsInPiece(text.piece(last).text(), 0, to - text.start(last));
 }

@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: MIT
-// The words of a document's article text, kept for each block and counted again only for the
-// blocks that change, a slice of time at a time from the event loop, so that neither a key nor a
-// large article going in waits for the count.
+// The words of a document's article text, kept for each piece of its copy (DocumentText) and
+// counted again only for the pieces that change: a few lines typed are counted at once, a large
+// article going in is counted on a thread of its own, so that neither a key nor the load waits.
 #pragma once
 
+#include "DocumentText.h"
+
+#include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
+#include <QThreadPool>
 
 #include <functional>
+#include <memory>
 #include <optional>
-#include <vector>
 
 class QTextDocument;
 
@@ -18,6 +21,7 @@ class DocumentWordCount : public QObject
 {
 public:
     explicit DocumentWordCount(QObject *parent = nullptr);
+    ~DocumentWordCount() override;
 
     // Follows that document from now on and counts it afresh.
     void setDocument(QTextDocument *document);
@@ -32,19 +36,20 @@ public:
     // Counts what waits at once.
     void finishNow();
 
-    static constexpr int SliceMs = 8;
+    // Changed pieces of up to this many characters in all are counted on the spot.
+    static constexpr qsizetype CountAtOnce = 2 * DocumentText::PieceCharacters;
 
 private:
-    void recountAll();
-    void changed(int from, int added);
-    void countSlice(qint64 budgetMs);
+    struct Job;
+    void update();
+    void takeCounts(std::shared_ptr<Job> job); // by value: it drops the one held
 
-    QPointer<QTextDocument> m_document;
+    QPointer<DocumentText> m_text;
     QMetaObject::Connection m_connection;
-    std::vector<int> m_counts; // each block's words, -1 while it waits to be counted
-    qint64 m_total = 0;        // of the blocks counted
-    qsizetype m_waiting = 0;
-    qsizetype m_firstWaiting = 0; // no block before this one waits
-    QTimer m_timer;
+    QHash<quint64, qint64> m_counts; // each piece's words, by its serial
+    qint64 m_total = 0;              // of the pieces counted
+    qsizetype m_waiting = 0;         // pieces not counted yet
+    std::shared_ptr<Job> m_job;
     std::function<void()> m_counted;
+    QThreadPool m_pool;
 };

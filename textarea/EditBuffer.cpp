@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "EditBuffer.h"
 
+#include "DocumentText.h"
 #include "MarkupColouring.h"
 
 #include <QAbstractEventDispatcher>
@@ -79,6 +80,8 @@ bool needsStandIns(QStringView text)
 EditBuffer::EditBuffer(QWidget *parent) : QPlainTextEdit(parent), m_colouring(new MarkupColouring(this))
 {
     m_colouring->watch(document());
+    // The copy that searches and the word count read follows the document from its first change.
+    DocumentText::of(document());
     m_colouring->setPalette(palette());
     m_colouring->setCaretPosition([this] { return textCursor().position(); });
     setObjectName(QStringLiteral("Memo1"));
@@ -285,6 +288,7 @@ EditBuffer::SetAsideDocument EditBuffer::setDocumentAside()
     // A set-aside document keeps this connection, for when it comes back.
     connect(fresh, &QTextDocument::contentsChange, this, [this] { forgetSelectedText(); });
     m_colouring->watch(fresh);
+    DocumentText::of(fresh);
     setDocument(fresh);
     forgetSelectedText();
     emit documentReplaced();
