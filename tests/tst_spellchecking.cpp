@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -222,16 +223,16 @@ void tst_SpellChecking::suggestionIsOneUndoStep()
 
 void tst_SpellChecking::contextMenuFromTheKeyboard_data()
 {
-    QTest::addColumn<int>("key");
-    QTest::addColumn<int>("modifiers");
-    QTest::newRow("Menu key") << int(Qt::Key_Menu) << int(Qt::NoModifier);
-    QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    QTest::addColumn<bool>("menuKey");
+    // The window system sends the Menu key as a context menu event of the keyboard (the offscreen
+    // platform does not: tests/x11 presses the real key).
+    QTest::newRow("Menu key") << true;
+    QTest::newRow("Shift+F10") << false;
 }
 
 void tst_SpellChecking::contextMenuFromTheKeyboard()
 {
-    QFETCH(int, key);
-    QFETCH(int, modifiers);
+    QFETCH(bool, menuKey);
     EditBuffer *area = openText("We recieve mail.\r\n");
     QVERIFY(area);
     QTextCursor cursor = area->textCursor();
@@ -247,7 +248,12 @@ void tst_SpellChecking::contextMenuFromTheKeyboard()
         highlighted = menu->activeAction() ? menu->activeAction()->text() : QString();
         QTest::keyClick(menu, Qt::Key_Return);
     });
-    QTest::keyClick(area, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    if (menuKey) {
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(1, 1), area->mapToGlobal(QPoint(1, 1)));
+        QApplication::sendEvent(area, &event);
+    } else {
+        QTest::keyClick(area, Qt::Key_F10, Qt::ShiftModifier);
+    }
     QTRY_COMPARE(menus, 1);
     QCOMPARE(highlighted, QStringLiteral("receive"));
     QTRY_COMPARE(area->documentText(), QStringLiteral("We receive mail.\r\n"));

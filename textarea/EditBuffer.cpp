@@ -475,10 +475,10 @@ void EditBuffer::insertFromMimeData(const QMimeData *source)
 
 void EditBuffer::keyPressEvent(QKeyEvent *event)
 {
-    // The desktop's keys for the context menu, at the caret.
+    // The desktop's other key for the context menu, at the caret. The window system turns the
+    // Menu key into a context menu event of its own.
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if ((event->key() == Qt::Key_Menu && modifiers == Qt::NoModifier) ||
-        (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
+    if (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier) {
         QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, cursorRect().center(),
                                     viewport()->mapToGlobal(cursorRect().center()), modifiers);
         contextMenuEvent(&menuEvent);
