@@ -398,8 +398,10 @@ void tst_SpellChecking::startsAfterTheFirstPaint()
     m_windows->showMain();
     QVERIFY(QTest::qWaitForWindowExposed(m_windows->mainWindow()));
     QTRY_VERIFY(spelling()->isStarted());
-    // Nothing was written for it.
+    // Nothing was written for it: no settings, and no word list until a word is added to it.
+    QVERIFY(spelling()->speller()->isAvailable());
     QVERIFY(!QFile::exists(m_config.filePath(QStringLiteral("config/vellora-dtp"))));
+    QVERIFY(!QFile::exists(m_config.filePath(QStringLiteral("enchant"))));
 }
 
 QTEST_MAIN(tst_SpellChecking)
