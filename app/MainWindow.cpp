@@ -179,6 +179,7 @@ void MainWindow::runCommand(MenuTable::Command command)
     case C::About: showInsertDialog(m_windows.aboutBox()); break;
     case C::Undo: case C::Redo: case C::Cut: case C::Copy: case C::Paste: case C::Delete: case C::SelectAll:
     case C::Find: case C::FindNext: case C::FindPrevious: case C::Replace: case C::GoToLine:
+    case C::CheckSpelling: case C::NextMisspelling: case C::PreviousMisspelling:
         runEditCommand(command);
         break;
     }

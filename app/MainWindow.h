@@ -17,6 +17,7 @@ class Document;
 class EditBuffer;
 class FindBar;
 class GoToLineDialog;
+class SpellingControl;
 class StatusIndicators;
 class QAction;
 class QMenu;
@@ -51,6 +52,8 @@ public:
     FindBar *findBar();
     GoToLineDialog *goToLineDialog() const { return m_goToLine; }
     StatusIndicators *statusIndicators() const { return m_statusIndicators; }
+    // Edit > Spelling, the underlines and the context menu's suggestions.
+    SpellingControl *spelling() const { return m_spelling; }
 
     // textArea's size for the size of the client area between the menu bar and the status bar:
     // as high as that area and a margin narrower, never negative. On the classic frame (4 pixel
@@ -92,4 +95,5 @@ private:
     FindBar *m_findBar = nullptr;
     GoToLineDialog *m_goToLine = nullptr;
     StatusIndicators *m_statusIndicators = nullptr;
+    SpellingControl *m_spelling = nullptr;
 };

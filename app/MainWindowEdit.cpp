@@ -6,11 +6,14 @@
 #include "EditBuffer.h"
 #include "FindBar.h"
 #include "GoToLineDialog.h"
+#include "SpellingControl.h"
+#include "SpellingSettings.h"
 #include "StatusIndicators.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
 #include <QStatusBar>
 #include <QTextCursor>
 
@@ -26,6 +29,18 @@ void MainWindow::setUpEditing()
     connect(textArea, &EditBuffer::documentReplaced, this, &MainWindow::enableEditItems);
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &MainWindow::enableEditItems);
     enableEditItems();
+
+    SpellingControl::MenuItems spellingItems;
+    spellingItems.spelling = menuItem(QStringLiteral("Spelling1"))->menu();
+    spellingItems.checkSpelling = menuItem(QStringLiteral("CheckSpelling1"));
+    spellingItems.language = menuItem(QStringLiteral("Language1"))->menu();
+    spellingItems.next = menuItem(QStringLiteral("NextMisspelling1"));
+    spellingItems.previous = menuItem(QStringLiteral("PreviousMisspelling1"));
+    m_spelling = new SpellingControl(textArea, spellingItems, SpellingSettings::settingsFolder(), this);
+    connect(m_spelling, &SpellingControl::message, m_statusBar, [this](const QString &text) {
+        m_statusBar->showMessage(text, 5000);
+    });
+    m_spelling->startAfterFirstPaint();
 }
 
 FindBar *MainWindow::findBar()
@@ -60,7 +75,7 @@ void MainWindow::runEditCommand(MenuTable::Command command)
     using C = MenuTable::Command;
     // Their chords work from the dialogs too, and act here: the window comes to the front.
     if (command == C::Find || command == C::FindNext || command == C::FindPrevious || command == C::Replace ||
-        command == C::GoToLine) {
+        command == C::GoToLine || command == C::NextMisspelling || command == C::PreviousMisspelling) {
         raise();
         activateWindow();
     }
@@ -83,6 +98,9 @@ void MainWindow::runEditCommand(MenuTable::Command command)
     case C::FindPrevious: findBar()->findPrevious(); break;
     case C::Replace: findBar()->openReplace(); break;
     case C::GoToLine: m_goToLine->ask(); break;
+    case C::CheckSpelling: m_spelling->setChecking(menuItem(QStringLiteral("CheckSpelling1"))->isChecked()); break;
+    case C::NextMisspelling: m_spelling->goToMisspelling(true); break;
+    case C::PreviousMisspelling: m_spelling->goToMisspelling(false); break;
     default: break;
     }
 }

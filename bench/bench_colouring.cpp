@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // What the colouring of the markup costs: the same build with colouring on and off, in turns, on
-// articles of 1, 10 and 50 MB and one of 4 MB in a single line.
+// articles of 1, 10 and 50 MB and one of 4 MB in a single line; or, with "spelling", what the
+// spelling underlines cost: the colours on, spelling on and off.
 //
-//   bench_colouring [ROUNDS]        (default 5 rounds of each, on and off taken in turns)
+//   bench_colouring [spelling] [ROUNDS]   (default 5 rounds of each, on and off taken in turns)
 //
 // For each article and each setting it prints the medians of:
 //   shown    File > Open in a shown window until the start of the article is painted
 //   whole    the same until all of it is in and painted
+//   first    the first key typed after the load, at the start of the article, until it is painted
 //   key      on the 50 MB article and the single line: a key typed in the middle until it is painted
 //   page     on the same: Page Down until the next screen is painted
 //   jump     on the same: the caret put far off, a fifth of the article at a time, until
@@ -21,6 +23,8 @@
 #include "MainWindow.h"
 #include "MarkupColouring.h"
 #include "ProgramWindows.h"
+#include "Speller.h"
+#include "SpellingControl.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -66,18 +70,28 @@ double median(std::vector<double> values)
 }
 
 struct Figures {
-    std::vector<double> shown, whole, key, page, jump, idle;
+    std::vector<double> shown, whole, first, key, page, jump, idle;
     double peak = 0;
 };
 
-// A main window, shown, with colouring on or off, that opens the file when asked.
+// Whether on and off is the colouring (spelling on with it), or spelling (the colours on).
+bool spellingMode = false;
+
+// A main window, shown, with colouring or spelling on or off, that opens the file when asked.
 struct Session {
     ProgramWindows windows{QStringList{QStringLiteral("vellora-dtp")}};
     EditBuffer *area = windows.mainWindow()->textArea;
 
-    Session(const QString &file, bool colouring)
+    Session(const QString &file, bool on)
     {
-        area->markupColouring()->setEnabled(colouring);
+        area->markupColouring()->setEnabled(on || spellingMode);
+        // Started now rather than after the first paint, so that no round meets it half way.
+        SpellingControl *spelling = windows.mainWindow()->spelling();
+        spelling->start();
+        if (spellingMode && !spelling->speller()->isAvailable())
+            std::fprintf(stderr, "spelling cannot be measured: %s\n",
+                         qPrintable(spelling->speller()->unavailableReason()));
+        spelling->setChecking(on || !spellingMode);
         auto dialogs = std::make_unique<ScriptedOpen>(windows.mainWindow());
         dialogs->next = file;
         windows.mainWindow()->document()->setFileDialogs(std::move(dialogs));
@@ -114,9 +128,9 @@ struct Session {
     }
 };
 
-bool measure(const QString &file, bool colouring, bool keys, Figures &figures)
+bool measure(const QString &file, bool on, bool keys, Figures &figures)
 {
-    Session session(file, colouring);
+    Session session(file, on);
     const auto [shown, whole] = session.open();
     figures.shown.push_back(shown);
     figures.whole.push_back(whole);
@@ -125,6 +139,7 @@ bool measure(const QString &file, bool colouring, bool keys, Figures &figures)
     const double before = processorMs();
     idleFor(1000);
     figures.idle.push_back(processorMs() - before);
+    figures.first.push_back(session.typeAndPaint(Qt::Key_A));
     if (keys) {
         QTextCursor middle(session.area->document());
         middle.setPosition(session.area->document()->characterCount() / 2);
@@ -159,17 +174,24 @@ int main(int argc, char *argv[])
     const Bench::Application app(argc, argv);
 
     // A child that only opens one file, for its memory peak.
-    if (argc == 4 && qstrcmp(argv[1], "--peak") == 0) {
+    if (argc == 5 && qstrcmp(argv[1], "--peak") == 0) {
+        spellingMode = qstrcmp(argv[4], "spelling") == 0;
         Session session(QString::fromLocal8Bit(argv[2]), qstrcmp(argv[3], "on") == 0);
         session.open();
         std::printf("%lld\n", Bench::memoryFigure("VmHWM"));
         return 0;
     }
 
-    const int rounds = Bench::rounds(argc, argv, 5);
+    int argument = 1;
+    spellingMode = argc > argument && qstrcmp(argv[argument], "spelling") == 0;
+    if (spellingMode)
+        ++argument;
+    const int rounds = Bench::rounds(argc - argument + 1, argv + argument - 1, 5);
     QTemporaryDir folder;
     if (!folder.isValid())
         return 1;
+    // Spelling on and off is no choice of the user's to keep.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath(QStringLiteral("config"))));
     const QString generator = Bench::articleGenerator();
     struct Article {
         const char *name;
@@ -182,10 +204,10 @@ int main(int argc, char *argv[])
         {"50 MB", {QStringLiteral("50")}, true},
         {"4 MB, 1 line", {QStringLiteral("4"), QStringLiteral("1")}, true},
     };
-    std::printf("platform: %s; medians of %d rounds, colouring on and off in turns; times in ms\n",
-                qPrintable(QGuiApplication::platformName()), rounds);
-    std::printf("%-13s %-4s %8s %8s %8s %8s %8s %8s %9s\n", "article", "", "shown", "whole", "key", "page", "jump",
-                "idle", "peak MB");
+    std::printf("platform: %s; medians of %d rounds, %s on and off in turns; times in ms\n",
+                qPrintable(QGuiApplication::platformName()), rounds, spellingMode ? "spelling" : "colouring");
+    std::printf("%-13s %-4s %8s %8s %8s %8s %8s %8s %8s %9s\n", "article", "", "shown", "whole", "first", "key", "page",
+                "jump", "idle", "peak MB");
     for (const Article &article : articles) {
         const QString file = folder.filePath(
             QString::fromLatin1(article.name).replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral(".txt"));
@@ -207,7 +229,8 @@ int main(int argc, char *argv[])
         for (const bool colouring : {true, false}) {
             QProcess child;
             child.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--peak"), file, colouring ? QStringLiteral("on") : QStringLiteral("off")});
+                        {QStringLiteral("--peak"), file, colouring ? QStringLiteral("on") : QStringLiteral("off"),
+                         spellingMode ? QStringLiteral("spelling") : QStringLiteral("colouring")});
             if (!child.waitForFinished(300000) || child.exitCode() != 0) {
                 std::fprintf(stderr, "the memory round failed\n");
                 return 1;
@@ -216,9 +239,10 @@ int main(int argc, char *argv[])
         }
         for (const bool colouring : {true, false}) {
             const Figures &figures = colouring ? on : off;
-            std::printf("%-13s %-4s %8.1f %8.1f %8.2f %8.2f %8.2f %8.1f %9.1f\n", colouring ? article.name : "",
-                        colouring ? "on" : "off", median(figures.shown), median(figures.whole), median(figures.key),
-                        median(figures.page), median(figures.jump), median(figures.idle), figures.peak);
+            std::printf("%-13s %-4s %8.1f %8.1f %8.2f %8.2f %8.2f %8.2f %8.1f %9.1f\n", colouring ? article.name : "",
+                        colouring ? "on" : "off", median(figures.shown), median(figures.whole), median(figures.first),
+                        median(figures.key), median(figures.page), median(figures.jump), median(figures.idle),
+                        figures.peak);
         }
         std::fflush(stdout);
     }

@@ -22,6 +22,7 @@ inline constexpr quint8 VkComma = 0xBC;
 inline constexpr quint8 VkPeriod = 0xBE;
 inline constexpr quint8 VkF1 = 0x70; // F1 to F12 follow on
 inline constexpr quint8 VkF3 = VkF1 + 2;
+inline constexpr quint8 VkF7 = VkF1 + 6;
 
 enum class Command {
     None,
@@ -32,6 +33,7 @@ enum class Command {
     Paragraph, LineBreak, SoftBreak, HorizontalRule, PreformattedText, Space,
     EntityLt, EntityGt, EntityQuot, EntityAmp, RawLt, RawGt, RawQuot, RawAmp,
     About,
+    CheckSpelling, NextMisspelling, PreviousMisspelling,
 };
 
 enum class Kind { Menu, Item, Separator };

@@ -4,6 +4,7 @@
 #include "CodePage.h"
 #include "SpellingLanguages.h"
 
+#include <QFileInfo>
 #include <QLocale>
 
 #include <enchant.h>
@@ -45,6 +46,21 @@ void collectLanguage(const char *const tag, const char *const, const char *const
 {
     static_cast<QStringList *>(languages)->append(QString::fromUtf8(tag));
 }
+
+// Where Enchant keeps the user's word lists: its own variable, else the desktop's configuration
+// folder, as GLib finds it.
+QString wordListFolder()
+{
+    if (qEnvironmentVariableIsSet("ENCHANT_CONFIG_DIR"))
+        return qEnvironmentVariable("ENCHANT_CONFIG_DIR");
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.startsWith(QLatin1Char('/')))
+        return config + QStringLiteral("/enchant");
+    return qEnvironmentVariable("HOME") + QStringLiteral("/.config/enchant");
+}
+
+// A folder that nobody can make, not even root: Enchant keeps the word list in memory instead.
+constexpr char NoWordListFolder[] = "/proc/self/vellora-dtp-no-word-list";
 
 bool fitsCodePage(const QString &text)
 {
@@ -103,16 +119,36 @@ bool Speller::setLanguage(const QString &language)
         return false;
     if (language == m_language && m_dictionary)
         return true;
-    EnchantDict *const dictionary = m_api->requestDict(m_broker, language.toUtf8().constData());
+    // Enchant makes the user's word-list folder (the home and its .config too, when missing) and
+    // an empty list as it loads a dictionary. Until the user adds a word there is nothing to keep,
+    // and a program that only reads an article writes nothing in the home folder.
+    const bool deferred = !QFileInfo(wordListFolder()).isDir();
+    EnchantDict *const dictionary = requestDictionary(language, deferred);
     if (dictionary == nullptr)
         return false;
     if (m_dictionary)
         m_api->freeDict(m_broker, m_dictionary);
     m_dictionary = dictionary;
+    m_wordListDeferred = deferred;
     m_language = language;
     m_reason.clear();
     forgetVerdicts();
     return true;
+}
+
+str_enchant_dict *Speller::requestDictionary(const QString &language, bool withoutWordList)
+{
+    if (!withoutWordList)
+        return m_api->requestDict(m_broker, language.toUtf8().constData());
+    const bool wasSet = qEnvironmentVariableIsSet("ENCHANT_CONFIG_DIR");
+    const QByteArray before = qgetenv("ENCHANT_CONFIG_DIR");
+    qputenv("ENCHANT_CONFIG_DIR", NoWordListFolder);
+    EnchantDict *const dictionary = m_api->requestDict(m_broker, language.toUtf8().constData());
+    if (wasSet)
+        qputenv("ENCHANT_CONFIG_DIR", before);
+    else
+        qunsetenv("ENCHANT_CONFIG_DIR");
+    return dictionary;
 }
 
 QByteArray Speller::forDictionary(QStringView word)
@@ -169,6 +205,18 @@ bool Speller::addToDictionary(QStringView word)
 {
     if (!m_dictionary || word.isEmpty() || word.size() > LongestWord)
         return false;
+    if (m_wordListDeferred) {
+        // Now there is a word to keep: the dictionary again, with the user's word list.
+        m_api->freeDict(m_broker, m_dictionary);
+        m_dictionary = requestDictionary(m_language, false);
+        m_wordListDeferred = false;
+        if (!m_dictionary) {
+            m_reason = QStringLiteral("The spelling dictionary for %1 could not be loaded.")
+                           .arg(SpellingLanguages::readableName(m_language));
+            forgetVerdicts();
+            return false;
+        }
+    }
     const QByteArray bytes = forDictionary(word);
     m_api->add(m_dictionary, bytes.constData(), bytes.size());
     forgetVerdicts();

@@ -66,6 +66,7 @@ private:
     struct Api;
     void forgetVerdicts();
     static QByteArray forDictionary(QStringView word);
+    str_enchant_dict *requestDictionary(const QString &language, bool withoutWordList);
 
     QLibrary m_library;
     std::unique_ptr<Api> m_api;
@@ -77,4 +78,6 @@ private:
     QHash<QString, bool> m_verdicts;
     QSet<QString> m_ignored;
     int m_generation = 0;
+    // Loaded without the user's word list, which has no folder yet; made when a word is added.
+    bool m_wordListDeferred = false;
 };

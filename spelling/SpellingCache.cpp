@@ -11,23 +11,25 @@ bool BlockSpelling::isKnown(int revision, int generation, int from, int to) cons
 }
 
 QList<Misspelling> BlockSpelling::misspellings(int revision, QStringView text, int from, int to,
-                                               const SpellingCheck &check)
+                                               const SpellingCheck &check, const QList<MarkupReader::Span> *spans)
 {
     from = qBound(0, from, int(text.size()));
     to = qBound(from, to, int(text.size()));
-    if (revision != m_revision || check.generation != m_generation) {
+    if (revision != m_revision || check.generation != m_generation || text.size() != m_length) {
         m_revision = revision;
         m_generation = check.generation;
+        m_length = text.size();
         m_checkedFrom = m_checkedTo = 0;
         m_words.clear();
     }
     if (from < m_checkedFrom || to > m_checkedTo) {
         // A stretch that joins what is known extends it; one apart from it replaces it, since a
         // long block is read only around what is shown.
-        const bool joins = m_checkedTo > m_checkedFrom && from <= m_checkedTo && to >= m_checkedFrom;
+        // The markup handed in holds only the stretch asked for.
+        const bool joins = !spans && m_checkedTo > m_checkedFrom && from <= m_checkedTo && to >= m_checkedFrom;
         const int readFrom = joins ? qMin(from, m_checkedFrom) : from;
         const int readTo = joins ? qMax(to, m_checkedTo) : to;
-        m_words = SpellingWords::misspellings(text, readFrom, readTo, check.isCorrect);
+        m_words = SpellingWords::misspellings(text, readFrom, readTo, check.isCorrect, spans);
         m_checkedFrom = readFrom;
         m_checkedTo = readTo;
     }
@@ -40,13 +42,13 @@ QList<Misspelling> BlockSpelling::misspellings(int revision, QStringView text, i
 }
 
 QList<Misspelling> SpellingCache::misspellings(quintptr block, int revision, QStringView text, int from, int to,
-                                               const SpellingCheck &check)
+                                               const SpellingCheck &check, const QList<MarkupReader::Span> *spans)
 {
     if (!m_blocks.contains(block) && m_blocks.size() >= m_capacity)
         dropLeastUsed();
     Entry &entry = m_blocks[block];
     entry.used = ++m_uses;
-    return entry.spelling.misspellings(revision, text, from, to, check);
+    return entry.spelling.misspellings(revision, text, from, to, check, spans);
 }
 
 bool SpellingCache::isKnown(quintptr block, int revision, int generation, int from, int to) const

@@ -26,8 +26,11 @@ public:
     // The misspellings of the block's text in [from, to), read again only where they are not yet
     // known for this revision of the text and this generation of the checker; of a long block
     // only the stretch asked for is read, and what was read before of the same text is kept.
+    // With the markup of the text as the painter read it (over a stretch that holds [from, to)
+    // and a word's length around it), only [from, to) is read, and with that markup.
     QList<SpellingWords::Misspelling> misspellings(int revision, QStringView text, int from, int to,
-                                                   const SpellingCheck &check);
+                                                   const SpellingCheck &check,
+                                                   const QList<MarkupReader::Span> *spans = nullptr);
 
     // Whether [from, to) of that revision is known without reading.
     bool isKnown(int revision, int generation, int from, int to) const;
@@ -35,6 +38,8 @@ public:
 private:
     int m_revision = -1;
     int m_generation = -1;
+    // A block that a key names may be another one by now; one of another length surely is.
+    qsizetype m_length = -1;
     int m_checkedFrom = 0;
     int m_checkedTo = 0;
     QList<SpellingWords::Misspelling> m_words; // in order, none overlapping
@@ -48,7 +53,8 @@ public:
     explicit SpellingCache(int capacity = 4096) : m_capacity(qMax(1, capacity)) {}
 
     QList<SpellingWords::Misspelling> misspellings(quintptr block, int revision, QStringView text, int from, int to,
-                                                   const SpellingCheck &check);
+                                                   const SpellingCheck &check,
+                                                   const QList<MarkupReader::Span> *spans = nullptr);
     bool isKnown(quintptr block, int revision, int generation, int from, int to) const;
     void forget(quintptr block) { m_blocks.remove(block); }
     void clear() { m_blocks.clear(); }

@@ -57,6 +57,8 @@ void tst_Chords::lookup_data()
     QTest::newRow("F3 find next") << 0x0072 << "FindNext1" << Command::FindNext;
     QTest::newRow("Shift+F3 find previous") << 0x2072 << "FindPrevious1" << Command::FindPrevious;
     QTest::newRow("Ctrl+G go to line") << 0x4047 << "GotoLine1" << Command::GoToLine;
+    QTest::newRow("F7 next misspelling") << 0x0076 << "NextMisspelling1" << Command::NextMisspelling;
+    QTest::newRow("Shift+F7 previous misspelling") << 0x2076 << "PreviousMisspelling1" << Command::PreviousMisspelling;
 }
 
 void tst_Chords::lookup()

@@ -142,7 +142,10 @@ void tst_MainWindow::menuTree()
                           "Cu&t" + key(QKeySequence::Cut), "&Copy" + key(QKeySequence::Copy),
                           "&Paste" + key(QKeySequence::Paste), "&Delete", "Select &All", "-",
                           "&Find...\tShift+Ctrl+F", "Find &Next\tF3", "Find Pre&vious\tShift+F3",
-                          "R&eplace...\tShift+Ctrl+H", "-", "&Go to Line...\tCtrl+G"}));
+                          "R&eplace...\tShift+Ctrl+H", "-", "&Go to Line...\tCtrl+G", "-", "&Spelling"}));
+    QCOMPARE(visibleItems(m_windows->mainWindow()->menuItem("Spelling1")->menu()),
+             QStringList({"&Check Spelling", "&Language", "-", "&Next Misspelling\tF7",
+                          "&Previous Misspelling\tShift+F7"}));
     // The Special Characters submenu never shows.
     QCOMPARE(visibleItems(bar[2]->menu()),
              QStringList({"Article Header\tCtrl+A", "Link\tCtrl+L", "Font Style", "Image", "Table", "Page Break",

@@ -6,6 +6,7 @@
 #include "MainWindow.h"
 #include "MarkupColouring.h"
 #include "MarkupStyles.h"
+#include "MenuTable.h"
 #include "ProgramWindows.h"
 
 #include <QAccessible>
@@ -76,6 +77,25 @@ bool allColoured(EditBuffer *area, const QList<QTextBlock> &blocks)
     return !blocks.isEmpty();
 }
 
+// The markup's formats that the block's layout holds (the layers' marks left out), and those that
+// its text calls for.
+QList<QTextLayout::FormatRange> markupFormats(const QTextBlock &block)
+{
+    QList<QTextLayout::FormatRange> ranges = block.layout()->formats();
+    ranges.removeIf([](const QTextLayout::FormatRange &range) {
+        return range.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline;
+    });
+    return ranges;
+}
+
+QList<QTextLayout::FormatRange> formatsFor(const QString &text, const MarkupStyles::Formats &formats)
+{
+    QList<QTextLayout::FormatRange> ranges;
+    for (const MarkupReader::Span &span : MarkupReader::readLine(text))
+        ranges.append({span.start, span.length, MarkupStyles::formatOf(formats, span.kind)});
+    return ranges;
+}
+
 // The format that the block's layout gives the character at that place in it.
 QTextCharFormat formatAt(const QTextBlock &block, int at)
 {
@@ -105,6 +125,9 @@ private slots:
     void contrast();
     void paletteChangeRepaints();
     void longLineColouredAroundTheScreen();
+    void markupAroundManyLinesRedrawsEachLine_data();
+    void markupAroundManyLinesRedrawsEachLine();
+    void bareValueRunningIntoATagIsBroken();
 
 private:
     EditBuffer *openArticle(const QByteArray &bytes);
@@ -395,6 +418,56 @@ void tst_MarkupColouring::longLineColouredAroundTheScreen()
     QVERIFY(area->markupColouring()->isColoured(block));
     QCOMPARE(formatAt(block, at - block.position()),
              MarkupStyles::formatOf(area->markupColouring()->formats(), Kind::Tag));
+}
+
+void tst_MarkupColouring::markupAroundManyLinesRedrawsEachLine_data()
+{
+    QTest::addColumn<int>("length");
+    // The text area rewrites every line of a smaller selection, and writes only the pieces on
+    // either side of a larger one.
+    QTest::newRow("lines rewritten") << 3000;
+    QTest::newRow("pieces either side") << 6000;
+}
+
+// One change that rewrites many lines on the screen: every one of them is drawn for its new text,
+// not only the first and the last.
+void tst_MarkupColouring::markupAroundManyLinesRedrawsEachLine()
+{
+    QFETCH(int, length);
+    EditBuffer *area = openArticle(articleBytes(400));
+    QVERIFY(area);
+    QTRY_VERIFY(!m_windows->mainWindow()->document()->isLoading());
+    QTRY_VERIFY(allColoured(area, blocksOnScreen(area)));
+    const int start = area->document()->findBlockByNumber(1).position() + 4;
+    QTextCursor cursor(area->document());
+    cursor.setPosition(start);
+    cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+    area->setTextCursor(cursor);
+    m_windows->mainWindow()->runCommand(MenuTable::Command::Bold);
+    QVERIFY(area->document()->findBlockByNumber(1).text().contains(QLatin1String("<b>")));
+    // Back to the start, so that the lines of the change fill the screen.
+    area->verticalScrollBar()->setValue(0);
+    area->viewport()->repaint();
+    const QList<QTextBlock> shown = blocksOnScreen(area);
+    QVERIFY(shown.size() > 10);
+    QTRY_VERIFY(allColoured(area, shown));
+    const MarkupStyles::Formats &formats = area->markupColouring()->formats();
+    for (const QTextBlock &block : shown)
+        QCOMPARE(markupFormats(block), formatsFor(block.text(), formats));
+}
+
+// "<p x=a<b>": a bare value runs into the next tag, and the first tag is never closed.
+void tst_MarkupColouring::bareValueRunningIntoATagIsBroken()
+{
+    EditBuffer *area = openArticle("Before\r\n<p x=a<b>text\r\n");
+    QVERIFY(area);
+    const QTextBlock block = area->document()->findBlockByNumber(1);
+    QTRY_VERIFY(area->markupColouring()->isColoured(block));
+    const MarkupStyles::Formats &formats = area->markupColouring()->formats();
+    for (int at = 0; at < 6; ++at)
+        QCOMPARE(formatAt(block, at), MarkupStyles::formatOf(formats, Kind::Broken));
+    QCOMPARE(formatAt(block, 6), MarkupStyles::formatOf(formats, Kind::Tag));
+    QCOMPARE(formatAt(block, 9), QTextCharFormat());
 }
 
 QTEST_MAIN(tst_MarkupColouring)

@@ -5,9 +5,11 @@
 #include "MarkupColouring.h"
 
 #include <QAbstractEventDispatcher>
+#include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextDocumentLayout>
 #include <QScrollBar>
@@ -16,6 +18,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -314,6 +318,42 @@ void EditBuffer::redrawLayers()
     viewport()->update();
 }
 
+void EditBuffer::redrawBlock(const QTextBlock &block)
+{
+    m_colouring->recolour(block);
+    viewport()->update();
+}
+
+void EditBuffer::contextMenuEvent(QContextMenuEvent *event)
+{
+    const bool fromKeyboard = event->reason() != QContextMenuEvent::Mouse;
+    // The event comes from the viewport for a click, and from the area itself for a key.
+    const QPoint clicked = fromKeyboard ? cursorRect().center() : event->pos();
+    const int position = fromKeyboard ? textCursor().position() : cursorForPosition(clicked).position();
+    const std::unique_ptr<QMenu> menu(createStandardContextMenu(clicked));
+    if (m_contextMenuItems) {
+        const QList<QAction *> items = m_contextMenuItems(position, menu.get());
+        if (!items.isEmpty()) {
+            QAction *const first = menu->actions().value(0);
+            menu->insertActions(first, items);
+            menu->insertSeparator(first);
+        }
+    }
+    if (fromKeyboard) {
+        // Enter takes the first item, the first suggestion where there is one.
+        const QList<QAction *> actions = menu->actions();
+        const auto firstEnabled = std::find_if(actions.cbegin(), actions.cend(), [](const QAction *action) {
+            return action->isEnabled() && !action->isSeparator() && action->isVisible();
+        });
+        if (firstEnabled != actions.cend())
+            menu->setActiveAction(*firstEnabled);
+        menu->exec(viewport()->mapToGlobal(cursorRect().bottomLeft()));
+    } else {
+        menu->exec(event->globalPos());
+    }
+    event->accept();
+}
+
 void EditBuffer::beginAppending()
 {
     document()->setUndoRedoEnabled(false);
@@ -439,6 +479,16 @@ void EditBuffer::insertFromMimeData(const QMimeData *source)
 
 void EditBuffer::keyPressEvent(QKeyEvent *event)
 {
+    // The desktop's other key for the context menu, at the caret. The window system turns the
+    // Menu key into a context menu event of its own.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier) {
+        QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, cursorRect().center(),
+                                    viewport()->mapToGlobal(cursorRect().center()), modifiers);
+        contextMenuEvent(&menuEvent);
+        event->accept();
+        return;
+    }
     // The text area would type U+FFFD unmarked; U+FDD0 and U+FDD1 are not printable, and it
     // types nothing for them.
     const QString typed = event->text();

@@ -8,10 +8,12 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class MarkupColouring;
+class QAction;
 
 class EditBuffer : public QPlainTextEdit
 {
@@ -84,6 +86,14 @@ public:
     MarkupColouring *markupColouring() const { return m_colouring; }
     // A layer's marks changed: the blocks on the screen are drawn again now, the others when shown.
     void redrawLayers();
+    // A layer's marks changed in that block alone.
+    void redrawBlock(const QTextBlock &block);
+
+    // The items that the context menu shows above the text area's own, for the text at that place
+    // in the document, made with that parent; the menu opens for the place clicked, or for the
+    // caret when the keyboard opens it (the Menu key, Shift+F10), with its first item highlighted.
+    using ContextMenuItems = std::function<QList<QAction *>(int position, QObject *parent)>;
+    void setContextMenuItems(ContextMenuItems items) { m_contextMenuItems = std::move(items); }
 
 signals:
     // Another document is shown (one set aside, or the one that comes back); what follows the
@@ -99,6 +109,7 @@ protected:
     void inputMethodEvent(QInputMethodEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -122,4 +133,5 @@ private:
     QObject *m_textControl = nullptr;
     MarkupColouring *const m_colouring;
     std::optional<DescribedChange> m_changeUnderWay;
+    ContextMenuItems m_contextMenuItems;
 };

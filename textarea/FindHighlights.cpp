@@ -27,16 +27,18 @@ void FindHighlights::setPalette(const QPalette &palette)
     m_currentFormat.setForeground(palette.color(QPalette::Active, QPalette::HighlightedText));
 }
 
-void FindHighlights::addFormats(int blockPosition, QStringView text, int from, int to,
-                                QList<QTextLayout::FormatRange> &ranges) const
+void FindHighlights::addFormats(const BlockPaint &paint, QList<QTextLayout::FormatRange> &ranges)
 {
+    const int blockPosition = paint.block.position();
+    const int from = paint.from;
+    const int to = paint.to;
     if (m_pattern.isEmpty())
         return;
     // A match that begins a little before the stretch still shows where it reaches into it.
     const int start = qMax(0, from - int(m_pattern.size()) + 1);
     const int currentStart = m_current.isNull() ? -1 : m_current.selectionStart();
     const int currentLength = m_current.isNull() ? 0 : m_current.selectionEnd() - currentStart;
-    for (const ArticleText::Match &match : ArticleText::findInLine(text, m_pattern, m_options, start, to)) {
+    for (const ArticleText::Match &match : ArticleText::findInLine(paint.text, m_pattern, m_options, start, to)) {
         const bool current = blockPosition + match.start == currentStart && match.length == currentLength;
         ranges.append(QTextLayout::FormatRange{match.start, match.length, current ? m_currentFormat : m_format});
     }

@@ -23,8 +23,7 @@ public:
     // The colours of the marks, from the desktop's palette.
     void setPalette(const QPalette &palette);
 
-    void addFormats(int blockPosition, QStringView text, int from, int to,
-                    QList<QTextLayout::FormatRange> &ranges) const override;
+    void addFormats(const BlockPaint &paint, QList<QTextLayout::FormatRange> &ranges) override;
 
 private:
     QString m_pattern;

@@ -65,14 +65,14 @@ void MarkupColouring::nextGeneration()
     m_generation = m_generation == INT_MAX ? 0 : m_generation + 1;
 }
 
-void MarkupColouring::addLayer(const BlockLayer *layer)
+void MarkupColouring::addLayer(BlockLayer *layer)
 {
     if (!m_layers.contains(layer))
         m_layers.append(layer);
     nextGeneration();
 }
 
-void MarkupColouring::removeLayer(const BlockLayer *layer)
+void MarkupColouring::removeLayer(BlockLayer *layer)
 {
     if (m_layers.removeAll(layer) > 0)
         nextGeneration();
@@ -102,7 +102,7 @@ void MarkupColouring::forgetChange(QTextDocument *document, int from, int added,
 
 // When the number of blocks changes, the document clears the changed blocks' layouts and lays them
 // out only when they are painted: then colouring costs no layout of its own.
-void MarkupColouring::recolourChanged(QTextBlock block, int changedAt, bool shown, bool blocksChanged)
+void MarkupColouring::recolourChanged(QTextBlock block, int changedAt, bool shown, bool blocksChanged, bool edited)
 {
     if (!block.isValid())
         return;
@@ -136,7 +136,16 @@ void MarkupColouring::recolourChanged(QTextBlock block, int changedAt, bool show
     // screenful. A later change that splits or joins it, as the end of the article going in
     // does, gives it its margins at no cost.
     const int margin = shown || blocksChanged ? LongBlockMargin : 0;
-    colourBlock(block, visibleFrom, qMax(visibleFrom, visibleTo), margin);
+    colourBlock(block, visibleFrom, qMax(visibleFrom, visibleTo), margin, edited);
+}
+
+// Outside a change the document is to be told that the block's layout is new (see settle()).
+void MarkupColouring::recolour(const QTextBlock &block)
+{
+    if (!block.isValid() || block.userState() == NotColoured || !m_enabled)
+        return;
+    recolourChanged(block, block.position(), true, false, false);
+    settle(const_cast<QTextDocument *>(block.document()), block.position(), block.position() + block.length());
 }
 
 bool MarkupColouring::colourBlocks(const QTextBlock first, qreal top, qreal bottom)
@@ -193,7 +202,7 @@ bool MarkupColouring::colourBlocks(const QTextBlock first, qreal top, qreal bott
                 settle(document, runFrom, runTo);
             runFrom = -1;
         } else {
-            colourBlock(block, visibleFrom, visibleTo, LongBlockMargin);
+            colourBlock(block, visibleFrom, visibleTo, LongBlockMargin, false);
             ++m_colouredSinceDropped;
             if (runFrom < 0)
                 runFrom = block.position();
@@ -231,7 +240,7 @@ void MarkupColouring::dropFarColours(QTextDocument *document, int shownBlock)
         settle(document, from, to);
 }
 
-void MarkupColouring::colourBlock(QTextBlock block, int visibleFrom, int visibleTo, int margin)
+void MarkupColouring::colourBlock(QTextBlock block, int visibleFrom, int visibleTo, int margin, bool edited)
 {
     using MarkupReader::Span;
     const QString text = block.text();
@@ -243,8 +252,12 @@ void MarkupColouring::colourBlock(QTextBlock block, int visibleFrom, int visible
     ranges.reserve(spans.size());
     for (const Span &span : spans)
         ranges.append(QTextLayout::FormatRange{span.start, span.length, MarkupStyles::formatOf(m_formats, span.kind)});
-    for (const BlockLayer *layer : m_layers)
-        layer->addFormats(block.position(), text, from, to, ranges);
+    if (!m_layers.isEmpty()) {
+        const int caret = m_caretPosition ? m_caretPosition() - block.position() : -1;
+        const BlockPaint paint{block, text, from, to, spans, caret >= 0 && caret < block.length() ? caret : -1, edited};
+        for (BlockLayer *layer : std::as_const(m_layers))
+            layer->addFormats(paint, ranges);
+    }
     block.layout()->setFormats(ranges);
     block.setUserState(m_generation);
     block.setUserData(isLong ? new ColouredStretch(from, to) : nullptr); // the block owns it

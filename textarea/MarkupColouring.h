@@ -18,16 +18,30 @@
 
 class QTextDocument;
 
+// What the painter has read of a visible block when it colours it, which its layers use rather
+// than reading the block again.
+struct BlockPaint {
+    QTextBlock block;
+    QStringView text;
+    // The stretch coloured: the whole block but for a long one.
+    int from = 0;
+    int to = 0;
+    // The markup of that stretch (MarkupReader::readLine over it).
+    const QList<MarkupReader::Span> &spans;
+    // Where the caret stands in the block; -1 when it is in another.
+    int caret = -1;
+    // Coloured because its text has just changed, rather than because it came into view.
+    bool edited = false;
+};
+
 // What a layer adds over the markup colours of a visible block.
 class BlockLayer
 {
 public:
     virtual ~BlockLayer() = default;
-    // The formats for the text of the block at that place in the document, in [from, to) of it
-    // (the whole block but for a long one); they may overlap the markup's, whose properties they
-    // override where they set them.
-    virtual void addFormats(int blockPosition, QStringView text, int from, int to,
-                            QList<QTextLayout::FormatRange> &ranges) const = 0;
+    // The formats for the text of the block in [paint.from, paint.to); they may overlap the
+    // markup's, whose properties they override where they set them.
+    virtual void addFormats(const BlockPaint &paint, QList<QTextLayout::FormatRange> &ranges) = 0;
 };
 
 class MarkupColouring : public QObject
@@ -50,10 +64,12 @@ public:
     const MarkupStyles::Formats &formats() const { return m_formats; }
 
     // Layers are drawn in the order they were added; the painter does not own them.
-    void addLayer(const BlockLayer *layer);
-    void removeLayer(const BlockLayer *layer);
+    void addLayer(BlockLayer *layer);
+    void removeLayer(BlockLayer *layer);
     // A layer's marks changed: every block is drawn again as it is next shown.
     void layersChanged() { nextGeneration(); }
+    // A layer's marks changed in that block alone, which is coloured again now if it holds colours.
+    void recolour(const QTextBlock &block);
 
     // Colours the visible blocks from first on, whose top stands at top in the view, down to
     // bottom; only those that are not coloured yet, or were changed since. True when a long block
@@ -76,8 +92,8 @@ public:
 private:
     void nextGeneration();
     void forgetChange(QTextDocument *document, int from, int added, bool blocksChanged);
-    void recolourChanged(QTextBlock block, int changedAt, bool shown, bool blocksChanged);
-    void colourBlock(QTextBlock block, int visibleFrom, int visibleTo, int margin);
+    void recolourChanged(QTextBlock block, int changedAt, bool shown, bool blocksChanged, bool edited = true);
+    void colourBlock(QTextBlock block, int visibleFrom, int visibleTo, int margin, bool edited);
     void dropFarColours(QTextDocument *document, int shownBlock);
     static void settle(QTextDocument *document, int from, int to);
 
@@ -88,5 +104,5 @@ private:
     bool m_longBlocksDue = false;
     int m_colouredSinceDropped = 0;
     std::function<int()> m_caretPosition;
-    QList<const BlockLayer *> m_layers;
+    QList<BlockLayer *> m_layers;
 };

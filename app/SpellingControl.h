@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: MIT
+// Spelling in the main window: the checker, started once the window has been painted; the
+// underlines in the text area; Edit > Spelling (Check Spelling, Language, Next and Previous
+// Misspelling) with the choices kept between runs; and the context menu's suggestions, Add to
+// Dictionary and Ignore All.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class EditBuffer;
+class QAction;
+class QActionGroup;
+class QMenu;
+class Speller;
+class SpellingUnderlines;
+
+class SpellingControl : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The items of Edit > Spelling, which stay disabled until the checker has started.
+    struct MenuItems {
+        QMenu *spelling = nullptr;
+        QAction *checkSpelling = nullptr;
+        QMenu *language = nullptr;
+        QAction *next = nullptr;
+        QAction *previous = nullptr;
+    };
+    // The choices are kept in that folder (see SpellingSettings); none are kept when it is empty.
+    SpellingControl(EditBuffer *textArea, const MenuItems &items, const QString &settingsFolder,
+                    QObject *parent = nullptr);
+    ~SpellingControl() override;
+
+    // Starts the checker once the text area has been painted for the first time, so that neither
+    // the window nor a large article waits for the dictionary.
+    void startAfterFirstPaint();
+    // Starts it now, with that checker (the tests' own) or the desktop's; once only.
+    void start(std::unique_ptr<Speller> speller = nullptr);
+    bool isStarted() const { return m_speller != nullptr; }
+    Speller *speller() const { return m_speller.get(); }
+    SpellingUnderlines *underlines() const { return m_underlines.get(); }
+
+    // Whether misspelt words are underlined now: Check Spelling is on and a dictionary is there.
+    bool isChecking() const;
+    // Check Spelling and Language as the menu sets them, kept in the settings.
+    void setChecking(bool on);
+    bool chooseLanguage(const QString &language);
+    // F7 and Shift+F7: selects the next or previous misspelt word, going round the article.
+    void goToMisspelling(bool forward);
+
+    // The context menu's items for the word at that place in the document: its suggestions, Add
+    // to Dictionary and Ignore All, when it is a misspelt word.
+    QList<QAction *> contextMenuItems(int position, QObject *parent);
+
+signals:
+    // For the status bar.
+    void message(const QString &text);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void watchDocument();
+    void resetUnderlines();
+    void fillLanguages();
+    void enableItems();
+    void saveSettings();
+    void redraw();
+
+    // The window may take the text area down first.
+    const QPointer<EditBuffer> m_textArea;
+    const MenuItems m_items;
+    const QString m_settingsFolder;
+    std::unique_ptr<Speller> m_speller;
+    std::unique_ptr<SpellingUnderlines> m_underlines;
+    QActionGroup *m_languages = nullptr;
+    bool m_checking = true;
+    bool m_waitingForPaint = false;
+    QMetaObject::Connection m_documentChange;
+};

@@ -1,0 +1,408 @@
+// SPDX-License-Identifier: MIT
+// Spelling in the text area, against the installed en_GB and en_US dictionaries with the user's
+// word list in a private folder: which words are underlined, the word being typed, the context
+// menu's suggestions (one undo step), Add to Dictionary and Ignore All, Next and Previous
+// Misspelling, Edit > Spelling with its kept choices, no dictionary, and the start after the
+// first paint.
+#include "EditBuffer.h"
+#include "MainWindow.h"
+#include "ProgramWindows.h"
+#include "Speller.h"
+#include "SpellingControl.h"
+#include "SpellingSettings.h"
+#include "SpellingUnderlines.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
+
+namespace {
+
+const QStringList TestLanguages = {QStringLiteral("en_GB"), QStringLiteral("en_US")};
+
+std::unique_ptr<Speller> testSpeller(const QStringList &languages = TestLanguages)
+{
+    Speller::Setup setup;
+    setup.onlyLanguages = languages;
+    return std::make_unique<Speller>(setup);
+}
+
+// The stretches of the block that its layout underlines as misspelt, as text.
+QStringList underlined(const QTextBlock &block)
+{
+    QStringList words;
+    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+        if (range.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline)
+            words.append(block.text().mid(range.start, range.length));
+    }
+    return words;
+}
+
+} // namespace
+
+class tst_SpellChecking : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void underlinesTheArticlesWordsOnly_data();
+    void underlinesTheArticlesWordsOnly();
+    void underliningChangesNothingElse();
+    void wordBeingTypedMarkedOnceTheCaretLeaves();
+    void suggestionIsOneUndoStep();
+    void contextMenuFromTheKeyboard_data();
+    void contextMenuFromTheKeyboard();
+    void addToDictionaryKeepsTheWord();
+    void ignoreAllLastsForTheRun();
+    void nextAndPreviousMisspellingGoRound();
+    void checkSpellingAndLanguageKept();
+    void noDictionary();
+    void startsAfterTheFirstPaint();
+
+private:
+    // The program with that text, spelling started with the test's checker in en_GB, shown.
+    EditBuffer *openText(const QByteArray &bytes, std::unique_ptr<Speller> speller = testSpeller());
+    SpellingControl *spelling() const { return m_windows->mainWindow()->spelling(); }
+
+    QTemporaryDir m_config;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ProgramWindows> m_windows;
+};
+
+void tst_SpellChecking::initTestCase()
+{
+    QVERIFY(m_config.isValid());
+    // The user's word lists and the program's settings stay in folders of the test's own.
+    qputenv("ENCHANT_CONFIG_DIR", QFile::encodeName(m_config.filePath(QStringLiteral("enchant"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.filePath(QStringLiteral("config"))));
+    const std::unique_ptr<Speller> speller = testSpeller();
+    if (speller->languages() != TestLanguages)
+        QFAIL("the en_GB and en_US dictionaries are needed: install hunspell-en-gb and hunspell-en-us");
+}
+
+void tst_SpellChecking::init()
+{
+    QDir(m_config.filePath(QStringLiteral("enchant"))).removeRecursively();
+    QDir(m_config.filePath(QStringLiteral("config"))).removeRecursively();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void tst_SpellChecking::cleanup()
+{
+    m_windows.reset();
+    m_dir.reset();
+}
+
+EditBuffer *tst_SpellChecking::openText(const QByteArray &bytes, std::unique_ptr<Speller> speller)
+{
+    const QString path = m_dir->filePath(QStringLiteral("article.txt"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return nullptr;
+    file.close();
+    m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp"), path});
+    spelling()->start(std::move(speller));
+    if (spelling()->speller()->isAvailable() && !spelling()->chooseLanguage(QStringLiteral("en_GB")))
+        return nullptr;
+    m_windows->showMain();
+    if (!QTest::qWaitForWindowExposed(m_windows->mainWindow()))
+        return nullptr;
+    EditBuffer *area = m_windows->mainWindow()->textArea;
+    area->setFocus();
+    return area;
+}
+
+void tst_SpellChecking::underlinesTheArticlesWordsOnly_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QStringList>("misspelt");
+
+    QTest::newRow("text") << QByteArray("Thiss is a tset of colour") << QStringList{"Thiss", "tset"};
+    QTest::newRow("tags and attribute values")
+        << QByteArray("<link desc=\"recieve\" colr=wrods>mispelt</link> <tabel>") << QStringList{"mispelt"};
+    QTest::newRow("entities inside words")
+        << QByteArray("caf&eacute; na&iuml;ve r&eacute;sum&eacute; mispelt&amp;wrods")
+        << QStringList{"mispelt&amp;wrods"};
+    QTest::newRow("digits and single letters") << QByteArray("abc123 2nd x q zzq") << QStringList{"zzq"};
+    QTest::newRow("apostrophes and hyphens")
+        << QByteArray("don't 'tset' well-known wel-knwon") << QStringList{"tset", "wel-knwon"};
+    QTest::newRow("letters of 0x80-0xFF")
+        << QByteArray("caf\xe9 na\xefve cafz\xe9") << QStringList{QStringLiteral("cafzé")};
+    QTest::newRow("a broken tag") << QByteArray("<p x=\"recieve wrods <b>tset") << QStringList{"tset"};
+    QTest::newRow("a bare value running into a tag") << QByteArray("<p x=recieve<b>tset") << QStringList{"tset"};
+}
+
+void tst_SpellChecking::underlinesTheArticlesWordsOnly()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QStringList, misspelt);
+    // The caret stands on the second line, away from the words.
+    EditBuffer *area = openText(line + "\r\n");
+    QVERIFY(area);
+    area->moveCursor(QTextCursor::End);
+    QTRY_VERIFY2(underlined(area->document()->firstBlock()) == misspelt,
+                 qPrintable(underlined(area->document()->firstBlock()).join(QLatin1Char('|'))));
+}
+
+// The underlines, like the colours, live in the layouts only.
+void tst_SpellChecking::underliningChangesNothingElse()
+{
+    EditBuffer *area = openText("Thiss is a tset\r\nand more wrods\r\n");
+    QVERIFY(area);
+    QTRY_COMPARE(underlined(area->document()->firstBlock()), (QStringList{"Thiss", "tset"}));
+    QVERIFY(!area->document()->isModified());
+    QVERIFY(!area->document()->isUndoAvailable());
+    QCOMPARE(area->documentText(), QStringLiteral("Thiss is a tset\r\nand more wrods\r\n"));
+    QVERIFY(!m_windows->mainWindow()->windowTitle().contains(QLatin1Char('*')));
+}
+
+void tst_SpellChecking::wordBeingTypedMarkedOnceTheCaretLeaves()
+{
+    EditBuffer *area = openText("Start\r\n");
+    QVERIFY(area);
+    area->moveCursor(QTextCursor::End);
+    QTest::keyClicks(area, QStringLiteral("A recieve"));
+    const QTextBlock block = area->document()->lastBlock();
+    QTest::qWait(50);
+    QCOMPARE(underlined(block), QStringList());
+    // The space ends the word.
+    QTest::keyClick(area, Qt::Key_Space);
+    QTRY_COMPARE(underlined(block), QStringList{"recieve"});
+    // Going back into it by the arrow keys leaves it marked; typing in it again does not.
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(area, Qt::Key_Left);
+    QTest::qWait(20);
+    QCOMPARE(underlined(block), QStringList{"recieve"});
+    QTest::keyClick(area, Qt::Key_Backspace);
+    QTRY_COMPARE(underlined(block), QStringList());
+    QCOMPARE(block.text(), QStringLiteral("A recive "));
+    // Leaving it by a key that only moves the caret marks it.
+    QTest::keyClick(area, Qt::Key_Home);
+    QTRY_COMPARE(underlined(block), QStringList{"recive"});
+}
+
+void tst_SpellChecking::suggestionIsOneUndoStep()
+{
+    EditBuffer *area = openText("We recieve <tabel>mail</tabel>.\r\n");
+    QVERIFY(area);
+    const QList<QAction *> items = spelling()->contextMenuItems(5, this);
+    QVERIFY(items.size() >= 4);
+    QVERIFY(items.size() <= 8 + 3);
+    QCOMPARE(items.first()->objectName(), QStringLiteral("Suggestion1"));
+    QCOMPARE(items.first()->text(), QStringLiteral("receive"));
+    QCOMPARE(items.at(items.size() - 2)->text(), QStringLiteral("Add to Dictionary"));
+    QCOMPARE(items.last()->text(), QStringLiteral("Ignore All"));
+    QVERIFY(!area->document()->isUndoAvailable());
+    items.first()->trigger();
+    QCOMPARE(area->documentText(), QStringLiteral("We receive <tabel>mail</tabel>.\r\n"));
+    QVERIFY(area->document()->isModified());
+    QTRY_COMPARE(underlined(area->document()->firstBlock()), QStringList());
+    area->undo();
+    QCOMPARE(area->documentText(), QStringLiteral("We recieve <tabel>mail</tabel>.\r\n"));
+    QVERIFY(!area->document()->isUndoAvailable());
+    area->redo();
+    QCOMPARE(area->documentText(), QStringLiteral("We receive <tabel>mail</tabel>.\r\n"));
+    // A correct word, a tag's name and what stands between words offer nothing.
+    QVERIFY(spelling()->contextMenuItems(1, this).isEmpty());
+    QVERIFY(spelling()->contextMenuItems(10, this).isEmpty());
+    QVERIFY(spelling()->contextMenuItems(13, this).isEmpty());
+    qDeleteAll(items);
+}
+
+void tst_SpellChecking::contextMenuFromTheKeyboard_data()
+{
+    QTest::addColumn<bool>("menuKey");
+    // The window system sends the Menu key as a context menu event of the keyboard (the offscreen
+    // platform does not: tests/x11 presses the real key).
+    QTest::newRow("Menu key") << true;
+    QTest::newRow("Shift+F10") << false;
+}
+
+void tst_SpellChecking::contextMenuFromTheKeyboard()
+{
+    QFETCH(bool, menuKey);
+    EditBuffer *area = openText("We recieve mail.\r\n");
+    QVERIFY(area);
+    QTextCursor cursor = area->textCursor();
+    cursor.setPosition(5);
+    area->setTextCursor(cursor);
+    QString highlighted;
+    int menus = 0;
+    QTimer::singleShot(100, this, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        ++menus;
+        highlighted = menu->activeAction() ? menu->activeAction()->text() : QString();
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    if (menuKey) {
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(1, 1), area->mapToGlobal(QPoint(1, 1)));
+        QApplication::sendEvent(area, &event);
+    } else {
+        QTest::keyClick(area, Qt::Key_F10, Qt::ShiftModifier);
+    }
+    QTRY_COMPARE(menus, 1);
+    QCOMPARE(highlighted, QStringLiteral("receive"));
+    QTRY_COMPARE(area->documentText(), QStringLiteral("We receive mail.\r\n"));
+    QTest::qWait(50);
+    QVERIFY(!QApplication::activePopupWidget());
+}
+
+void tst_SpellChecking::addToDictionaryKeepsTheWord()
+{
+    EditBuffer *area = openText("The Vellorian wrods\r\n");
+    QVERIFY(area);
+    const QTextBlock block = area->document()->firstBlock();
+    QTRY_COMPARE(underlined(block), (QStringList{"Vellorian", "wrods"}));
+    const QList<QAction *> items = spelling()->contextMenuItems(6, this);
+    const auto add = std::find_if(items.begin(), items.end(), [](QAction *item) {
+        return item->objectName() == QLatin1String("AddToDictionary1");
+    });
+    QVERIFY(add != items.end());
+    (*add)->trigger();
+    QTRY_COMPARE(underlined(block), QStringList{"wrods"});
+    qDeleteAll(items);
+    // In the user's word list of that language, which the next run (and other programs) read.
+    QFile list(m_config.filePath(QStringLiteral("enchant/en_GB.dic")));
+    QVERIFY(list.open(QIODevice::ReadOnly));
+    QVERIFY(list.readAll().contains("Vellorian"));
+    QVERIFY(testSpeller()->isCorrect(u"Vellorian"));
+}
+
+void tst_SpellChecking::ignoreAllLastsForTheRun()
+{
+    EditBuffer *area = openText("Zorbly once, Zorbly twice\r\n");
+    QVERIFY(area);
+    const QTextBlock block = area->document()->firstBlock();
+    QTRY_COMPARE(underlined(block), (QStringList{"Zorbly", "Zorbly"}));
+    const QList<QAction *> items = spelling()->contextMenuItems(2, this);
+    QVERIFY(!items.isEmpty());
+    items.last()->trigger();
+    QTRY_COMPARE(underlined(block), QStringList());
+    qDeleteAll(items);
+    // Not in the user's word list, which other programs read.
+    QFile list(m_config.filePath(QStringLiteral("enchant/en_GB.dic")));
+    QVERIFY(!list.open(QIODevice::ReadOnly) || !list.readAll().contains("Zorbly"));
+}
+
+void tst_SpellChecking::nextAndPreviousMisspellingGoRound()
+{
+    EditBuffer *area = openText("One wrods here\r\n<b title=\"tset\">no errors</b>\r\nmore mispelt\r\n");
+    QVERIFY(area);
+    const auto selected = [area] { return area->textCursor().selectedText(); };
+    QTest::keyClick(area, Qt::Key_F7);
+    QCOMPARE(selected(), QStringLiteral("wrods"));
+    QTest::keyClick(area, Qt::Key_F7);
+    QCOMPARE(selected(), QStringLiteral("mispelt"));
+    QTest::keyClick(area, Qt::Key_F7);
+    QCOMPARE(selected(), QStringLiteral("wrods"));
+    QCOMPARE(m_windows->mainWindow()->statusBar()->currentMessage(),
+             QStringLiteral("Checked past the end: went on from the start"));
+    QTest::keyClick(area, Qt::Key_F7, Qt::ShiftModifier);
+    QCOMPARE(selected(), QStringLiteral("mispelt"));
+    QTest::keyClick(area, Qt::Key_F7, Qt::ShiftModifier);
+    QCOMPARE(selected(), QStringLiteral("wrods"));
+    // The menu shows the keys.
+    QVERIFY(
+        m_windows->mainWindow()->menuItem(QStringLiteral("NextMisspelling1"))->text().endsWith(QLatin1String("\tF7")));
+    QVERIFY(m_windows->mainWindow()
+                ->menuItem(QStringLiteral("PreviousMisspelling1"))
+                ->text()
+                .endsWith(QLatin1String("\tShift+F7")));
+}
+
+void tst_SpellChecking::checkSpellingAndLanguageKept()
+{
+    const QString settingsFile = m_config.filePath(QStringLiteral("config/vellora-dtp/settings.conf"));
+    EditBuffer *area = openText("The color of colour\r\n");
+    QVERIFY(area);
+    const QTextBlock block = area->document()->firstBlock();
+    QTRY_COMPARE(underlined(block), QStringList{"color"});
+    QAction *check = m_windows->mainWindow()->menuItem(QStringLiteral("CheckSpelling1"));
+    QVERIFY(check->isCheckable());
+    QVERIFY(check->isChecked());
+    QVERIFY(check->isEnabled());
+
+    // Another language checks the screen again.
+    QMenu *languages = m_windows->mainWindow()->menuItem(QStringLiteral("Language1"))->menu();
+    QStringList names;
+    for (QAction *action : languages->actions())
+        names.append(action->text());
+    QCOMPARE(names, (QStringList{"English (United Kingdom)", "English (United States)"}));
+    languages->actions().at(1)->trigger();
+    QVERIFY(languages->actions().at(1)->isChecked());
+    QVERIFY(!languages->actions().at(0)->isChecked());
+    QTRY_COMPARE(underlined(block), QStringList{"colour"});
+
+    check->trigger();
+    QVERIFY(!check->isChecked());
+    QTRY_COMPARE(underlined(block), QStringList());
+    QVERIFY(!m_windows->mainWindow()->menuItem(QStringLiteral("NextMisspelling1"))->isEnabled());
+    QFile file(settingsFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY2(text.contains("check-spelling=false") && text.contains("spelling-language=en_US"), text.constData());
+    file.close();
+
+    // The next run starts with them.
+    m_windows.reset();
+    area = openText("The color of colour\r\n");
+    QVERIFY(area);
+    QVERIFY(!spelling()->isChecking());
+    QVERIFY(!m_windows->mainWindow()->menuItem(QStringLiteral("CheckSpelling1"))->isChecked());
+    m_windows->mainWindow()->menuItem(QStringLiteral("CheckSpelling1"))->trigger();
+    QTRY_COMPARE(underlined(area->document()->firstBlock()), QStringList{"color"});
+}
+
+void tst_SpellChecking::noDictionary()
+{
+    EditBuffer *area = openText("Thiss is a tset\r\n", testSpeller({QStringLiteral("xx_XX")}));
+    QVERIFY(area);
+    MainWindow *window = m_windows->mainWindow();
+    const QString why = QStringLiteral("No spelling dictionary is installed.");
+    QCOMPARE(window->statusBar()->currentMessage(), why);
+    for (const char *name : {"CheckSpelling1", "Language1", "NextMisspelling1", "PreviousMisspelling1"}) {
+        QAction *item = window->menuItem(QString::fromLatin1(name));
+        QVERIFY2(!item->isEnabled(), name);
+        QCOMPARE(item->toolTip(), why);
+    }
+    QTest::qWait(50);
+    QCOMPARE(underlined(area->document()->firstBlock()), QStringList());
+    QVERIFY(spelling()->contextMenuItems(2, this).isEmpty());
+    // Everything else works as before.
+    QTest::keyClick(area, Qt::Key_F7);
+    QVERIFY(!area->textCursor().hasSelection());
+    QTest::keyClicks(area, QStringLiteral("ok "));
+    QCOMPARE(area->document()->firstBlock().text(), QStringLiteral("ok Thiss is a tset"));
+    QVERIFY(!QFile::exists(m_config.filePath(QStringLiteral("config/vellora-dtp/settings.conf"))));
+}
+
+void tst_SpellChecking::startsAfterTheFirstPaint()
+{
+    m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")});
+    QVERIFY(!spelling()->isStarted());
+    QVERIFY(!m_windows->mainWindow()->menuItem(QStringLiteral("CheckSpelling1"))->isEnabled());
+    m_windows->showMain();
+    QVERIFY(QTest::qWaitForWindowExposed(m_windows->mainWindow()));
+    QTRY_VERIFY(spelling()->isStarted());
+    // Nothing was written for it: no settings, and no word list until a word is added to it.
+    QVERIFY(spelling()->speller()->isAvailable());
+    QVERIFY(!QFile::exists(m_config.filePath(QStringLiteral("config/vellora-dtp"))));
+    QVERIFY(!QFile::exists(m_config.filePath(QStringLiteral("enchant"))));
+}
+
+QTEST_MAIN(tst_SpellChecking)
+#include "tst_spellchecking.moc"

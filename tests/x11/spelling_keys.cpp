@@ -1,0 +1,213 @@
+// SPDX-License-Identifier: MIT
+// Spelling driven by real X11 key and mouse events (XTEST, through xdotool) on the gb and us
+// layouts: F7 and Shift+F7 go to the next and previous misspelt word, the Menu key and Shift+F10
+// open the context menu at the caret with the first suggestion highlighted, and the first item of
+// the menu that a right-click opens replaces the word. Against the installed en_GB dictionary,
+// with the user's word list and the program's settings in folders of the test's own.
+#include "EditBuffer.h"
+#include "MainWindow.h"
+#include "ProgramWindows.h"
+#include "Speller.h"
+#include "SpellingControl.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <functional>
+
+#include <memory>
+
+namespace {
+
+bool run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+const QByteArray Article = "<p align=l>We recieve <b>mail</b> each mornng.\r\nNothing wrong here.\r\n";
+
+} // namespace
+
+class tst_SpellingKeys : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void nextAndPreviousMisspelling_data();
+    void nextAndPreviousMisspelling();
+    void contextMenuFromTheKeyboard_data();
+    void contextMenuFromTheKeyboard();
+    void rightClickMenuReplacesTheWord();
+
+private:
+    // The menu runs an event loop of its own, inside the test's wait: what is done with it is
+    // done from there, once it is open.
+    void whenMenuOpens(const std::function<void(QMenu *)> &act);
+    void setLayout(const QString &layout);
+    bool press(const QString &keys);
+    EditBuffer *textArea() const { return m_windows->mainWindow()->textArea; }
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<ProgramWindows> m_windows;
+};
+
+void tst_SpellingKeys::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QVERIFY(m_folder.isValid());
+    qputenv("ENCHANT_CONFIG_DIR", QFile::encodeName(m_folder.filePath(QStringLiteral("enchant"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_folder.filePath(QStringLiteral("config"))));
+}
+
+void tst_SpellingKeys::init()
+{
+    const QString path = m_folder.filePath(QStringLiteral("article.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(Article), Article.size());
+    file.close();
+    m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp"), path});
+    Speller::Setup setup;
+    setup.onlyLanguages = QStringList{QStringLiteral("en_GB"), QStringLiteral("en_US")};
+    SpellingControl *spelling = m_windows->mainWindow()->spelling();
+    spelling->start(std::make_unique<Speller>(setup));
+    QVERIFY(spelling->chooseLanguage(QStringLiteral("en_GB")));
+    m_windows->showMain();
+    QVERIFY(QTest::qWaitForWindowActive(m_windows->mainWindow()));
+    textArea()->setFocus();
+}
+
+void tst_SpellingKeys::cleanup()
+{
+    m_windows.reset();
+}
+
+void tst_SpellingKeys::whenMenuOpens(const std::function<void(QMenu *)> &act)
+{
+    auto *poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [poll, act] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        // Let it settle on the screen first.
+        QTest::qWait(150);
+        act(menu);
+    });
+    poll->start(50);
+}
+
+void tst_SpellingKeys::setLayout(const QString &layout)
+{
+    QVERIFY(run(QStringLiteral("setxkbmap"), {layout}));
+    // Let the program take in the new keyboard map before the keys arrive.
+    QTest::qWait(200);
+}
+
+bool tst_SpellingKeys::press(const QString &keys)
+{
+    return run(QStringLiteral("xdotool"),
+               QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")} +
+                   keys.split(QLatin1Char(' ')));
+}
+
+void tst_SpellingKeys::nextAndPreviousMisspelling_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::newRow("gb") << QStringLiteral("gb");
+    QTest::newRow("us") << QStringLiteral("us");
+}
+
+void tst_SpellingKeys::nextAndPreviousMisspelling()
+{
+    QFETCH(QString, layout);
+    setLayout(layout);
+    const auto selected = [this] { return textArea()->textCursor().selectedText(); };
+    QVERIFY(press(QStringLiteral("F7")));
+    QTRY_COMPARE(selected(), QStringLiteral("recieve"));
+    QVERIFY(press(QStringLiteral("F7")));
+    QTRY_COMPARE(selected(), QStringLiteral("mornng"));
+    // Round past the end.
+    QVERIFY(press(QStringLiteral("F7")));
+    QTRY_COMPARE(selected(), QStringLiteral("recieve"));
+    QVERIFY(press(QStringLiteral("shift+F7")));
+    QTRY_COMPARE(selected(), QStringLiteral("mornng"));
+    // Typing replaces the selected word, as after Find.
+    QVERIFY(press(QStringLiteral("m o r n i n g")));
+    QTRY_VERIFY(textArea()->documentText().contains(QLatin1String("each morning.")));
+}
+
+void tst_SpellingKeys::contextMenuFromTheKeyboard_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("keys");
+    for (const QString &layout : {QStringLiteral("gb"), QStringLiteral("us")}) {
+        QTest::addRow("%s Menu key", qPrintable(layout)) << layout << QStringLiteral("Menu");
+        QTest::addRow("%s Shift+F10", qPrintable(layout)) << layout << QStringLiteral("shift+F10");
+    }
+}
+
+void tst_SpellingKeys::contextMenuFromTheKeyboard()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, keys);
+    setLayout(layout);
+    QTextCursor cursor = textArea()->textCursor();
+    cursor.setPosition(int(textArea()->document()->firstBlock().text().indexOf(QLatin1String("recieve"))) + 3);
+    textArea()->setTextCursor(cursor);
+    QString highlighted;
+    bool pressed = false;
+    whenMenuOpens([&](QMenu *menu) {
+        highlighted = menu->activeAction() ? menu->activeAction()->text() : QString();
+        pressed = press(QStringLiteral("Return"));
+    });
+    QVERIFY(press(keys));
+    QTRY_VERIFY(pressed);
+    QCOMPARE(highlighted, QStringLiteral("receive"));
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QTRY_VERIFY(textArea()->documentText().startsWith(QLatin1String("<p align=l>We receive <b>")));
+    // One step of the text area's undo.
+    QVERIFY(press(QStringLiteral("ctrl+z")));
+    QTRY_COMPARE(textArea()->documentText(), QString::fromLatin1(Article));
+}
+
+void tst_SpellingKeys::rightClickMenuReplacesTheWord()
+{
+    setLayout(QStringLiteral("gb"));
+    const QTextBlock block = textArea()->document()->firstBlock();
+    QTextCursor at(textArea()->document());
+    at.setPosition(block.position() + int(block.text().indexOf(QLatin1String("mornng"))) + 2);
+    const QPoint word = textArea()->viewport()->mapToGlobal(textArea()->cursorRect(at).center());
+    QString firstItem;
+    bool clicked = false;
+    whenMenuOpens([&](QMenu *menu) {
+        QAction *first = menu->actions().value(0);
+        if (!first)
+            return;
+        firstItem = first->text();
+        const QPoint item = menu->mapToGlobal(menu->actionGeometry(first).center());
+        clicked =
+            run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(item.x()),
+                                            QString::number(item.y()), QStringLiteral("click"), QStringLiteral("1")});
+    });
+    QVERIFY(run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(word.x()),
+                                            QString::number(word.y()), QStringLiteral("click"), QStringLiteral("3")}));
+    QTRY_VERIFY(clicked);
+    QCOMPARE(firstItem, QStringLiteral("morning"));
+    QTRY_VERIFY(textArea()->documentText().contains(QLatin1String("each morning.")));
+    QVERIFY(!QApplication::activePopupWidget());
+}
+
+QTEST_MAIN(tst_SpellingKeys)
+#include "spelling_keys.moc"
