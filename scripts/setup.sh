@@ -59,13 +59,14 @@ vellora_build() {
 }
 
 # The whole project and its tests once more, with AddressSanitizer and UndefinedBehaviorSanitizer;
-# not the benchmarks, which only the Release build needs to compile. Optimised at -O1 with line
-# tables only (-g1), not RelWithDebInfo's -O2 -g: a report needs no more than files and lines for
-# its stack, and the tests compile in little more than half the time.
+# not the benchmarks, which only the Release build needs to compile. Built with clang, whose
+# sanitizer runtime the fuzz targets use too, at -O1 with line tables only (-g1) rather than
+# RelWithDebInfo's -O2 -g: a report needs no more than files and lines for its stack, and the tests
+# compile in a third of the time that g++ takes at -O2 -g.
 vellora_build_sanitized() {
     local build_dir=$1
     if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-        cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        cmake -S . -B "$build_dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DVELLORA_SANITIZE=ON \
             -DVELLORA_BENCHMARKS=OFF >/dev/null
     fi
