@@ -66,9 +66,9 @@ vellora_build() {
 vellora_build_sanitized() {
     local build_dir=$1
     if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-        cmake -S . -B "$build_dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DVELLORA_SANITIZE=ON \
-            -DVELLORA_BENCHMARKS=OFF >/dev/null
+        cmake -S . -B "$build_dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+            -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+            -DVELLORA_SANITIZE=ON -DVELLORA_BENCHMARKS=OFF >/dev/null
     fi
     cmake --build "$build_dir" --parallel "$(nproc)"
 }
@@ -87,7 +87,8 @@ vellora_with_sanitizer_options() {
 vellora_build_fuzzer() {
     local build_dir=$1
     if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-        cmake -S tests/fuzz -B "$build_dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+        cmake -S tests/fuzz -B "$build_dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+            -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     fi
     cmake --build "$build_dir" --parallel "$(nproc)"
 }
