@@ -4,9 +4,11 @@
 # the reliability checks of ./test (see README).
 
 # What building and running the editor need; ./run and ./install install these alone. The font is
-# the text area's first choice of monospaced face.
+# the text area's first choice of monospaced face. Ninja runs the builds of these scripts: it starts
+# each step as soon as what it needs is there, with no make process per target; make stays for a
+# folder configured by hand with CMake's default generator.
 vellora_packages=(
-    cmake g++ make pkg-config
+    cmake g++ make ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libenchant-2-dev
     fonts-dejavu-core
@@ -43,12 +45,13 @@ vellora_install_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# Configures BUILD_DIR in Release once, then builds the targets named after it, or all of them.
+# Configures BUILD_DIR in Release once (with Ninja; a folder that make built before stays with make),
+# then builds the targets named after it, or all of them.
 vellora_build() {
     local build_dir=$1
     shift
     if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-        cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+        cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
     fi
     local targets=()
     [ $# -gt 0 ] && targets=(--target "$@")
@@ -56,12 +59,16 @@ vellora_build() {
 }
 
 # The whole project and its tests once more, with AddressSanitizer and UndefinedBehaviorSanitizer;
-# not the benchmarks, which only the Release build needs to compile.
+# not the benchmarks, which only the Release build needs to compile. Built with clang, whose
+# sanitizer runtime the fuzz targets use too, at -O1 with line tables only (-g1) rather than
+# RelWithDebInfo's -O2 -g: a report needs no more than files and lines for its stack, and the tests
+# compile in a third of the time that g++ takes at -O2 -g.
 vellora_build_sanitized() {
     local build_dir=$1
     if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-        cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLORA_SANITIZE=ON \
-            -DVELLORA_BENCHMARKS=OFF >/dev/null
+        cmake -S . -B "$build_dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+            -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+            -DVELLORA_SANITIZE=ON -DVELLORA_BENCHMARKS=OFF >/dev/null
     fi
     cmake --build "$build_dir" --parallel "$(nproc)"
 }
@@ -80,7 +87,8 @@ vellora_with_sanitizer_options() {
 vellora_build_fuzzer() {
     local build_dir=$1
     if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-        cmake -S tests/fuzz -B "$build_dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+        cmake -S tests/fuzz -B "$build_dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+            -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     fi
     cmake --build "$build_dir" --parallel "$(nproc)"
 }
