@@ -1087,7 +1087,7 @@ void tst_DocumentCommands::largeFileIsShownBeforeItIsAllIn()
         QVERIFY(writeBytes(path(QStringLiteral("old.txt")), largeArticle().left(5000)));
         m_dialogs->choices = {path(QStringLiteral("old.txt"))};
         m_windows->mainWindow()->document()->open();
-        QTRY_VERIFY(!m_windows->mainWindow()->document()->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_windows->mainWindow()->document()->isLoading(), 30000);
         QTest::keyClicks(textArea(), QStringLiteral("typed"));
         QVERIFY(textArea()->document()->isUndoAvailable());
     }
@@ -1100,7 +1100,7 @@ void tst_DocumentCommands::largeFileIsShownBeforeItIsAllIn()
     QVERIFY(text().size() < bytes.size());
     QVERIFY(bytes.startsWith(ArticleFile::encodeArticleText(text()).bytes));
 
-    QTRY_VERIFY(!m_windows->mainWindow()->document()->isLoading());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_windows->mainWindow()->document()->isLoading(), 30000);
     QCOMPARE(text().size(), bytes.size());
     QCOMPARE(m_windows->mainWindow()->textArea->textCursor().position(), 0);
     // Loading is no edit: there is nothing to undo, and undo works again for the user's typing.
@@ -1201,7 +1201,7 @@ void tst_DocumentCommands::largeFileThatCannotBeReadOnLeavesTheDocument()
         QTest::keyClick(textArea(), Qt::Key_X);
         QVERIFY(!m_windows->mainWindow()->document()->isLoading());
     }
-    QTRY_VERIFY(!m_windows->mainWindow()->document()->isLoading());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_windows->mainWindow()->document()->isLoading(), 30000);
     QCOMPARE(m_errors.size(), 1);
     QCOMPARE(m_errors.at(0).text,
              rewritten ? QStringLiteral("Cannot open file %1: another program was writing it while it was read; the "

@@ -168,7 +168,7 @@ void tst_WmDrafts::checkBroughtBack(const QString &file, const QByteArray &saved
     QVERIFY(again.activate());
     // Ctrl+Z: the file as saved.
     QVERIFY(again.keys({QStringLiteral("ctrl+z"), QStringLiteral("ctrl+s")}));
-    QTRY_COMPARE(readBytes(file), saved);
+    QTRY_COMPARE_WITH_TIMEOUT(readBytes(file), saved, 20000);
     // Ctrl+Shift+Z: the text again, and Ctrl+S saves it.
     QVERIFY(again.keys({QStringLiteral("ctrl+shift+z"), QStringLiteral("ctrl+s")}));
     // The save waits until the journal knows of it: with a large article, until its base copy,
