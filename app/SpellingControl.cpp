@@ -48,12 +48,14 @@ void SpellingControl::startAfterFirstPaint()
 
 bool SpellingControl::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_textArea->viewport() && event->type() == QEvent::Paint && m_waitingForPaint) {
+    // The event's type is asked first: while the text area is being destroyed, its viewport still
+    // sends events here, and the text area is no longer one to be asked anything.
+    if (event->type() == QEvent::Paint && m_waitingForPaint && watched == m_textArea->viewport()) {
         m_waitingForPaint = false;
         m_textArea->viewport()->removeEventFilter(this);
         // After the paint under way has reached the screen.
         QTimer::singleShot(0, this, [this] { start(); });
-    } else if (watched == m_textArea && event->type() == QEvent::PaletteChange && m_underlines) {
+    } else if (event->type() == QEvent::PaletteChange && m_underlines && watched == m_textArea) {
         const QColor before = m_underlines->format().underlineColor();
         m_underlines->setPalette(m_textArea->palette());
         if (m_underlines->format().underlineColor() != before && isChecking())
