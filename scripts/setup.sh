@@ -76,8 +76,16 @@ vellora_build_sanitized() {
 # Runs a command under the sanitizer options with which any report fails it: AddressSanitizer and
 # UndefinedBehaviorSanitizer stop at the first error, and LeakSanitizer reports every leak at exit
 # except the few inside Qt itself that tests/sanitizers/lsan.supp names.
+#
+# intercept_tls_get_addr=0: clang 14's runtime guesses the bounds of a library's thread-local block
+# (the X libraries that Qt loads at run time have some) from a header that today's glibc no longer
+# writes, and when the block happens to sit 16 bytes into a page it reads garbage bounds. The leak
+# check at exit then crashes in its own tracer ("Tracer caught signal 11"), after the test passed,
+# in about half the runs of a program on X. Without the guess those blocks are still scanned as
+# heap blocks that the thread's static TLS points to, so no leak is hidden: a wrong guess could only
+# add reports, and the run shows none.
 vellora_with_sanitizer_options() {
-    ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1 \
+    ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:intercept_tls_get_addr=0 \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0 \
         "$@"
