@@ -86,39 +86,71 @@ if [ "$mode" = offscreen ]; then
 fi
 
 # Xvfb picks a free display number itself and writes it to descriptor 3, so that runs in
-# parallel, here or in another checkout, never meet.
-env -i PATH="$PATH" Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 \
-    3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do
-    [ -s "$scratch/display" ] && break
-    kill -0 "$xvfb" 2>/dev/null || break
-    sleep 0.1
-done
-if [ ! -s "$scratch/display" ]; then
-    echo "run_isolated.sh: Xvfb did not start:" >&2
-    cat "$scratch/xvfb.log" >&2
-    exit 1
-fi
-
-display=:$(head -n1 "$scratch/display")
-
-if [ "$mode" = x11-wm ]; then
-    here=$(cd "$(dirname "$0")" && pwd)
+# parallel, here or in another checkout, never meet. Under many runs starting at once a server now
+# and then ends right after it named its display, before any client got in (its log says nothing
+# of why); so the display counts as started only once a client has been answered on it, and the
+# window manager once it has claimed the screen, and a start that fails is tried again with a new
+# server.
+here=$(cd "$(dirname "$0")" && pwd)
+stop_display() {
+    local pid
+    for pid in $wm $xvfb; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    wm=
+    xvfb=
+}
+start_display() {
+    : >"$scratch/display"
+    env -i PATH="$PATH" Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 \
+        3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+    xvfb=$!
+    for _ in $(seq 100); do
+        [ -s "$scratch/display" ] && break
+        kill -0 "$xvfb" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ ! -s "$scratch/display" ]; then
+        { echo "run_isolated.sh: Xvfb did not start:"; cat "$scratch/xvfb.log"; } >"$scratch/start.log"
+        return 1
+    fi
+    display=:$(head -n1 "$scratch/display")
+    for _ in $(seq 50); do
+        DISPLAY=$display xprop -root >/dev/null 2>&1 && break
+        kill -0 "$xvfb" 2>/dev/null || break
+        sleep 0.1
+    done
+    if ! DISPLAY=$display xprop -root >/dev/null 2>&1; then
+        { echo "run_isolated.sh: Xvfb on $display answers no client:"; cat "$scratch/xvfb.log"; } >"$scratch/start.log"
+        return 1
+    fi
+    [ "$mode" = x11-wm ] || return 0
     env -i "${environment[@]}" DISPLAY="$display" \
         openbox --sm-disable --config-file "$here/x11/openbox-rc.xml" >"$scratch/wm.log" 2>&1 &
     wm=$!
     # The window manager is ready once it has claimed the screen's _NET_SUPPORTING_WM_CHECK.
     for _ in $(seq 100); do
-        DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
         kill -0 "$wm" 2>/dev/null || break
         sleep 0.1
     done
-    if ! DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-        echo "run_isolated.sh: the window manager did not start:" >&2
-        cat "$scratch/wm.log" >&2
-        exit 1
+    { echo "run_isolated.sh: the window manager did not start:"; cat "$scratch/wm.log"; } >"$scratch/start.log"
+    return 1
+}
+display=
+started=false
+for _ in 1 2 3; do
+    if start_display; then
+        started=true
+        break
     fi
+    echo "$(head -n1 "$scratch/start.log") (trying again)" >&2
+    stop_display
+done
+if ! $started; then
+    cat "$scratch/start.log" >&2
+    exit 1
 fi
 
 status=0
