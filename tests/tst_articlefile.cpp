@@ -311,6 +311,19 @@ bool chmodName(const QString &path, mode_t mode)
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
 }
 
+// A folder that others may write in, as /tmp is (sticky with mode 01777), owned by FolderOwner,
+// for the tests of links planted there.
+bool makeSharedFolder(const QString &shared, mode_t mode)
+{
+    return QDir().mkdir(shared) && chownName(shared, FolderOwner, FolderOwner) && chmodName(shared, mode);
+}
+
+// The owner that a test row names for a planted link: "other", "saver" or "folder owner".
+uid_t linkOwnerNamed(const QString &who, uid_t saver)
+{
+    return who == QLatin1String("other") ? OtherOwner : who == QLatin1String("saver") ? saver : FolderOwner;
+}
+
 } // namespace
 
 class tst_ArticleFile : public QObject
@@ -1240,9 +1253,7 @@ void tst_ArticleFile::plantedLinksAreNotFollowed()
 
     QVERIFY(chmodName(m_dir->path(), 0755));
     const QString shared = path(QStringLiteral("shared"));
-    QVERIFY(QDir().mkdir(shared));
-    QVERIFY(chownName(shared, FolderOwner, FolderOwner));
-    QVERIFY(chmodName(shared, mode_t(folderMode)));
+    QVERIFY(makeSharedFolder(shared, mode_t(folderMode)));
     // The file that the link points at: one that the saver may write, so that only the rule stops it.
     const QString target = path(QStringLiteral("private.txt"));
     const QByteArray secret("root's own text\r\n");
@@ -1252,10 +1263,7 @@ void tst_ArticleFile::plantedLinksAreNotFollowed()
     }
     const QString name = shared + QStringLiteral("/notes.txt");
     QVERIFY(QFile::link(target, name));
-    const uid_t saverId = asOrdinaryUser ? OrdinaryUser : 0;
-    const uid_t owner = linkOwner == QLatin1String("other")   ? OtherOwner
-                        : linkOwner == QLatin1String("saver") ? saverId
-                                                              : FolderOwner;
+    const uid_t owner = linkOwnerNamed(linkOwner, asOrdinaryUser ? OrdinaryUser : 0);
     QVERIFY(chownName(name, owner, owner));
 
     const SaveOutcome outcome = inChildProcess([&] {
@@ -1309,9 +1317,7 @@ void tst_ArticleFile::plantedFolderLinksAreNotFollowed()
 
     QVERIFY(chmodName(m_dir->path(), 0755));
     const QString shared = path(QStringLiteral("shared"));
-    QVERIFY(QDir().mkdir(shared));
-    QVERIFY(chownName(shared, FolderOwner, FolderOwner));
-    QVERIFY(chmodName(shared, mode_t(folderMode)));
+    QVERIFY(makeSharedFolder(shared, mode_t(folderMode)));
     const QString privateFolder = path(QStringLiteral("private"));
     QVERIFY(QDir().mkdir(privateFolder));
     const QString target = privateFolder + QStringLiteral("/target.txt");
@@ -1319,9 +1325,7 @@ void tst_ArticleFile::plantedFolderLinksAreNotFollowed()
     QVERIFY(writeBytes(target, secret));
     const QString planted = shared + QStringLiteral("/evil");
     QVERIFY(QFile::link(privateFolder, planted));
-    const uid_t owner = linkOwner == QLatin1String("other")   ? OtherOwner
-                        : linkOwner == QLatin1String("saver") ? 0
-                                                              : FolderOwner;
+    const uid_t owner = linkOwnerNamed(linkOwner, 0);
     QVERIFY(chownName(planted, owner, owner));
     QString name = planted + QStringLiteral("/target.txt");
     if (throughASecondLink) {
