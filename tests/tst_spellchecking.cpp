@@ -6,6 +6,7 @@
 // first paint.
 #include "EditBuffer.h"
 #include "MainWindow.h"
+#include "PaintedRegion.h"
 #include "ProgramWindows.h"
 #include "Speller.h"
 #include "SpellingControl.h"
@@ -177,6 +178,17 @@ void tst_SpellChecking::wordBeingTypedMarkedOnceTheCaretLeaves()
     const QTextBlock block = area->document()->lastBlock();
     QTest::qWait(50);
     QCOMPARE(underlined(block), QStringList());
+    // Each letter more, drawn before the next, keeps it the word being typed, and repaints its
+    // line alone (the last line also takes in the margin below it).
+    for (const QString &letter : {QStringLiteral("s"), QStringLiteral("s")}) {
+        const PaintedRegion painted(area->viewport());
+        QTest::keyClicks(area, letter);
+        QTRY_VERIFY(painted.paints() > 0);
+        QCOMPARE(underlined(block), QStringList());
+        QVERIFY(painted.region().boundingRect().height() < 2 * area->cursorRect().height());
+    }
+    QTest::keyClick(area, Qt::Key_Backspace);
+    QTest::keyClick(area, Qt::Key_Backspace);
     // The space ends the word.
     QTest::keyClick(area, Qt::Key_Space);
     QTRY_COMPARE(underlined(block), QStringList{"recieve"});
