@@ -11,11 +11,14 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QMenu>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
+
+#include <utility>
 
 SpellingControl::SpellingControl(EditBuffer *textArea, const MenuItems &items, const QString &settingsFolder,
                                  QObject *parent)
@@ -27,10 +30,16 @@ SpellingControl::SpellingControl(EditBuffer *textArea, const MenuItems &items, c
     enableItems();
     m_textArea->setContextMenuItems(
         [this](int position, QObject *menuParent) { return contextMenuItems(position, menuParent); });
+    m_searchTimer.setSingleShot(true);
+    m_searchTimer.setInterval(0);
+    connect(&m_searchTimer, &QTimer::timeout, this, &SpellingControl::searchSlice);
 }
 
 SpellingControl::~SpellingControl()
 {
+    // The status bar may be gone already: nothing is told.
+    m_lookingShown = false;
+    stopSearch();
     if (!m_textArea)
         return;
     m_textArea->setContextMenuItems({});
@@ -185,6 +194,7 @@ void SpellingControl::setChecking(bool on)
     }
     if (on != m_checking) {
         m_checking = on;
+        stopSearch();
         if (on)
             m_textArea->markupColouring()->addLayer(m_underlines.get());
         else
@@ -199,6 +209,7 @@ bool SpellingControl::chooseLanguage(const QString &language)
 {
     if (!m_speller)
         return false;
+    stopSearch();
     const bool chosen = m_speller->setLanguage(language);
     if (chosen) {
         saveSettings();
@@ -213,18 +224,69 @@ bool SpellingControl::chooseLanguage(const QString &language)
     return chosen;
 }
 
+QString SpellingControl::lookingMessage()
+{
+    return QStringLiteral("Looking for misspelt words\u2026");
+}
+
 void SpellingControl::goToMisspelling(bool forward)
 {
     if (!isChecking())
         return;
+    if (m_search && m_searchForward == forward)
+        return;
+    stopSearch();
     const QTextDocument *document = m_textArea->document();
     const QTextCursor cursor = m_textArea->textCursor();
     const int at = forward ? cursor.selectionEnd() : cursor.selectionStart();
     const QTextBlock block = document->findBlock(at);
-    const std::optional<SpellingWords::Place> place = SpellingWords::findMisspelling(
-        document->blockCount(), [document](int line) { return document->findBlockByNumber(line).text(); },
-        block.blockNumber(), at - block.position(), forward,
-        [this](QStringView word) { return m_speller->isCorrect(word); });
+    m_search = std::make_unique<SpellingWords::MisspellingSearch>(document->blockCount(), block.blockNumber(),
+                                                                  at - block.position(), forward);
+    m_searchForward = forward;
+    m_searchFrom = at;
+    // What it has read would no longer match the text, or the author has gone elsewhere.
+    const auto end = [this] { stopSearch(); };
+    m_searchEnds = {connect(m_textArea->document(), &QTextDocument::contentsChange, this, end),
+                    connect(m_textArea, &EditBuffer::cursorPositionChanged, this, end),
+                    connect(m_textArea, &EditBuffer::documentReplaced, this, end)};
+    searchSlice();
+}
+
+void SpellingControl::stopSearch()
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_searchEnds))
+        disconnect(connection);
+    m_searchEnds.clear();
+    m_searchTimer.stop();
+    m_search.reset();
+    if (std::exchange(m_lookingShown, false))
+        emit message(QString());
+}
+
+// Lines are read for this long at a time, so that keys and paints wait no longer.
+void SpellingControl::searchSlice()
+{
+    constexpr int SliceMs = 10;
+    constexpr int LinesBetweenClocks = 64;
+    if (!m_search || !m_textArea)
+        return;
+    const QTextDocument *document = m_textArea->document();
+    const auto lineText = [document](int line) { return document->findBlockByNumber(line).text(); };
+    const auto isCorrect = [this](QStringView word) { return m_speller->isCorrect(word); };
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_search->readLines(LinesBetweenClocks, lineText, isCorrect)) {
+        if (clock.elapsed() >= SliceMs) {
+            if (!std::exchange(m_lookingShown, true))
+                emit message(lookingMessage());
+            m_searchTimer.start();
+            return;
+        }
+    }
+    const std::optional<SpellingWords::Place> place = m_search->found();
+    const int at = m_searchFrom;
+    const bool forward = m_searchForward;
+    stopSearch();
     if (!place) {
         emit message(QStringLiteral("No misspelt words"));
         return;

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -17,6 +18,9 @@ class QActionGroup;
 class QMenu;
 class Speller;
 class SpellingUnderlines;
+namespace SpellingWords {
+class MisspellingSearch;
+}
 
 class SpellingControl : public QObject
 {
@@ -50,8 +54,13 @@ public:
     // Check Spelling and Language as the menu sets them, kept in the settings.
     void setChecking(bool on);
     bool chooseLanguage(const QString &language);
-    // F7 and Shift+F7: selects the next or previous misspelt word, going round the article.
+    // F7 and Shift+F7: selects the next or previous misspelt word, going round the article. A
+    // large article is read a slice at a time between events; a change of the text or the caret
+    // meanwhile ends the search, and the same key again lets it go on.
     void goToMisspelling(bool forward);
+    bool isLookingForMisspelling() const { return m_search != nullptr; }
+    // Shown in the status bar while the search goes on after its first slice.
+    static QString lookingMessage();
 
     // The context menu's items for the word at that place in the document: its suggestions, Add
     // to Dictionary and Ignore All, when it is a misspelt word.
@@ -71,6 +80,8 @@ private:
     void enableItems();
     void saveSettings();
     void redraw();
+    void searchSlice();
+    void stopSearch();
 
     // The window may take the text area down first.
     const QPointer<EditBuffer> m_textArea;
@@ -82,4 +93,11 @@ private:
     bool m_checking = true;
     bool m_waitingForPaint = false;
     QMetaObject::Connection m_documentChange;
+    // The Next or Previous Misspelling under way.
+    std::unique_ptr<SpellingWords::MisspellingSearch> m_search;
+    bool m_searchForward = true;
+    int m_searchFrom = 0;
+    bool m_lookingShown = false;
+    QTimer m_searchTimer;
+    QList<QMetaObject::Connection> m_searchEnds;
 };

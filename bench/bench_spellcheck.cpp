@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
 // What checking the article's words costs without the text area: starting the checker (library
 // and dictionary), a screen of article text checked cold and again from the per-block cache, and
-// a screen's stretch of a 4 MB line, reading its markup or given it. The figures of the text area
-// with spelling on and off come from the painter's own bench.
+// a screen's stretch of a 4 MB line, reading its markup or given it, and Next Misspelling round a
+// 50 MB article with no misspelt word. The figures of the text area with spelling on and off come
+// from the painter's own bench.
 //
 //   bench_spellcheck [LANGUAGE]       (default en_GB)
 //
 // Prints the median of 21 runs of each, in ms.
 #include "Speller.h"
 #include "SpellingCache.h"
+#include "SpellingWords.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,8 +21,8 @@
 
 namespace {
 
-// Article-like lines: prose with tags, entities and the odd misspelt word.
-QStringList screenOfText(int lines, int seed)
+// Article-like lines: prose with tags, entities and the odd misspelt word, or with none.
+QStringList screenOfText(int lines, int seed, bool misspelt = true)
 {
     static const QStringList words{
         QStringLiteral("the"),        QStringLiteral("magazine"),   QStringLiteral("<b>feature</b>"),
@@ -30,13 +32,21 @@ QStringList screenOfText(int lines, int seed)
         QStringLiteral("photograph"), QStringLiteral("seperate"),   QStringLiteral("readers"),
         QStringLiteral("</link>"),
     };
+    static const QStringList known = [] {
+        QStringList list = words;
+        list.removeAll(QStringLiteral("recieve"));
+        list.removeAll(QStringLiteral("seperate"));
+        list.removeAll(QStringLiteral("AT&amp;T")); // not in every English dictionary
+        return list;
+    }();
+    const QStringList &chosen = misspelt ? words : known;
     QStringList result;
     quint32 state = quint32(seed) * 2654435761u + 1;
     for (int line = 0; line < lines; ++line) {
         QString text;
         while (text.size() < 80) {
             state = state * 1103515245u + 12345u;
-            text += words.at(int((state >> 16) % quint32(words.size()))) + QLatin1Char(' ');
+            text += chosen.at(int((state >> 16) % quint32(chosen.size()))) + QLatin1Char(' ');
         }
         result.append(text);
     }
@@ -117,5 +127,14 @@ int main(int argc, char **argv)
     const double given = medianMs(
         Runs, [&](int) { SpellingWords::misspellings(longLine, middle, middle + 60 * 80, check().isCorrect, &spans); });
     std::printf("long line %8.3f ms  (the same with the markup that the painter read)\n", given);
+
+    // Next Misspelling on a 50 MB article with none: every line is read, and every word looked up.
+    const QStringList article = screenOfText(50 * 1000 * 1000 / 82, 3, false);
+    QElapsedTimer walk;
+    walk.start();
+    const bool none = !SpellingWords::findMisspelling(
+        int(article.size()), [&article](int line) { return article.at(line); }, 0, 0, true, check().isCorrect);
+    std::printf("next      %8.1f ms  (Next Misspelling round %d lines, 50 MB, %s)\n", double(walk.nsecsElapsed()) / 1e6,
+                int(article.size()), none ? "none misspelt" : "one found");
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "SpellingWords.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace SpellingWords {
 
@@ -69,31 +70,53 @@ QString suggestionAsText(QStringView suggestion)
 std::optional<Place> findMisspelling(int lineCount, const std::function<QString(int)> &lineText, int line, int offset,
                                      bool forward, const std::function<bool(QStringView)> &isCorrect)
 {
-    if (lineCount <= 0)
-        return std::nullopt;
-    line = qBound(0, line, lineCount - 1);
+    MisspellingSearch search(lineCount, line, offset, forward);
+    while (!search.readLines(INT_MAX, lineText, isCorrect)) {
+    }
+    return search.found();
+}
+
+MisspellingSearch::MisspellingSearch(int lineCount, int line, int offset, bool forward)
+    : m_lineCount(lineCount), m_line(lineCount > 0 ? qBound(0, line, lineCount - 1) : 0), m_offset(offset),
+      m_forward(forward), m_ended(lineCount <= 0)
+{
+}
+
+bool MisspellingSearch::readLines(int lines, const std::function<QString(int)> &lineText,
+                                  const std::function<bool(QStringView)> &isCorrect)
+{
     // Every line once, and the starting line a second time for the part of it on the other side
     // of the place.
-    for (int step = 0; step <= lineCount; ++step) {
-        const int at = forward ? (line + step) % lineCount : ((line - step) % lineCount + lineCount) % lineCount;
+    for (int read = 0; !m_ended && read < lines; ++read, ++m_step) {
+        if (m_step > m_lineCount) {
+            m_ended = true;
+            break;
+        }
+        const int at = m_forward ? (m_line + m_step) % m_lineCount
+                                 : ((m_line - m_step) % m_lineCount + m_lineCount) % m_lineCount;
         const QString text = lineText(at);
         const QList<Misspelling> found = misspellings(text, 0, int(text.size()), isCorrect);
-        const bool first = step == 0;
-        const bool last = step == lineCount;
-        if (forward) {
+        const bool first = m_step == 0;
+        const bool last = m_step == m_lineCount;
+        if (m_forward) {
             for (const Misspelling &word : found) {
-                if ((!first || word.start >= offset) && (!last || word.start < offset))
-                    return Place{at, word.start, word.length};
+                if ((!first || word.start >= m_offset) && (!last || word.start < m_offset)) {
+                    m_found = Place{at, word.start, word.length};
+                    break;
+                }
             }
         } else {
             for (auto it = found.crbegin(); it != found.crend(); ++it) {
                 const int end = it->start + it->length;
-                if ((!first || end <= offset) && (!last || end > offset))
-                    return Place{at, it->start, it->length};
+                if ((!first || end <= m_offset) && (!last || end > m_offset)) {
+                    m_found = Place{at, it->start, it->length};
+                    break;
+                }
             }
         }
+        m_ended = m_found.has_value();
     }
-    return std::nullopt;
+    return m_ended;
 }
 
 } // namespace SpellingWords

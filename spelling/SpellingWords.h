@@ -58,4 +58,27 @@ struct Place {
 std::optional<Place> findMisspelling(int lineCount, const std::function<QString(int)> &lineText, int line, int offset,
                                      bool forward, const std::function<bool(QStringView)> &isCorrect);
 
+// The same search taken a few lines at a time, so that a large article need not be read through
+// in one go.
+class MisspellingSearch
+{
+public:
+    MisspellingSearch(int lineCount, int line, int offset, bool forward);
+    // Reads up to that many more lines; true once the search has ended.
+    bool readLines(int lines, const std::function<QString(int)> &lineText,
+                   const std::function<bool(QStringView)> &isCorrect);
+    bool hasEnded() const { return m_ended; }
+    // What it found, once it has ended.
+    const std::optional<Place> &found() const { return m_found; }
+
+private:
+    int m_lineCount = 0;
+    int m_line = 0;
+    int m_offset = 0;
+    bool m_forward = true;
+    int m_step = 0;
+    bool m_ended = false;
+    std::optional<Place> m_found;
+};
+
 } // namespace SpellingWords

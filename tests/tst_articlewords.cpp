@@ -236,6 +236,16 @@ void TestArticleWords::nextMisspelling()
     QCOMPARE(found ? found->line : -1, foundLine);
     if (found)
         QCOMPARE(found->start, foundStart);
+
+    // Taken a line at a time, the search reads each line once (the first twice) and ends at the
+    // same place.
+    SpellingWords::MisspellingSearch search(int(lines.size()), line, offset, forward);
+    int read = 1;
+    while (!search.readLines(1, text, known))
+        ++read;
+    QVERIFY(search.hasEnded());
+    QCOMPARE(search.found(), found);
+    QVERIFY(read <= lines.size() + 1);
 }
 
 void TestArticleWords::nothingMisspelt()
@@ -245,6 +255,21 @@ void TestArticleWords::nothingMisspelt()
     QCOMPARE(SpellingWords::findMisspelling(3, text, 1, 4, true, known), std::nullopt);
     QCOMPARE(SpellingWords::findMisspelling(3, text, 1, 4, false, known), std::nullopt);
     QCOMPARE(SpellingWords::findMisspelling(0, text, 0, 0, true, known), std::nullopt);
+    SpellingWords::MisspellingSearch none(0, 0, 0, true);
+    QVERIFY(none.hasEnded());
+
+    // A slice reads no more lines than it is given.
+    int asked = 0;
+    const auto counted = [&asked](int) {
+        ++asked;
+        return QStringLiteral("all good");
+    };
+    SpellingWords::MisspellingSearch search(10, 4, 0, true);
+    QVERIFY(!search.readLines(3, counted, known));
+    QCOMPARE(asked, 3);
+    QVERIFY(search.readLines(100, counted, known));
+    QCOMPARE(asked, 11);
+    QCOMPARE(search.found(), std::nullopt);
 }
 
 QTEST_APPLESS_MAIN(TestArticleWords)

@@ -7,6 +7,7 @@
 #include "MarkupColouring.h"
 #include "MarkupStyles.h"
 #include "MenuTable.h"
+#include "PaintedRegion.h"
 #include "ProgramWindows.h"
 
 #include <QAccessible>
@@ -120,6 +121,8 @@ private slots:
     void pageDownColoursTheNewScreen();
     void farColoursDropped();
     void editColoursTheLineAgain();
+    void keyRepaintsItsLineOnly_data();
+    void keyRepaintsItsLineOnly();
     void colouringChangesNothingElse();
     void contrast_data();
     void contrast();
@@ -259,6 +262,53 @@ void tst_MarkupColouring::editColoursTheLineAgain()
     QTRY_VERIFY(area->markupColouring()->isColoured(head) && area->markupColouring()->isColoured(tail));
     QCOMPARE(formatAt(head, typed), MarkupStyles::formatOf(formats, Kind::Broken));
     QCOMPARE(formatAt(tail, 0), QTextCharFormat());
+}
+
+void tst_MarkupColouring::keyRepaintsItsLineOnly_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("a letter") << QStringLiteral("x");
+    QTest::newRow("a tag's end") << QStringLiteral(">");
+    QTest::newRow("a tag's start") << QStringLiteral("<");
+}
+
+// A key typed in a line among many coloured ones repaints that line alone, which is drawn with the
+// colours of its new text; the other lines keep theirs.
+void tst_MarkupColouring::keyRepaintsItsLineOnly()
+{
+    QFETCH(QString, typed);
+    EditBuffer *area = openArticle(articleBytes(400));
+    QVERIFY(area);
+    QTRY_VERIFY(!m_windows->mainWindow()->document()->isLoading());
+    area->setFocus();
+    const QList<QTextBlock> shown = blocksOnScreen(area);
+    QVERIFY(shown.size() > 20);
+    QTRY_VERIFY(allColoured(area, shown));
+    const QTextBlock block = shown.at(10);
+    QTextCursor cursor(block);
+    cursor.setPosition(block.position() + 1); // in the tag "<p"
+    area->setTextCursor(cursor);
+    area->viewport()->repaint();
+    QApplication::processEvents();
+
+    const PaintedRegion painted(area->viewport());
+    QTest::keyClicks(area, typed);
+    QTRY_VERIFY(painted.paints() > 0);
+    QApplication::processEvents();
+    const QRect caret = area->cursorRect(QTextCursor(block));
+    const QRect line(0, caret.top(), area->viewport()->width(), caret.height());
+    QVERIFY2(painted.region().boundingRect().height() < 2 * line.height(),
+             qPrintable(QStringLiteral("%1 px painted for a line of %2 px")
+                            .arg(painted.region().boundingRect().height())
+                            .arg(line.height())));
+    QVERIFY(painted.region().boundingRect().intersects(line));
+    const MarkupStyles::Formats &formats = area->markupColouring()->formats();
+    QVERIFY(area->markupColouring()->isColoured(block));
+    QCOMPARE(markupFormats(block), formatsFor(block.text(), formats));
+    for (const QTextBlock &other : blocksOnScreen(area)) {
+        QVERIFY(area->markupColouring()->isColoured(other));
+        QCOMPARE(markupFormats(other), formatsFor(other.text(), formats));
+    }
 }
 
 void tst_MarkupColouring::colouringChangesNothingElse()

@@ -4,8 +4,10 @@
 // menu's suggestions (one undo step), Add to Dictionary and Ignore All, Next and Previous
 // Misspelling, Edit > Spelling with its kept choices, no dictionary, and the start after the
 // first paint.
+#include "Document.h"
 #include "EditBuffer.h"
 #include "MainWindow.h"
+#include "PaintedRegion.h"
 #include "ProgramWindows.h"
 #include "Speller.h"
 #include "SpellingControl.h"
@@ -66,6 +68,7 @@ private slots:
     void addToDictionaryKeepsTheWord();
     void ignoreAllLastsForTheRun();
     void nextAndPreviousMisspellingGoRound();
+    void nextMisspellingReadsALargeArticleBetweenEvents();
     void checkSpellingAndLanguageKept();
     void noDictionary();
     void startsAfterTheFirstPaint();
@@ -177,6 +180,17 @@ void tst_SpellChecking::wordBeingTypedMarkedOnceTheCaretLeaves()
     const QTextBlock block = area->document()->lastBlock();
     QTest::qWait(50);
     QCOMPARE(underlined(block), QStringList());
+    // Each letter more, drawn before the next, keeps it the word being typed, and repaints its
+    // line alone (the last line also takes in the margin below it).
+    for (const QString &letter : {QStringLiteral("s"), QStringLiteral("s")}) {
+        const PaintedRegion painted(area->viewport());
+        QTest::keyClicks(area, letter);
+        QTRY_VERIFY(painted.paints() > 0);
+        QCOMPARE(underlined(block), QStringList());
+        QVERIFY(painted.region().boundingRect().height() < 2 * area->cursorRect().height());
+    }
+    QTest::keyClick(area, Qt::Key_Backspace);
+    QTest::keyClick(area, Qt::Key_Backspace);
     // The space ends the word.
     QTest::keyClick(area, Qt::Key_Space);
     QTRY_COMPARE(underlined(block), QStringList{"recieve"});
@@ -322,6 +336,41 @@ void tst_SpellChecking::nextAndPreviousMisspellingGoRound()
                 ->menuItem(QStringLiteral("PreviousMisspelling1"))
                 ->text()
                 .endsWith(QLatin1String("\tShift+F7")));
+}
+
+// A large article is read a slice at a time: the word found is the same, and a key typed
+// meanwhile ends the search where the author is.
+void tst_SpellChecking::nextMisspellingReadsALargeArticleBetweenEvents()
+{
+    constexpr int Lines = 100000;
+    QByteArray bytes;
+    for (int line = 0; line < Lines; ++line)
+        bytes += "All good words <b>here</b> and there\r\n";
+    bytes += "one wrods\r\n";
+    EditBuffer *area = openText(bytes);
+    QVERIFY(area);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_windows->mainWindow()->document()->isLoading(), 60000);
+    const QStatusBar *statusBar = m_windows->mainWindow()->statusBar();
+    area->moveCursor(QTextCursor::Start);
+    QTest::keyClick(area, Qt::Key_F7);
+    QVERIFY(spelling()->isLookingForMisspelling());
+    QCOMPARE(statusBar->currentMessage(), SpellingControl::lookingMessage());
+    // The same key again lets it go on.
+    QTest::keyClick(area, Qt::Key_F7);
+    QTRY_COMPARE_WITH_TIMEOUT(area->textCursor().selectedText(), QStringLiteral("wrods"), 60000);
+    QCOMPARE(area->textCursor().blockNumber(), Lines);
+    QVERIFY(!spelling()->isLookingForMisspelling());
+    QCOMPARE(statusBar->currentMessage(), QString());
+
+    area->moveCursor(QTextCursor::Start);
+    QTest::keyClick(area, Qt::Key_F7);
+    QVERIFY(spelling()->isLookingForMisspelling());
+    QTest::keyClicks(area, QStringLiteral("x"));
+    QVERIFY(!spelling()->isLookingForMisspelling());
+    QTest::qWait(100);
+    QCOMPARE(area->textCursor().position(), 1);
+    QVERIFY(!area->textCursor().hasSelection());
+    QCOMPARE(statusBar->currentMessage(), QString());
 }
 
 void tst_SpellChecking::checkSpellingAndLanguageKept()

@@ -17,6 +17,9 @@ namespace {
 
 // A block's user state while it is not coloured; new blocks start with it.
 constexpr int NotColoured = -1;
+// The user state of a short block whose text changed after it was coloured. Its layout still holds
+// the formats of its former text, which no paint draws: it is coloured again first.
+constexpr int ChangedSinceColoured = -2;
 
 // The stretch of a long block whose colours its layout holds.
 class ColouredStretch : public QTextBlockUserData
@@ -83,21 +86,42 @@ bool MarkupColouring::isColoured(const QTextBlock &block) const
     return block.isValid() && block.userState() == m_generation;
 }
 
-// Only the blocks where the change begins and ends can hold colours: those between are new. Each
-// of them that held colours is coloured again at once, so that no layout keeps formats that no
-// longer match its text, and so does a long block, before the document lays it out after the
-// change: colouring it when it is painted would clear that layout and lay the whole block out
-// again, which costs as much as the change itself. Here it costs only the reading. The document
-// takes these formats in with the change it is telling of, and tells nobody of them.
+// Only the blocks where the change begins and ends can hold colours: those between are new.
 void MarkupColouring::forgetChange(QTextDocument *document, int from, int added, bool blocksChanged)
 {
     const QTextBlock first = document->findBlock(from);
     const QTextBlock last = added > 0 ? document->findBlock(from + added) : first;
     // A block split or joined may keep its colours in either half, and the layout with them.
     const bool shown = first.userState() != NotColoured || last.userState() != NotColoured;
-    recolourChanged(first, from, shown, blocksChanged);
+    blockChanged(first, from, shown, blocksChanged);
     if (last != first)
-        recolourChanged(last, from, shown, blocksChanged);
+        blockChanged(last, from, shown, blocksChanged);
+}
+
+// A short block that held colours is coloured again in the paint that the change asks for anyway.
+// Colouring it now, while the document is still telling of the change, would report its new formats
+// as part of that change: the change would then reach into the next block, and the document layout
+// would repaint the whole screen rather than the one block. No layout's line breaks depend on the
+// formats (they change no width), so its lines laid out meanwhile stay right.
+// A long block is coloured at once, before the document lays it out after the change: colouring it
+// when it is painted would clear that layout and lay the whole block out again, which costs as much
+// as the change itself. Here it costs only the reading. The document takes these formats in with
+// the change it is telling of, and tells nobody of them.
+void MarkupColouring::blockChanged(QTextBlock block, int changedAt, bool shown, bool blocksChanged)
+{
+    if (!block.isValid())
+        return;
+    if (!m_layers.isEmpty()) {
+        const int caret = m_caretPosition ? m_caretPosition() : -1;
+        for (BlockLayer *layer : std::as_const(m_layers))
+            layer->blockChanged(block, block.contains(caret) ? caret - block.position() : -1);
+    }
+    if (block.length() <= LongBlock) {
+        if (block.userState() != NotColoured)
+            block.setUserState(ChangedSinceColoured);
+        return;
+    }
+    recolourChanged(block, changedAt, shown, blocksChanged, true);
 }
 
 // When the number of blocks changes, the document clears the changed blocks' layouts and lays them
@@ -144,14 +168,14 @@ void MarkupColouring::recolour(const QTextBlock &block)
 {
     if (!block.isValid() || block.userState() == NotColoured || !m_enabled)
         return;
-    recolourChanged(block, block.position(), true, false, false);
+    recolourChanged(block, block.position(), true, false, block.userState() == ChangedSinceColoured);
     settle(const_cast<QTextDocument *>(block.document()), block.position(), block.position() + block.length());
 }
 
 bool MarkupColouring::colourBlocks(const QTextBlock first, qreal top, qreal bottom)
 {
     const bool longBlocksDue = std::exchange(m_longBlocksDue, false);
-    if (!m_enabled || !first.isValid())
+    if (!first.isValid())
         return false;
     QTextBlock block = first;
     QTextDocument *const document = const_cast<QTextDocument *>(block.document());
@@ -191,18 +215,27 @@ bool MarkupColouring::colourBlocks(const QTextBlock first, qreal top, qreal bott
             }
         }
         const ColouredStretch *stretch = colouredStretch(block);
-        const bool current =
-            isColoured(block) && (!stretch || (stretch->from <= visibleFrom && visibleTo <= stretch->to));
+        const bool changed = block.userState() == ChangedSinceColoured;
+        // Off, only the formats of a changed block's former text go.
+        const bool current = m_enabled ? isColoured(block) &&
+                                             (!stretch || (stretch->from <= visibleFrom && visibleTo <= stretch->to))
+                                       : !changed;
         // Colouring a long block lays it out again, which takes longer than the paint itself: the
         // screen is shown first, and coloured in the next paint.
-        const bool waits = !current && block.length() > LongBlock && !longBlocksDue;
+        const bool waits = m_enabled && !current && block.length() > LongBlock && !longBlocksDue;
         longBlocksWait = longBlocksWait || waits;
         if (current || waits) {
             if (runFrom >= 0)
                 settle(document, runFrom, runTo);
             runFrom = -1;
+        } else if (!m_enabled) {
+            layout->clearFormats();
+            block.setUserState(NotColoured);
+            if (runFrom < 0)
+                runFrom = block.position();
+            runTo = block.position() + block.length();
         } else {
-            colourBlock(block, visibleFrom, visibleTo, LongBlockMargin, false);
+            colourBlock(block, visibleFrom, visibleTo, LongBlockMargin, changed);
             ++m_colouredSinceDropped;
             if (runFrom < 0)
                 runFrom = block.position();

@@ -30,7 +30,8 @@ struct BlockPaint {
     const QList<MarkupReader::Span> &spans;
     // Where the caret stands in the block; -1 when it is in another.
     int caret = -1;
-    // Coloured because its text has just changed, rather than because it came into view.
+    // Coloured because its text has changed since it was last coloured, rather than because it
+    // came into view.
     bool edited = false;
 };
 
@@ -42,6 +43,13 @@ public:
     // The formats for the text of the block in [paint.from, paint.to); they may overlap the
     // markup's, whose properties they override where they set them.
     virtual void addFormats(const BlockPaint &paint, QList<QTextLayout::FormatRange> &ranges) = 0;
+    // The block's text has just changed, the caret standing at that place in it (-1 when in
+    // another). Told before the block is coloured for it, which may be only when it is next shown.
+    virtual void blockChanged(const QTextBlock &block, int caret)
+    {
+        Q_UNUSED(block);
+        Q_UNUSED(caret);
+    }
 };
 
 class MarkupColouring : public QObject
@@ -92,7 +100,8 @@ public:
 private:
     void nextGeneration();
     void forgetChange(QTextDocument *document, int from, int added, bool blocksChanged);
-    void recolourChanged(QTextBlock block, int changedAt, bool shown, bool blocksChanged, bool edited = true);
+    void blockChanged(QTextBlock block, int changedAt, bool shown, bool blocksChanged);
+    void recolourChanged(QTextBlock block, int changedAt, bool shown, bool blocksChanged, bool edited);
     void colourBlock(QTextBlock block, int visibleFrom, int visibleTo, int margin, bool edited);
     void dropFarColours(QTextDocument *document, int shownBlock);
     static void settle(QTextDocument *document, int from, int to);

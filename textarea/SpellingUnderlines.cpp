@@ -45,7 +45,10 @@ void SpellingUnderlines::addFormats(const BlockPaint &paint, QList<QTextLayout::
     const auto atCaret = [caret](const SpellingWords::Misspelling &word) {
         return caret >= word.start && caret <= word.start + word.length;
     };
-    if (paint.edited && caret >= 0) {
+    // The word is the one being typed while the caret stays where the change left it; a caret
+    // that went off before the block was coloured has left it (caretMoved()).
+    if (paint.edited && caret >= 0 && m_typed && m_typed->from <= blockPosition + caret &&
+        blockPosition + caret <= m_typed->to) {
         const auto typed = std::find_if(found.cbegin(), found.cend(), atCaret);
         m_typed = typed == found.cend()
                       ? TypedWord{blockPosition + caret, blockPosition + caret, false}
@@ -57,6 +60,13 @@ void SpellingUnderlines::addFormats(const BlockPaint &paint, QList<QTextLayout::
         if (!(hideAtCaret && atCaret(word)))
             ranges.append(QTextLayout::FormatRange{word.start, word.length, m_format});
     }
+}
+
+void SpellingUnderlines::blockChanged(const QTextBlock &block, int caret)
+{
+    // The caret then moves within the change, and is not to be taken for leaving the word.
+    if (caret >= 0)
+        m_typed = TypedWord{block.position() + caret, block.position() + caret, false};
 }
 
 std::optional<int> SpellingUnderlines::caretMoved(int position)

@@ -24,6 +24,7 @@ public:
     const QTextCharFormat &format() const { return m_format; }
 
     void addFormats(const BlockPaint &paint, QList<QTextLayout::FormatRange> &ranges) override;
+    void blockChanged(const QTextBlock &block, int caret) override;
 
     // The caret moved to that place in the document without a change of the text. When it left
     // the word being typed, that word is checked now: the place of its block, to be coloured again.
@@ -37,7 +38,8 @@ private:
     SpellingCache m_cache;
     QTextCharFormat m_format;
     // The word at the caret when its block was last changed, in document positions (both ends
-    // count as in it), and whether it is a misspelling that is not shown meanwhile.
+    // count as in it), and whether it is a misspelling that is not shown meanwhile. Until the
+    // block is coloured for its change, only the caret's place is known.
     struct TypedWord {
         int from = 0;
         int to = 0;
