@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+#include "LongWords.h"
+
+namespace LongWords {
+
+namespace {
+
+bool isBlank(QChar character)
+{
+    return character == QLatin1Char(' ') || character == QLatin1Char('\t');
+}
+
+bool isLineBreak(QChar character)
+{
+    return character == QLatin1Char('\n') || character == QLatin1Char('\r') || character == QChar::ParagraphSeparator;
+}
+
+// Whether the line may surely be broken before `at`. Two kinds of place count: a line break, and the
+// end of blanks, where the layout ends a word whatever the characters around. It breaks at hyphens,
+// slashes and the like too; not counting those only takes more words for long than they are, which
+// costs nothing but that they are cut anywhere. Counting a place where the layout cannot break would
+// let a long word through to its slow wrapping, so a no-break space, for one, does not count.
+bool breaksBefore(QStringView text, qsizetype at)
+{
+    return isLineBreak(text[at]) || isLineBreak(text[at - 1]) || (isBlank(text[at - 1]) && !isBlank(text[at]));
+}
+
+} // namespace
+
+// From each break, the next one is looked for backwards from Limit characters on: in ordinary text
+// one is found within a few characters, so only about one character in Limit / 10 is looked at.
+bool holdsLongWord(QStringView text)
+{
+    qsizetype start = 0; // where the stretch under test begins
+    while (text.size() - start > Limit) {
+        qsizetype at = start + Limit;
+        while (at > start && !breaksBefore(text, at))
+            --at;
+        if (at == start)
+            return true;
+        start = at;
+    }
+    return false;
+}
+
+} // namespace LongWords
