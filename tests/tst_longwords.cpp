@@ -44,6 +44,7 @@ private slots:
     void longWordIsCutAnywhere();
     void wordBoundariesComeBackWithoutTheLongWord_data();
     void wordBoundariesComeBackWithoutTheLongWord();
+    void documentSetAsideKeepsItsWrapping();
 
 private:
     // Where each line of the block starts, the block laid out.
@@ -236,6 +237,25 @@ void tst_LongWords::wordBoundariesComeBackWithoutTheLongWord()
     QTRY_VERIFY(startsLinesAtWords(m_textArea->document()->firstBlock()));
     verifyWordBoundaries(m_textArea->document()->firstBlock());
     QCOMPARE(m_textArea->document()->firstBlock().text(), paragraph);
+}
+
+// A document that holds a long word is set aside while a file is read, and an ordinary one shown;
+// each wraps its own way, and the first still does when it comes back.
+void tst_LongWords::documentSetAsideKeepsItsWrapping()
+{
+    const QString paragraph = repeated(Words, 4000).trimmed();
+    const QString withLongWord = paragraph + QChar::ParagraphSeparator + QString(300'000, QLatin1Char('x'));
+    m_textArea->setDocumentText(withLongWord);
+    QVERIFY(!startsLinesAtWords(m_textArea->document()->firstBlock()));
+
+    EditBuffer::SetAsideDocument aside = m_textArea->setDocumentAside();
+    m_textArea->setDocumentText(paragraph);
+    verifyWordBoundaries(m_textArea->document()->firstBlock());
+
+    m_textArea->restoreDocument(std::move(aside));
+    QCOMPARE(m_textArea->rawText(), withLongWord);
+    QVERIFY(!startsLinesAtWords(m_textArea->document()->firstBlock()));
+    QVERIFY(lineStarts(m_textArea->document()->lastBlock()).size() > 100);
 }
 
 QTEST_MAIN(tst_LongWords)

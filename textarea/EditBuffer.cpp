@@ -111,16 +111,6 @@ bool holdsLongWord(const QTextDocument *document, int from, int to)
     return false;
 }
 
-// Lays the whole document out again when the way changes.
-void setWrapping(QTextDocument *document, QTextOption::WrapMode mode)
-{
-    QTextOption option = document->defaultTextOption();
-    if (option.wrapMode() == mode)
-        return;
-    option.setWrapMode(mode);
-    document->setDefaultTextOption(option);
-}
-
 } // namespace
 
 EditBuffer::EditBuffer(QWidget *parent) : QPlainTextEdit(parent), m_colouring(new MarkupColouring(this))
@@ -330,8 +320,9 @@ EditBuffer::SetAsideDocument EditBuffer::setDocumentAside()
     fresh->setDocumentLayout(new QPlainTextDocumentLayout(fresh));
     fresh->setDefaultFont(current->defaultFont());
     fresh->setDocumentMargin(current->documentMargin());
-    fresh->setDefaultTextOption(current->defaultTextOption());
-    setWrapping(fresh, WordWrapping);
+    QTextOption option = current->defaultTextOption();
+    option.setWrapMode(WordWrapping);
+    fresh->setDefaultTextOption(option);
     SetAsideDocument aside;
     aside.cursor = textCursor();
     aside.scrollPosition = verticalScrollBar()->value();
@@ -343,6 +334,8 @@ EditBuffer::SetAsideDocument EditBuffer::setDocumentAside()
     m_colouring->watch(fresh);
     DocumentText::of(fresh);
     setDocument(fresh);
+    // The document shown takes the text area's way of wrapping, which may be the one set aside.
+    setWrapping(fresh, WordWrapping);
     forgetSelectedText();
     emit documentReplaced();
     return aside;
@@ -354,6 +347,10 @@ void EditBuffer::restoreDocument(SetAsideDocument aside)
         return;
     QTextDocument *const restored = aside.document.release();
     restored->setParent(document()->parent());
+    // The document shown takes the text area's way of wrapping: a long word that was wrapped anywhere
+    // must not be laid out at word boundaries even once. Only the start of a file can have gone
+    // into the one that is dropped, and that is quick to lay out again.
+    setWrapping(document(), restored->defaultTextOption().wrapMode());
     setDocument(restored);
     forgetSelectedText();
     setTextCursor(aside.cursor);
@@ -384,6 +381,21 @@ void EditBuffer::noteChangeForLongWords(QTextDocument *document, int from, int a
     const int start = whole ? 0 : qMax(0, from - LongWords::Limit - 1);
     const int end = whole ? length : qMin(length, from + added + LongWords::Limit + 1);
     setWrapping(document, holdsLongWord(document, start, end) ? LongWordWrapping : WordWrapping);
+}
+
+// The text area keeps its own way of wrapping and gives it to every document that it shows, so the
+// way of the document shown changes through the text area. Either lays the whole document out again.
+void EditBuffer::setWrapping(QTextDocument *document, QTextOption::WrapMode mode)
+{
+    if (document == this->document()) {
+        setWordWrapMode(mode);
+        return;
+    }
+    QTextOption option = document->defaultTextOption();
+    if (option.wrapMode() == mode)
+        return;
+    option.setWrapMode(mode);
+    document->setDefaultTextOption(option);
 }
 
 void EditBuffer::checkLongWords()

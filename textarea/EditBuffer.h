@@ -123,6 +123,7 @@ private:
     void followLongWords(QTextDocument *document);
     void noteChangeForLongWords(QTextDocument *document, int from, int added);
     void checkLongWords();
+    void setWrapping(QTextDocument *document, QTextOption::WrapMode mode);
 
     void setSelectionDrawn(bool drawn);
     void forgetSelectedText();
