@@ -17,9 +17,10 @@ bool isLineBreak(QChar character)
 
 // Whether the line may surely be broken before `at`. Two kinds of place count: a line break, and the
 // end of blanks, where the layout ends a word whatever the characters around. It breaks at hyphens,
-// slashes and the like too; not counting those only takes more words for long than they are, which
-// costs nothing but that they are cut anywhere. Counting a place where the layout cannot break would
-// let a long word through to its slow wrapping, so a no-break space, for one, does not count.
+// slashes and the like too; not counting those can only take a word for longer than the layout
+// does, and then the lines of its document are cut anywhere, which costs nothing. Counting a place
+// where the layout cannot break would let a long word through to its slow wrapping, so a no-break
+// space, for one, does not count.
 bool breaksBefore(QStringView text, qsizetype at)
 {
     return isLineBreak(text[at]) || isLineBreak(text[at - 1]) || (isBlank(text[at - 1]) && !isBlank(text[at]));
@@ -27,8 +28,9 @@ bool breaksBefore(QStringView text, qsizetype at)
 
 } // namespace
 
-// From each break, the next one is looked for backwards from Limit characters on: in ordinary text
-// one is found within a few characters, so only about one character in Limit / 10 is looked at.
+// From each break, the last one within Limit characters is looked for backwards from there: in
+// ordinary text one is found within a few characters, so only a few characters in every Limit are
+// looked at.
 bool holdsLongWord(QStringView text)
 {
     qsizetype start = 0; // where the stretch under test begins

@@ -7,8 +7,8 @@
 
 namespace LongWords {
 
-// Longer than any word of prose, or a web address, by far; a word of up to this length costs the
-// layout little even when it is broken anywhere.
+// Longer than any word of prose, or a web address, by far; yet a word of this length costs the
+// layout's wrapping at word boundaries (see EditBuffer.cpp) well under a millisecond.
 constexpr int Limit = 1000;
 
 // Whether the text holds a stretch of more than Limit characters with no sure break opportunity.
