@@ -115,7 +115,8 @@ bool holdsLongWord(const QTextDocument *document, int from, int to)
 
 EditBuffer::EditBuffer(QWidget *parent) : QPlainTextEdit(parent), m_colouring(new MarkupColouring(this))
 {
-    // Before the document's other followers, so that they see the block laid out the way it stays.
+    // First among the document's followers: the way of wrapping is settled before any other looks at
+    // a change.
     followLongWords(document());
     m_colouring->watch(document());
     // The copy that searches and the word count read follows the document from its first change.
