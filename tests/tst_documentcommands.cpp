@@ -1515,6 +1515,17 @@ void tst_DocumentCommands::longLinesLoadWhole_data()
     }
     const QByteArray line = longLines(1, 200'000).chopped(2);
     QTest::newRow("lone LF and lone CR") << line + "\n" + line + "\rend" << line + "\r\n" + line + "\r\nend" << 3;
+    // Lines with no place to break them, as a minified or a binary file holds.
+    const QByteArray word(600'000, 'x');
+    QTest::newRow("one word of 600 KB") << word << word << 1;
+    const QByteArray longWord = QByteArray(1'200'000, 'x') + "\r\n";
+    QTest::newRow("one word of 1.2 MB and a line break") << longWord << longWord << 2;
+    const QByteArray wordsThenWord = longLines(1, 300'000) + word + "\r\n" + longLines(1, 300'000);
+    QTest::newRow("long lines of words around a long word") << wordsThenWord << wordsThenWord << 4;
+    QByteArray binary;
+    for (int i = 0; i < 500'000; ++i)
+        binary += char(0x21 + i % (0x100 - 0x21));
+    QTest::newRow("bytes of a binary file, no blank or line break") << binary << binary << 1;
 }
 
 void tst_DocumentCommands::longLinesLoadWhole()
@@ -1542,6 +1553,10 @@ void tst_DocumentCommands::longLinesLoadWhole()
     m_windows->mainWindow()->textArea->undo();
     QVERIFY(!m_windows->mainWindow()->textArea->document()->isUndoAvailable());
     QCOMPARE(ArticleFile::encodeArticleText(text()).bytes, expected);
+
+    m_windows->mainWindow()->document()->save();
+    QVERIFY(m_errors.isEmpty());
+    QCOMPARE(readBytes(file), expected);
 }
 
 QTEST_MAIN(tst_DocumentCommands)

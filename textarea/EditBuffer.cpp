@@ -2,6 +2,7 @@
 #include "EditBuffer.h"
 
 #include "DocumentText.h"
+#include "LongWords.h"
 #include "MarkupColouring.h"
 
 #include <QAbstractEventDispatcher>
@@ -79,10 +80,44 @@ bool needsStandIns(QStringView text)
     return text.contains(QChar(0xFDD0)) || text.contains(QChar(0xFDD1)) || text.contains(QChar(StandIn));
 }
 
+// The text layout wraps at word boundaries and cuts a word only where it is wider than the line. To
+// find that out it measures the whole rest of the word for every line that it breaks, so a word of n
+// characters costs it n * n / (2 * the characters of a line): one line of 1.5 MB with no blank in
+// it takes half a minute to lay out, and as long again at every key. Cut anywhere, such a line costs
+// what any text of its length costs. The layout has one way of wrapping for the whole document, so
+// a document that holds a word far longer than any real one (a minified or a binary file) is
+// wrapped anywhere for as long as it holds one, and every other document at word boundaries.
+constexpr QTextOption::WrapMode WordWrapping = QTextOption::WrapAtWordBoundaryOrAnywhere;
+constexpr QTextOption::WrapMode LongWordWrapping = QTextOption::WrapAnywhere;
+
+// Whether the text from `from` to `to` holds a long word. Only long blocks can, and of those the
+// text is read a slice at a time, the slices overlapping by more than a long word, so that a block
+// of megabytes is not copied whole for a word that its first slice shows.
+bool holdsLongWord(const QTextDocument *document, int from, int to)
+{
+    constexpr int Slice = 64 * 1024;
+    for (QTextBlock block = document->findBlock(from); block.isValid() && block.position() < to; block = block.next()) {
+        if (block.length() <= LongWords::Limit + 1)
+            continue;
+        const int end = qMin(to, block.position() + block.length() - 1);
+        for (int start = qMax(from, block.position()); end - start > LongWords::Limit; start += Slice) {
+            QTextCursor cursor(block);
+            cursor.setPosition(start);
+            cursor.setPosition(qMin(end, start + Slice + LongWords::Limit + 1), QTextCursor::KeepAnchor);
+            if (LongWords::holdsLongWord(cursor.selectedText()))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 EditBuffer::EditBuffer(QWidget *parent) : QPlainTextEdit(parent), m_colouring(new MarkupColouring(this))
 {
+    // First among the document's followers: the way of wrapping is settled before any other looks at
+    // a change.
+    followLongWords(document());
     m_colouring->watch(document());
     // The copy that searches and the word count read follows the document from its first change.
     DocumentText::of(document());
@@ -91,7 +126,10 @@ EditBuffer::EditBuffer(QWidget *parent) : QPlainTextEdit(parent), m_colouring(ne
     setObjectName(QStringLiteral("Memo1"));
     setFont(fixedPitchFont());
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setWordWrapMode(WordWrapping);
+    m_longWordCheck.setSingleShot(true);
+    m_longWordCheck.setInterval(200);
+    connect(&m_longWordCheck, &QTimer::timeout, this, &EditBuffer::checkLongWords);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Tab moves the focus; the text area is the only control of its window, so the focus stays here.
@@ -283,17 +321,22 @@ EditBuffer::SetAsideDocument EditBuffer::setDocumentAside()
     fresh->setDocumentLayout(new QPlainTextDocumentLayout(fresh));
     fresh->setDefaultFont(current->defaultFont());
     fresh->setDocumentMargin(current->documentMargin());
-    fresh->setDefaultTextOption(current->defaultTextOption());
+    QTextOption option = current->defaultTextOption();
+    option.setWrapMode(WordWrapping);
+    fresh->setDefaultTextOption(option);
     SetAsideDocument aside;
     aside.cursor = textCursor();
     aside.scrollPosition = verticalScrollBar()->value();
     current->setParent(nullptr);
     aside.document.reset(current);
-    // A set-aside document keeps this connection, for when it comes back.
+    // A set-aside document keeps these connections, for when it comes back.
+    followLongWords(fresh);
     connect(fresh, &QTextDocument::contentsChange, this, [this] { forgetSelectedText(); });
     m_colouring->watch(fresh);
     DocumentText::of(fresh);
     setDocument(fresh);
+    // The document shown takes the text area's way of wrapping, which may be the one set aside.
+    setWrapping(fresh, WordWrapping);
     forgetSelectedText();
     emit documentReplaced();
     return aside;
@@ -305,11 +348,62 @@ void EditBuffer::restoreDocument(SetAsideDocument aside)
         return;
     QTextDocument *const restored = aside.document.release();
     restored->setParent(document()->parent());
+    // The document shown takes the text area's way of wrapping: a long word that was wrapped anywhere
+    // must not be laid out at word boundaries even once. Only the start of a file can have gone
+    // into the one that is dropped, and that is quick to lay out again.
+    setWrapping(document(), restored->defaultTextOption().wrapMode());
     setDocument(restored);
     forgetSelectedText();
     setTextCursor(aside.cursor);
     verticalScrollBar()->setValue(aside.scrollPosition);
     emit documentReplaced();
+}
+
+void EditBuffer::followLongWords(QTextDocument *document)
+{
+    connect(document, &QTextDocument::contentsChange, this,
+            [this, document](int from, int, int added) { noteChangeForLongWords(document, from, added); });
+}
+
+// The document tells of a change before it lays out the blocks changed, so a long word that comes
+// in is laid out cut anywhere from the start. Only a long word through the change can be new, and
+// only near it. That the last one has gone takes reading all the long blocks, which waits for a
+// pause in the edits, except when the whole text is new: a file opened is laid out once, the way
+// it stays.
+void EditBuffer::noteChangeForLongWords(QTextDocument *document, int from, int added)
+{
+    const int length = document->characterCount();
+    const bool whole = from == 0 && added >= length - 1;
+    if (document->defaultTextOption().wrapMode() == LongWordWrapping && !whole) {
+        if (document == this->document())
+            m_longWordCheck.start();
+        return;
+    }
+    const int start = whole ? 0 : qMax(0, from - LongWords::Limit - 1);
+    const int end = whole ? length : qMin(length, from + added + LongWords::Limit + 1);
+    setWrapping(document, holdsLongWord(document, start, end) ? LongWordWrapping : WordWrapping);
+}
+
+// The text area keeps its own way of wrapping and gives it to every document that it shows, so the
+// way of the document shown changes through the text area. Either lays the whole document out again.
+void EditBuffer::setWrapping(QTextDocument *document, QTextOption::WrapMode mode)
+{
+    if (document == this->document()) {
+        setWordWrapMode(mode);
+        return;
+    }
+    QTextOption option = document->defaultTextOption();
+    if (option.wrapMode() == mode)
+        return;
+    option.setWrapMode(mode);
+    document->setDefaultTextOption(option);
+}
+
+void EditBuffer::checkLongWords()
+{
+    QTextDocument *const shown = document();
+    if (shown->defaultTextOption().wrapMode() == LongWordWrapping && !holdsLongWord(shown, 0, shown->characterCount()))
+        setWrapping(shown, WordWrapping);
 }
 
 void EditBuffer::redrawLayers()

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -118,6 +119,12 @@ private:
     bool isEndShown() const;
     bool isCaretBlink(const QTimerEvent *event) const;
 
+    // Long words are broken anywhere, in the documents that hold one (see EditBuffer.cpp).
+    void followLongWords(QTextDocument *document);
+    void noteChangeForLongWords(QTextDocument *document, int from, int added);
+    void checkLongWords();
+    void setWrapping(QTextDocument *document, QTextOption::WrapMode mode);
+
     void setSelectionDrawn(bool drawn);
     void forgetSelectedText();
     // Inserts at the cursor like QTextCursor::insertText, except for the characters that the
@@ -134,4 +141,6 @@ private:
     MarkupColouring *const m_colouring;
     std::optional<DescribedChange> m_changeUnderWay;
     ContextMenuItems m_contextMenuItems;
+    // Whether the document shown still holds a long word, asked once its edits pause.
+    QTimer m_longWordCheck;
 };
