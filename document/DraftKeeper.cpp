@@ -314,15 +314,20 @@ std::optional<QList<DraftJournal::Edit>> DraftKeeper::rememberedUndoOrRedo(int u
     return std::nullopt;
 }
 
+void DraftKeeper::begin()
+{
+    if (m_begun)
+        return;
+    // The writer keeps the bytes until their copy is on disk, and then lets go of them: the
+    // article is not held twice while it is edited.
+    m_writer.begin(m_fileName, std::exchange(m_baseBytes, {}), std::exchange(m_baseText, {}));
+    m_baseLength = -1;
+    m_begun = true;
+}
+
 void DraftKeeper::keep(const QList<DraftJournal::Edit> &edits)
 {
-    if (!m_begun) {
-        // The writer keeps the bytes until their copy is on disk, and then lets go of them: the
-        // article is not held twice while it is edited.
-        m_writer.begin(m_fileName, std::exchange(m_baseBytes, {}), std::exchange(m_baseText, {}));
-        m_baseLength = -1;
-        m_begun = true;
-    }
+    begin();
     m_pending.append(edits);
     ++m_changes;
     // Started by the first change that is not on disk and not restarted by the next ones, so that
@@ -361,16 +366,19 @@ bool DraftKeeper::replaceRanges(const QList<DraftJournal::Edit> &edits)
 
 std::future<bool> DraftKeeper::recordSave(const QByteArray &savedBytes)
 {
-    // The text saved is the text area's: an undone one is the draft's text from here on.
-    keepHeldBack();
     writePending();
     m_changesAtSave = m_changes;
+    // Saved with steps undone: the draft keeps the newer text that redo reaches, which the file
+    // does not hold (the writer records the save between the undone steps and their redo). One
+    // is begun for it when the draft before went with an earlier save of that newer text.
+    if (!m_heldBack.isEmpty())
+        begin();
     if (!m_begun) {
         std::promise<bool> nothingToTell;
         nothingToTell.set_value(true);
         return nothingToTell.get_future();
     }
-    return m_writer.recordSave(savedBytes);
+    return m_writer.recordSave(savedBytes, m_heldBack);
 }
 
 void DraftKeeper::saved(const QString &fileName, const QByteArray &savedBytes, bool durable)

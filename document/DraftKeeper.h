@@ -60,8 +60,9 @@ public:
     std::future<bool> recordSave(const QByteArray &savedBytes);
     // The save told to recordSave() put those bytes in the file of that absolute name; `durable`
     // when the system confirmed the file and its folder on disk. The draft goes only when the
-    // save was durable and nothing changed since recordSave(); otherwise it stays, with the save
-    // recorded in it, and a start after a crash brings back only what the file does not hold.
+    // save was durable, nothing changed since recordSave() and no step was undone (the draft then
+    // holds the newer text that redo reaches); otherwise it stays, with the save recorded in it,
+    // and a start after a crash brings back only what the file does not hold.
     void saved(const QString &fileName, const QByteArray &savedBytes, bool durable);
 
     // Null once the draft has begun: the writer has them then, and lets go of them once on disk.
@@ -89,6 +90,7 @@ private:
     void attach();
     void detach();
     void recordChange(int position, int removed, int added);
+    void begin();
     void keep(const QList<DraftJournal::Edit> &edits);
     void leave();
     void discardDraft();

@@ -460,6 +460,21 @@ std::optional<QList<Edit>> changedRanges(const QString &text, const QList<Edit> 
     return rangesBetween(from, to);
 }
 
+QList<Edit> reversedRanges(QStringView text, const QList<Edit> &forward)
+{
+    QList<Edit> backward;
+    backward.reserve(forward.size());
+    qsizetype shift = 0;
+    for (const Edit &edit : forward) {
+        // Where the range stands in `text`, which is where it stands once the ranges before it
+        // are taken back: they moved it by what they changed.
+        const qsizetype at = edit.position - shift;
+        backward.append({int(at), int(edit.inserted.size()), text.sliced(at, edit.removed).toString()});
+        shift += edit.inserted.size() - edit.removed;
+    }
+    return backward;
+}
+
 QByteArray baseHash(QByteArrayView bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);

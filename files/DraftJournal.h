@@ -89,6 +89,9 @@ Edit differenceEdit(QStringView from, QStringView to);
 // `edits` and then `more` applied, each covering only characters that the edits changed: what a
 // compacted journal holds. Nothing when an edit does not fit.
 std::optional<QList<Edit>> changedRanges(const QString &text, const QList<Edit> &edits, const QList<Edit> &more);
+// The ranges, in order, that take back the ranges `forward` (as changedRanges() gives them) made
+// on `text`: each puts back the characters of `text` that its range replaced.
+QList<Edit> reversedRanges(QStringView text, const QList<Edit> &forward);
 
 QByteArray baseHash(QByteArrayView bytes);
 
@@ -230,8 +233,11 @@ public:
     // written are tried again with the next ones.
     void append(QList<Edit> edits);
     // Records that the text of every edit appended so far is being saved as these bytes, and
-    // flushes it; true once it is on disk. The save may replace the file only then.
-    std::future<bool> recordSave(QByteArray savedBytes);
+    // flushes it; true once it is on disk. The save may replace the file only then. `undone` are
+    // edits (steps undone since the journal's text, which redo still reaches) that turn that text
+    // into the saved one: the journal then records them, the save, and the ranges that take them
+    // back, so that its text stays the newer one and a start brings that back over the file.
+    std::future<bool> recordSave(QByteArray savedBytes, QList<Edit> undone = {});
     // Removes the current draft.
     void discard();
     // Lets go of the current draft, which stays on disk for a later start or the author to find;
@@ -265,7 +271,8 @@ private:
     bool ensureDraft();
     bool writeRecords(const QByteArray &records);
     void appendEdits(const QList<Edit> &edits);
-    bool appendSave(const QByteArray &bytes);
+    bool appendSave(const QByteArray &bytes, const QList<Edit> &undone);
+    std::optional<QString> journalText();
     void compact();
     void closeDraft(bool remove);
     void fail(const QString &reason);

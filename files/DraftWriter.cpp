@@ -78,11 +78,12 @@ void Writer::append(QList<Edit> edits)
     m_wake.notify_one();
 }
 
-std::future<bool> Writer::recordSave(QByteArray savedBytes)
+std::future<bool> Writer::recordSave(QByteArray savedBytes, QList<Edit> undone)
 {
     auto command = std::make_unique<Command>();
     command->kind = Command::Kind::Save;
     command->bytes = std::move(savedBytes);
+    command->edits = std::move(undone);
     std::future<bool> saved = command->saved.get_future();
     std::lock_guard lock(m_mutex);
     m_queue.push_back(std::move(command));
@@ -221,7 +222,7 @@ void Writer::perform(Command &command)
         appendEdits(command.edits);
         break;
     case Command::Kind::Save:
-        command.saved.set_value(appendSave(command.bytes));
+        command.saved.set_value(appendSave(command.bytes, command.edits));
         break;
     case Command::Kind::Discard:
         closeDraft(true);
@@ -272,7 +273,8 @@ bool Writer::resumeReleased(const QString &fileName)
         return false;
     }
     // The draft of the document shown is the latest one again, the one a start without a file
-    // takes: later than the one just let go of, even within the clock's granularity.
+    // takes: later than the one just let go of, even within the clock's granularity, and by a
+    // whole millisecond, which is what drafts are ordered by.
     struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
     ::clock_gettime(CLOCK_REALTIME, &times[1]);
     for (const QFileInfo &other : QDir(m_folder).entryInfoList({QStringLiteral("*.draft")}, QDir::Files)) {
@@ -281,7 +283,8 @@ bool Writer::resumeReleased(const QString &fileName)
         if (other.fileName() != name + QStringLiteral(".draft") &&
             ::stat(QFile::encodeName(other.filePath()).constData(), &status) == 0 &&
             (status.st_mtim.tv_sec > times[1].tv_sec ||
-             (status.st_mtim.tv_sec == times[1].tv_sec && status.st_mtim.tv_nsec >= times[1].tv_nsec))) {
+             (status.st_mtim.tv_sec == times[1].tv_sec &&
+              status.st_mtim.tv_nsec / 1'000'000 >= times[1].tv_nsec / 1'000'000))) {
             times[1] = status.st_mtim;
             times[1].tv_nsec += 1'000'000;
             if (times[1].tv_nsec >= 1'000'000'000) {
@@ -469,17 +472,62 @@ void Writer::appendEdits(const QList<Edit> &edits)
         compact();
 }
 
-bool Writer::appendSave(const QByteArray &bytes)
+bool Writer::appendSave(const QByteArray &bytes, const QList<Edit> &undone)
 {
     if (m_fd < 0 && !m_pendingBegin)
         return true; // no draft: nothing to tell
+    // Saved with steps undone: the saved text is the journal's with those undone, and the journal
+    // goes back to its own text after the save, as the ranges that the undo changed.
+    QList<Edit> forward;
+    QList<Edit> backward;
+    if (!undone.isEmpty()) {
+        const std::optional<QString> text = journalText();
+        const std::optional<QList<Edit>> ranges = text ? changedRanges(*text, {}, undone) : std::nullopt;
+        // Not recorded then: a start finds the file neither the base nor a save, and brings the
+        // journal's text back whole over it, as one step that Ctrl+Z takes back.
+        if (!ranges)
+            return false;
+        forward = *ranges;
+        backward = reversedRanges(*text, forward);
+    }
+    for (const Edit &edit : std::as_const(forward))
+        m_unwritten += encodeEdit(edit);
+    m_unwrittenEdits += forward.size();
     m_unwritten += encodeSave({m_editCount + m_unwrittenEdits, bytes.size(), baseHash(bytes)});
+    for (const Edit &edit : std::as_const(backward))
+        m_unwritten += encodeEdit(edit);
+    m_unwrittenEdits += backward.size();
     if (!ensureDraft() || !writeRecords(m_unwritten))
         return false;
     m_editCount += m_unwrittenEdits;
     m_unwritten.clear();
     m_unwrittenEdits = 0;
     return true;
+}
+
+// The text that the journal holds with what is still to be written: its base copy (or the bytes
+// still to be copied) with every edit applied. Read again, as compaction does, rather than held.
+std::optional<QString> Writer::journalText()
+{
+    std::optional<QByteArray> baseBytes;
+    if (m_pendingBegin)
+        baseBytes = m_pendingBase;
+    else
+        baseBytes = m_basePath.isEmpty() ? QByteArray() : readFile(m_basePath);
+    if (!baseBytes)
+        return std::nullopt;
+    // A draft whose files are still to be made has no journal yet: its records all wait.
+    QByteArray records = m_fd >= 0 ? readAll(m_fd) : journalStart() + encodeHeader(Header{});
+    if (m_fd >= 0)
+        records.truncate(qsizetype(m_journalSize)); // the records written whole, as writeRecords() knows them
+    records += m_unwritten;
+    const Journal journal = parseJournal(records);
+    records = QByteArray();
+    if (!journal.header || journal.damaged)
+        return std::nullopt;
+    const QString base = textForBytes(*baseBytes);
+    baseBytes.reset();
+    return replay(base, journal.edits);
 }
 
 // The journal is rewritten as the header and the ranges that its edits changed (up to its last

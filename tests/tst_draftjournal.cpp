@@ -825,7 +825,8 @@ void tst_DraftJournal::keeperRecordsASave()
 }
 
 // The keeper's rules for a save: the draft goes only after a save that is on disk and holds its
-// latest text; otherwise it stays, and a start finds in it only what the file does not hold.
+// latest text (the newest of the history, which redo reaches); otherwise it stays, and a start
+// finds in it only what the file does not hold.
 void tst_DraftJournal::draftGoesOnlyWhenItsTextIsSafelySaved_data()
 {
     QTest::addColumn<QString>("road");
@@ -835,7 +836,8 @@ void tst_DraftJournal::draftGoesOnlyWhenItsTextIsSafelySaved_data()
     QTest::newRow("saved, not confirmed on disk") << "not-durable" << true << QString();
     QTest::newRow("typed while saving") << "typed" << true << "saved text, typed";
     QTest::newRow("not confirmed, then typed") << "not-durable-typed" << true << "saved text, typed";
-    QTest::newRow("undone, then saved") << "undone" << false << QString();
+    // The draft holds the text that redo reaches, which the file does not.
+    QTest::newRow("undone, then saved") << "undone" << true << "saved !text";
     QTest::newRow("saved under another name, not confirmed") << "other-name" << true << QString();
 }
 
@@ -879,7 +881,7 @@ void tst_DraftJournal::draftGoesOnlyWhenItsTextIsSafelySaved()
         QCOMPARE(recovery.outcome, Recovery::Outcome::Nothing);
     } else {
         QCOMPARE(recovery.outcome, Recovery::Outcome::OntoFile);
-        QCOMPARE(DraftJournal::replay(QStringLiteral("saved text"), recovery.edits).value(), comesBack);
+        QCOMPARE(DraftJournal::replay(DraftJournal::textForBytes(bytes), recovery.edits).value(), comesBack);
     }
 }
 

@@ -639,27 +639,58 @@ void tst_Drafts::noDraftWhenTextIsOnDisk()
 
 // The draft holds the newest text of the history: undoing back to the file, opening another file
 // or New leave it on disk, and the next start with the file brings it back; so does a start after
-// the brought-back text was undone again.
+// the brought-back text was undone again. A save while steps are undone keeps it too (the file
+// holds the undone text, the draft the newer one that redo reaches), even when the program is
+// killed right after the save.
 void tst_Drafts::draftOutlivesUndoOpenAndNew_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("undone back to the file") << "undo";
-    QTest::newRow("another file opened") << "open";
-    QTest::newRow("New") << "new";
-    QTest::newRow("New, then undone: one draft of the file") << "new-undo";
+    QTest::addColumn<QString>("newest");
+    QTest::addColumn<QString>("saved");
+    const QString typed = QStringLiteral("abon disk");
+    const QString file = QStringLiteral("on disk");
+    QTest::newRow("undone back to the file") << "undo" << typed << file;
+    QTest::newRow("another file opened") << "open" << typed << file;
+    QTest::newRow("New") << "new" << typed << file;
+    QTest::newRow("New, then undone: one draft of the file") << "new-undo" << typed << file;
+    QTest::newRow("undone back to the file, saved, killed") << "undo-save" << typed << file;
+    QTest::newRow("one of two steps undone, saved, killed") << "undo-one-save" << QStringLiteral("abon disk!") << typed;
+    QTest::newRow("saved, undone, saved again, killed") << "save-undo-save" << typed << file;
 }
 
 void tst_Drafts::draftOutlivesUndoOpenAndNew()
 {
     QFETCH(QString, how);
+    QFETCH(QString, newest);
+    QFETCH(QString, saved);
     const QString file = m_dir->filePath(QStringLiteral("kept.txt"));
     const QString other = m_dir->filePath(QStringLiteral("other.txt"));
     QVERIFY(writeBytes(file, "on disk"));
     QVERIFY(writeBytes(other, "other"));
     MainWindow *window = start({file});
     QTest::keyClicks(area(), QStringLiteral("ab"));
+    if (how == "undo-one-save") {
+        area()->moveCursor(QTextCursor::End); // typed elsewhere: a step of its own
+        QTest::keyClicks(area(), QStringLiteral("!"));
+    }
     window->document()->flushDraft();
-    if (how == "undo") {
+    // What a kill right after the save leaves in the drafts' folder.
+    QHash<QString, QByteArray> killedWith;
+    if (how.endsWith(QLatin1String("-save"))) {
+        if (how == "save-undo-save")
+            window->document()->save(); // the draft goes with it, and the undo makes one anew
+        if (how == "undo-one-save")
+            area()->undo();
+        while (how != "undo-one-save" && area()->document()->isUndoAvailable())
+            area()->undo();
+        QCOMPARE(area()->documentText(), saved);
+        window->document()->save();
+        QVERIFY(m_errors.isEmpty());
+        QCOMPARE(readBytes(file), saved.toLatin1());
+        for (const QString &name : draftFiles(folder()))
+            killedWith.insert(name, readBytes(folder() + QLatin1Char('/') + name));
+        QVERIFY(!killedWith.isEmpty());
+    } else if (how == "undo") {
         while (area()->document()->isUndoAvailable())
             area()->undo();
         QCOMPARE(area()->documentText(), QStringLiteral("on disk"));
@@ -678,16 +709,34 @@ void tst_Drafts::draftOutlivesUndoOpenAndNew()
     const QStringList journals = QDir(folder()).entryList({QStringLiteral("*.draft")}, QDir::Files);
     QCOMPARE(journals.size(), 1);
 
-    restart({file});
-    QCOMPARE(area()->documentText(), QStringLiteral("abon disk"));
-    QVERIFY2(message().contains(QLatin1String("brought back")), qPrintable(message()));
+    if (killedWith.isEmpty()) {
+        restart({file});
+    } else {
+        m_windows.reset();
+        for (const QString &name : draftFiles(folder()))
+            QVERIFY(QFile::remove(folder() + QLatin1Char('/') + name));
+        for (auto found = killedWith.cbegin(); found != killedWith.cend(); ++found) {
+            QFile left(folder() + QLatin1Char('/') + found.key());
+            QVERIFY(left.open(QIODevice::WriteOnly) && left.write(found.value()) == found.value().size());
+            QVERIFY(left.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        }
+        start({file});
+    }
+    QCOMPARE(area()->documentText(), newest);
+    QVERIFY2(message().contains(QLatin1String("brought back: Ctrl+Z shows the file as saved")), qPrintable(message()));
     // Ctrl+Z as the status bar invites, then closed: the text comes back once more.
     area()->undo();
-    QCOMPARE(area()->documentText(), QStringLiteral("on disk"));
+    QCOMPARE(area()->documentText(), saved);
     restart({file});
-    QCOMPARE(area()->documentText(), QStringLiteral("abon disk"));
+    QCOMPARE(area()->documentText(), newest);
     area()->undo();
-    QCOMPARE(area()->documentText(), QStringLiteral("on disk"));
+    QCOMPARE(area()->documentText(), saved);
+    // Saved as the newest text, the draft goes.
+    area()->redo();
+    m_windows->mainWindow()->document()->save();
+    m_windows->mainWindow()->document()->flushDraft();
+    QCOMPARE(readBytes(file), newest.toLatin1());
+    QVERIFY2(draftFiles(folder()).isEmpty(), qPrintable(draftFiles(folder()).join(u',')));
 }
 
 // One undo after a recovery and a word typed takes back the word alone.
