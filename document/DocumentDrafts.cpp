@@ -242,6 +242,10 @@ bool DocumentDrafts::openDraft(const DraftJournal::DraftInfo &info)
 {
     if (!m_keeper)
         return false;
+    if (!info.openable) {
+        emit message(QStringLiteral("That unsaved text cannot be opened: ") + info.damage + QLatin1Char('.'));
+        return false;
+    }
     std::optional<DraftJournal::TakenDraft> draft = DraftJournal::Folder(m_folder).take(sameDraft(info), 0);
     if (!draft) {
         emit message(QStringLiteral("That unsaved text could not be opened: it is gone, damaged, or open in another "
@@ -259,9 +263,10 @@ bool DocumentDrafts::discardDraft(const DraftJournal::DraftInfo &info)
 {
     if (!m_keeper)
         return false;
-    std::optional<DraftJournal::TakenDraft> draft = DraftJournal::Folder(m_folder).take(sameDraft(info), 0);
+    const DraftJournal::Folder folder(m_folder);
+    std::optional<DraftJournal::TakenDraft> draft = folder.take(sameDraft(info), 0);
     if (!draft)
-        return false;
+        return folder.discard(info); // one that cannot be taken, as it cannot be read, goes all the same
     draft->remove();
     DraftJournal::Disk().syncFolder(m_folder);
     return true;

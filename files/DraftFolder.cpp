@@ -260,14 +260,20 @@ QList<DraftInfo> Folder::list() const
         info.replaces = candidate.journal.replaces;
         info.held = candidate.locked;
         info.damaged = candidate.journal.damaged;
+        if (info.damaged)
+            info.damage = QStringLiteral("part of its record of edits is damaged");
         if (info.header.baseSize > 0) {
             struct stat base {
             };
-            info.damaged = info.damaged ||
-                           ::lstat(QFile::encodeName(basePathOf(m_path, candidate.name)).constData(), &base) != 0 ||
-                           base.st_size != info.header.baseSize;
+            const bool there = ::lstat(QFile::encodeName(basePathOf(m_path, candidate.name)).constData(), &base) == 0;
+            if (!there || base.st_size != info.header.baseSize) {
+                info.damaged = true;
+                info.openable = false;
+                info.damage = there ? QStringLiteral("its copy of the file as it was before the edits is damaged")
+                                    : QStringLiteral("its copy of the file as it was before the edits is missing");
+            }
         }
-        if (!info.damaged) {
+        if (info.openable) {
             QByteArray baseStart;
             if (info.header.baseSize > 0) {
                 QFile base(basePathOf(m_path, candidate.name));
@@ -403,6 +409,26 @@ std::optional<TakenDraft> Folder::take(const std::function<bool(const Header &)>
     if (removedAny)
         Disk().syncFolder(m_path);
     return taken;
+}
+
+bool Folder::discard(const DraftInfo &draft) const
+{
+    if (m_path.isEmpty() || checkFolder(m_path, false))
+        return false;
+    std::vector<Candidate> candidates = readJournals(m_path);
+    bool removed = false;
+    for (Candidate &candidate : candidates) {
+        // The very draft that was listed, locked here (no running copy holds it) and still there.
+        if (candidate.name != draft.name || candidate.locked || !candidate.journal.header ||
+            *candidate.journal.header != draft.header || !stillNamed(candidate))
+            continue;
+        removeCandidate(m_path, candidate);
+        removed = true;
+    }
+    closeAll(candidates);
+    if (removed)
+        Disk().syncFolder(m_path);
+    return removed;
 }
 
 std::optional<TakenDraft> takeDraft(const QString &folder, const std::function<bool(const Header &)> &wanted)

@@ -178,6 +178,10 @@ struct DraftInfo {
     bool held = false;
     // Its journal or base copy cannot be read whole.
     bool damaged = false;
+    // Whether there is a text to open: the base copy below the edits is there whole (a damaged
+    // journal still opens as what the records before the damage hold). Why not, for the author.
+    bool openable = true;
+    QString damage;
     // How its text begins (see openingText()).
     QString opening;
 };
@@ -205,6 +209,8 @@ public:
     // are named in `heldElsewhere`.
     std::optional<TakenDraft> take(const std::function<bool(const Header &)> &wanted, int patienceMs = 1500,
                                    QList<DraftInfo> *heldElsewhere = nullptr) const;
+    // Removes that draft, however damaged, unless another running copy holds it or it is gone.
+    bool discard(const DraftInfo &draft) const;
 
 private:
     const QString m_path;

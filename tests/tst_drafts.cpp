@@ -115,6 +115,8 @@ private slots:
     void largeFileDraftComesBackAfterItsLoad();
     void openingTheFileAgainBringsItsDraftBack();
     void unsavedDraftsOpensAndDiscards();
+    void damagedDraftIsToldAndDiscarded_data();
+    void damagedDraftIsToldAndDiscarded();
     void untitledDraftComesBackUntitled();
     void undoingNewNamesTheDraftAgain();
     void draftWaitsForItsOwnFile();
@@ -875,6 +877,99 @@ void tst_Drafts::unsavedDraftsOpensAndDiscards()
     QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("NoDrafts"))->isVisibleTo(&dialog));
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QVERIFY(!dialog.isVisible());
+}
+
+// A damaged draft is listed with what is wrong with it. One whose copy of its file is gone says
+// why it cannot be opened; one whose journal is damaged opens as what the records before the
+// damage hold; both can be discarded, after the same question.
+void tst_Drafts::damagedDraftIsToldAndDiscarded_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<QString>("listed");
+    const QString missing = QStringLiteral(" (cannot be opened: its copy of the file as it was before the edits is missing)");
+    const QString partly = QStringLiteral(" (partly damaged): first A text");
+    QTest::newRow("its copy of the file gone: told, then discarded") << "base" << "discard" << missing;
+    QTest::newRow("its copy of the file cut short: discarded") << "short-base" << "discard"
+        << QStringLiteral(" (cannot be opened: its copy of the file as it was before the edits is damaged)");
+    QTest::newRow("a record damaged: discarded") << "record" << "discard" << partly;
+    QTest::newRow("a record damaged: what it holds opens") << "record" << "open" << partly;
+}
+
+void tst_Drafts::damagedDraftIsToldAndDiscarded()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, road);
+    QFETCH(QString, listed);
+    const QString file = m_dir->filePath(QStringLiteral("a.txt"));
+    const QString other = m_dir->filePath(QStringLiteral("b.txt"));
+    QVERIFY(writeBytes(file, "A text"));
+    QVERIFY(writeBytes(other, "B text"));
+    {
+        DraftJournal::Writer writer(folder());
+        writer.begin(QFileInfo(file).canonicalFilePath(), QByteArray("A text"));
+        writer.append({{0, 0, QStringLiteral("first ")}});
+        writer.append({{6, 0, QStringLiteral("second ")}});
+        writer.append({{13, 0, QStringLiteral("third ")}});
+        writer.wait();
+    }
+    for (const QString &name : draftFiles(folder())) {
+        const QString path = folder() + QLatin1Char('/') + name;
+        if (name.endsWith(QLatin1String(".base")) && damage == "base")
+            QVERIFY(QFile::remove(path));
+        if (name.endsWith(QLatin1String(".base")) && damage == "short-base")
+            QVERIFY(QFile::resize(path, 3));
+        if (name.endsWith(QLatin1String(".draft")) && damage == "record") {
+            // A byte of the middle record, "second ", goes wrong: only "first " can be trusted.
+            QByteArray journal = readBytes(path);
+            const qsizetype at = journal.size() - DraftJournal::encodeEdit({13, 0, QStringLiteral("third ")}).size() - 3;
+            journal[at] = char(journal[at] ^ 0x40);
+            QFile damaged(path);
+            QVERIFY(damaged.open(QIODevice::WriteOnly) && damaged.write(journal) == journal.size());
+        }
+    }
+    MainWindow *window = start({other});
+    UnsavedDraftsDialog dialog(window->document(), window);
+    dialog.refresh();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *list = dialog.findChild<QListWidget *>(QStringLiteral("DraftList"));
+    QVERIFY(list);
+    QCOMPARE(list->count(), 1);
+    QVERIFY2(list->item(0)->text().startsWith(QLatin1String("a.txt, ")), qPrintable(list->item(0)->text()));
+    QVERIFY2(list->item(0)->text().endsWith(listed), qPrintable(list->item(0)->text()));
+    QStringList told;
+    dialog.tellCannotOpen = [&](const QString &text) { told.append(text); };
+    QStringList asked;
+    dialog.confirmDiscard = [&](const QString &description) {
+        asked.append(description);
+        return true;
+    };
+
+    if (road == "open") {
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(told.isEmpty());
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(window->document()->fileName(), QFileInfo(file).canonicalFilePath());
+        QCOMPARE(area()->documentText(), QStringLiteral("first A text"));
+        QVERIFY2(message().contains(QLatin1String("Part of it could not be read")), qPrintable(message()));
+        area()->undo();
+        QCOMPARE(area()->documentText(), QStringLiteral("A text"));
+        return;
+    }
+    if (damage != "record") {
+        // Enter says why, and the list stays for Discard; the text shown is left alone.
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith(QLatin1String("The unsaved text of a.txt cannot be opened: its copy of the file")),
+                 qPrintable(told.first()));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(area()->documentText(), QStringLiteral("B text"));
+    }
+    QTest::keyClick(list, Qt::Key_Delete);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(list->count(), 0);
+    QVERIFY2(draftFiles(folder()).isEmpty(), qPrintable(draftFiles(folder()).join(u',')));
 }
 
 void tst_Drafts::untitledDraftComesBackUntitled()
