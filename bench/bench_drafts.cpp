@@ -11,6 +11,10 @@
 //                                    300 ms for 3 s on a 10 MB article)
 //   bench_drafts memory on|off       resident memory while editing a 50 MB article, drafts on or
 //                                    off (one process each, so that neither run sees the other's)
+//   bench_drafts recovery            a start with a 50 MB article and a draft of 1,000 edits
+//                                    against one without a draft: the time to the shown window and
+//                                    to the whole text, and the peak resident memory (each start
+//                                    in a process of its own, made by this one)
 //
 // Without a display it runs on the offscreen platform; under X it shows real windows.
 #include "CodePage.h"
@@ -25,6 +29,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -261,6 +266,66 @@ int measureLag(const QString &folder)
     return 0;
 }
 
+// One start of the recovery figures, in a process of its own: "make" types the draft and ends;
+// "start" starts with the file (and the draft folder, when named) and prints its figures.
+int recoveryStep(const char *step, const QString &file, const QString &drafts)
+{
+    if (std::strcmp(step, "make") == 0) {
+        auto windows = startWith(file, drafts);
+        typeKeys(windows->mainWindow()->textArea, 1000, 400);
+        return 0;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    double shown = 0;
+    auto windows = startWith(file, drafts, &shown);
+    const double whole = milliseconds(timer);
+    const bool broughtBack =
+        windows->mainWindow()->statusBar()->currentMessage().contains(QLatin1String("brought back"));
+    std::printf("%.0f %.0f %lld %d\n", shown, whole, statusKilobytes("VmHWM:"), broughtBack ? 1 : 0);
+    return 0;
+}
+
+int measureRecovery(const QString &folder, const QString &program, int rounds)
+{
+    const QString file = folder + QStringLiteral("/article-50.txt");
+    {
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(generateArticle(qint64(50) << 20)) < 0)
+            return 1;
+    }
+    const auto run = [&program, &file](const char *step, const QString &drafts) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(program, {QStringLiteral("recovery-step"), QString::fromLatin1(step), file, drafts});
+        process.waitForFinished(-1);
+        return QString::fromLatin1(process.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
+    };
+    std::vector<double> shown[2], whole[2], peak[2];
+    for (int round = 0; round < rounds; ++round) {
+        QTemporaryDir state;
+        const QString drafts = state.filePath(QStringLiteral("vellora-dtp"));
+        run("make", drafts);
+        for (int withDraft = 0; withDraft < 2; ++withDraft) {
+            const QStringList figures = run("start", withDraft ? drafts : QString());
+            if (figures.size() < 4)
+                return 1;
+            if (withDraft && figures[3] != QLatin1String("1"))
+                std::fprintf(stderr, "the draft was not brought back\n");
+            shown[withDraft].push_back(figures[0].toDouble());
+            whole[withDraft].push_back(figures[1].toDouble());
+            peak[withDraft].push_back(figures[2].toDouble());
+        }
+    }
+    std::printf("start-up with the 50 MB article (medians of %d): without a draft / with a draft of 1,000 edits\n"
+                "  window shown:   %8.0f ms %8.0f ms\n"
+                "  whole text in:  %8.0f ms %8.0f ms\n"
+                "  peak resident:  %8.0f kB %8.0f kB (%.2fx)\n",
+                rounds, median(shown[0]), median(shown[1]), median(whole[0]), median(whole[1]), median(peak[0]),
+                median(peak[1]), median(peak[1]) / median(peak[0]));
+    return 0;
+}
+
 int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -271,6 +336,10 @@ int main(int argc, char *argv[])
     QTemporaryDir folder;
     if (!folder.isValid())
         return 1;
+    if (argc > 4 && std::strcmp(argv[1], "recovery-step") == 0)
+        return recoveryStep(argv[2], QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+    if (argc > 1 && std::strcmp(argv[1], "recovery") == 0)
+        return measureRecovery(folder.path(), QCoreApplication::applicationFilePath(), argc > 2 ? std::max(1, atoi(argv[2])) : 3);
     if (argc > 1 && std::strcmp(argv[1], "lag") == 0)
         return measureLag(folder.path());
     if (argc > 2 && std::strcmp(argv[1], "memory") == 0)
