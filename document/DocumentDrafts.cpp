@@ -20,9 +20,6 @@
 #include <QTextDocument>
 
 namespace {
-// Up to this many edits of a draft are put back one by one, each a short step of the text area.
-constexpr qsizetype MostEditsReplayed = 20000;
-
 QString notKeptMessage(const QString &reason)
 {
     return QStringLiteral("Unsaved text is not being kept: ") + reason + QLatin1Char('.');
@@ -124,8 +121,11 @@ void DocumentDrafts::restoreInBackground(const QByteArray &fileBytes)
         drafts.removeLeftovers();
         prepared->draft = drafts.take(
             [&wanted](const DraftJournal::Header &header) { return header.fileName == wanted; }, 1500, &prepared->held);
-        if (prepared->draft)
+        if (prepared->draft) {
             prepared->recovery = planRecovery(*prepared->draft, fileBytes);
+            // What comes back is worked out: the draft's copy of the file is not held meanwhile.
+            prepared->draft->baseBytes = QByteArray();
+        }
         QMetaObject::invokeMethod(this, &DocumentDrafts::restorePrepared, Qt::QueuedConnection);
     });
 }
@@ -133,12 +133,17 @@ void DocumentDrafts::restoreInBackground(const QByteArray &fileBytes)
 bool DocumentDrafts::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::ShortcutOverride:
     case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::InputMethod:
+        // Typed while the draft is worked out: held, and put in after it, in order, so that the
+        // key does not wait for the draft nor the draft get lost under the key.
+        m_heldInput.push_back({QPointer<QObject>(watched), std::unique_ptr<QEvent>(event->clone())});
+        return true;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-    case QEvent::InputMethod:
     case QEvent::Drop:
+        // A click places the caret in the text, which must be the draft's first.
         restorePrepared();
         break;
     default:
@@ -153,6 +158,16 @@ void DocumentDrafts::restorePrepared()
         return;
     m_restoring.join();
     QCoreApplication::instance()->removeEventFilter(this);
+    bringBackPrepared();
+    // What was typed meanwhile goes in now, over the draft's text, as it was typed.
+    for (HeldInput &held : std::exchange(m_heldInput, {})) {
+        if (held.target)
+            QCoreApplication::sendEvent(held.target, held.event.get());
+    }
+}
+
+void DocumentDrafts::bringBackPrepared()
+{
     const std::shared_ptr<Prepared> prepared = std::exchange(m_prepared, {});
     const QString startUpFile = m_document.m_startUpArgument;
     if (!prepared->draft) {
@@ -328,13 +343,9 @@ QString DocumentDrafts::bringBack(DraftJournal::TakenDraft taken, const QString 
         draft->remove();
         return QString();
     case DraftJournal::Recovery::Outcome::OntoFile:
-        if (recovery.edits.size() <= MostEditsReplayed) {
-            broughtBack = m_keeper->replaceRanges(recovery.edits);
-        } else {
-            const std::optional<QString> text = DraftJournal::replay(m_textArea->rawText(), recovery.edits);
-            broughtBack = m_keeper->replaceRanges(
-                {DraftJournal::differenceEdit(m_textArea->rawText(), text.value_or(QString()))});
-        }
+        // As the ranges worked out with the plan, which for a large file was off this thread.
+        broughtBack = recovery.ranges.isEmpty() ? m_keeper->replaceRanges(recovery.edits)
+                                                : m_keeper->applyRanges(recovery.ranges);
         break;
     case DraftJournal::Recovery::Outcome::Whole:
         broughtBack = m_keeper->replaceRanges({DraftJournal::differenceEdit(m_textArea->rawText(), recovery.text)});

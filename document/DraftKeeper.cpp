@@ -341,12 +341,17 @@ bool DraftKeeper::replaceRanges(const QList<DraftJournal::Edit> &edits)
     // As the ranges that the edits change, in order: the text area tells them, and their undo is
     // known (see remember()).
     const std::optional<QList<DraftJournal::Edit>> ranges =
-        DraftJournal::changedRanges(m_textArea->rawText(), {}, edits);
-    if (!ranges || ranges->isEmpty())
+        DraftJournal::changedRanges(m_textArea->document()->characterCount() - 1, {}, edits);
+    return ranges && applyRanges(*ranges);
+}
+
+bool DraftKeeper::applyRanges(const QList<DraftJournal::Edit> &ranges)
+{
+    if (ranges.isEmpty() || !DraftJournal::editsFit(m_textArea->document()->characterCount() - 1, ranges))
         return false;
     QList<EditBuffer::Replacement> replacements;
-    replacements.reserve(ranges->size());
-    for (const DraftJournal::Edit &edit : *ranges)
+    replacements.reserve(ranges.size());
+    for (const DraftJournal::Edit &edit : ranges)
         replacements.append({edit.position, edit.removed, edit.inserted});
     m_textArea->replaceRanges(replacements);
     // The text area merges a key typed next with the step's last insertion, and one undo would

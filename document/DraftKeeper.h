@@ -52,6 +52,8 @@ public:
     // ranges that they change, so that the step and its undo cost what changed, not the article.
     // False when they change nothing.
     bool replaceRanges(const QList<DraftJournal::Edit> &edits);
+    // The same for edits that are such ranges already (see DraftJournal::changedRanges()).
+    bool applyRanges(const QList<DraftJournal::Edit> &ranges);
 
     // Before a save replaces the file with these bytes (the text area's text as it is now): the
     // journal records which of its edits the saved text holds and the bytes' checksum, flushed.

@@ -89,6 +89,8 @@ Edit differenceEdit(QStringView from, QStringView to);
 // `edits` and then `more` applied, each covering only characters that the edits changed: what a
 // compacted journal holds. Nothing when an edit does not fit.
 std::optional<QList<Edit>> changedRanges(const QString &text, const QList<Edit> &edits, const QList<Edit> &more);
+// The same for a text of that length, whose characters these ranges never need.
+std::optional<QList<Edit>> changedRanges(qsizetype length, const QList<Edit> &edits, const QList<Edit> &more);
 // The ranges, in order, that take back the ranges `forward` (as changedRanges() gives them) made
 // on `text`: each puts back the characters of `text` that its range replaced.
 QList<Edit> reversedRanges(QStringView text, const QList<Edit> &forward);
@@ -124,6 +126,9 @@ struct Recovery {
     };
     Outcome outcome = Outcome::Damaged;
     QList<Edit> edits;
+    // For OntoFile: the same as the ranges that they change, in order (see changedRanges()), found
+    // without the text, so that a large article's are worked out without a copy of it.
+    QList<Edit> ranges;
     QString text;
     // Some records could not be read: what comes back is what the records before them hold.
     bool damaged = false;

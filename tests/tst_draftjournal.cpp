@@ -329,6 +329,11 @@ void tst_DraftJournal::changedRanges()
     for (const Edit &edit : *changed)
         written += edit.inserted.size();
     QVERIFY2(written <= 10, qPrintable(QString::number(written)));
+    // Found from the text's length alone, as a start does for a large article, they are the same.
+    QCOMPARE(DraftJournal::changedRanges(text.size(), edits, more), changed);
+    // Taken back by the ranges that put back what they replaced (a save while steps are undone).
+    const QString to = DraftJournal::replay(from, *changed).value();
+    QCOMPARE(DraftJournal::replay(to, DraftJournal::reversedRanges(from, *changed)).value(), from);
 }
 
 // Writer ------------------------------------------------------------------------------------------

@@ -113,6 +113,7 @@ private slots:
     void draftOutlivesUndoOpenAndNew();
     void typingAfterRecoveryIsAStepOfItsOwn();
     void largeFileDraftComesBackAfterItsLoad();
+    void keysTypedWhileALargeDraftComesBackFollowIt();
     void openingTheFileAgainBringsItsDraftBack();
     void unsavedDraftsOpensAndDiscards();
     void damagedDraftIsToldAndDiscarded_data();
@@ -792,6 +793,38 @@ void tst_Drafts::largeFileDraftComesBackAfterItsLoad()
     QCOMPARE(readBytes(file), "typed " + bytes);
     window()->document()->flushDraft();
     QVERIFY(draftFiles(folder()).isEmpty());
+}
+
+// Keys typed while a large file's draft is worked out off the main thread neither wait for it nor
+// go under it: they go in after the draft's text, in the order typed, and into the draft.
+void tst_Drafts::keysTypedWhileALargeDraftComesBackFollowIt()
+{
+    const QString file = m_dir->filePath(QStringLiteral("large.txt"));
+    QByteArray bytes;
+    for (int line = 0; bytes.size() < 3 * 1024 * 1024; ++line)
+        bytes += "line " + QByteArray::number(line) + " of a large article\r\n";
+    QVERIFY(writeBytes(file, bytes));
+    start({file});
+    window()->document()->finishLoading();
+    QTRY_VERIFY(!window()->document()->isBringingBackDraft());
+    QTest::keyClicks(area(), QStringLiteral("typed "));
+    restart({file});
+    Document *const document = window()->document();
+    QTest::keyClicks(area(), QStringLiteral("thex"));
+    QTest::keyClick(area(), Qt::Key_Backspace);
+    QTest::keyClicks(area(), QStringLiteral("se "));
+    QVERIFY(document->isBringingBackDraft()); // the keys did not wait for it
+    QTRY_VERIFY(!document->isBringingBackDraft());
+    QVERIFY2(message().contains(QLatin1String("brought back")), qPrintable(message()));
+    const QString expected = QStringLiteral("typed these line 0 of");
+    QVERIFY2(area()->documentText().startsWith(expected), qPrintable(area()->documentText().left(40)));
+    QCOMPARE(area()->documentText().size(), bytes.size() + 12);
+    restart({file});
+    QTRY_VERIFY(!window()->document()->isBringingBackDraft());
+    QVERIFY2(area()->documentText().startsWith(expected), qPrintable(area()->documentText().left(40)));
+    // One step with the draft now: Ctrl+Z shows the file.
+    area()->undo();
+    QCOMPARE(area()->documentText().toLatin1(), bytes);
 }
 
 void tst_Drafts::openingTheFileAgainBringsItsDraftBack()
