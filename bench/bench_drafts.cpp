@@ -293,18 +293,22 @@ std::pair<double, double> firstKey(const QString &file, const QString &draftFold
     while (window->document()->isLoading())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QTest::qWait(1000);
-    const auto processorMs = [] {
+    const auto processorMs = [](clockid_t clock) {
         struct timespec now {
         };
-        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        ::clock_gettime(clock, &now);
         return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
     };
     area->moveCursor(QTextCursor::Start);
-    const double before = processorMs();
+    const double before = processorMs(CLOCK_PROCESS_CPUTIME_ID);
+    const double beforeHere = processorMs(CLOCK_THREAD_CPUTIME_ID);
     Bench::PaintWatcher watcher(area->viewport());
     QTest::keyClick(area, Qt::Key_A);
     const double painted = watcher.waitForPaint();
-    const double processor = processorMs() - before;
+    const double processor = processorMs(CLOCK_PROCESS_CPUTIME_ID) - before;
+    if (qEnvironmentVariableIsSet("BENCH_DRAFTS_THREADS"))
+        std::fprintf(stderr, "main thread %.2f ms of %.2f ms\n", processorMs(CLOCK_THREAD_CPUTIME_ID) - beforeHere,
+                     processor);
     window->document()->flushDraft();
     return {painted, processor};
 }

@@ -67,7 +67,8 @@ public:
     // and a start after a crash brings back only what the file does not hold.
     void saved(const QString &fileName, const QByteArray &savedBytes, bool durable);
 
-    // Null once the draft has begun: the writer has them then, and lets go of them once on disk.
+    // Null once the draft's copy of them is asked of the writer (see begin()), which lets go of
+    // them once on disk.
     const QByteArray &baseBytes() const { return m_baseBytes; }
     const QString &fileName() const { return m_fileName; }
     // Whether the text area holds the base's text (cheap when the lengths differ; otherwise it
@@ -87,12 +88,15 @@ public:
 
     // How long after the first change not yet on disk the changes are written.
     static constexpr int WriteDelayMs = 1000;
+    // How long after the first change the copy of the file is begun: the key's paint comes first.
+    static constexpr int BeginDelayMs = 100;
 
 private:
     void attach();
     void detach();
     void recordChange(int position, int removed, int added);
     void begin();
+    void sendBegin();
     void keep(const QList<DraftJournal::Edit> &edits);
     void leave();
     void discardDraft();
@@ -107,6 +111,9 @@ private:
     EditBuffer *const m_textArea;
     DraftJournal::Writer m_writer;
     QTimer m_timer;
+    // The draft is begun, and its copy of the file not asked of the writer yet (see begin()).
+    QTimer m_beginTimer;
+    bool m_beginDue = false;
     QList<DraftJournal::Edit> m_pending;
     QString m_fileName;
     QByteArray m_baseBytes;

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -348,34 +349,56 @@ void Writer::closeDraft(bool remove)
     m_name.clear();
 }
 
+namespace {
+// Runs the work on a thread of its own below the normal priority, and waits for it. The copy of a
+// large file and its checksum take some hundred milliseconds of processor time, which the first
+// key after a load would otherwise share on a busy machine or a single processor: the main thread
+// now goes first. (A thread's own priority, once lowered, cannot be raised again without
+// privileges, hence the thread of its own.) Not the lowest priority, so that a loaded machine
+// still gives the copy its turn soon and the records that wait for it follow.
+template <typename Work>
+void atLowerPriority(Work work)
+{
+    std::thread helper([&work] {
+        ::setpriority(PRIO_PROCESS, id_t(::gettid()), 10);
+        work();
+    });
+    helper.join();
+}
+} // namespace
+
 bool Writer::beginDraft()
 {
     if (const std::optional<QString> refused = checkFolder(m_folder, true)) {
         fail(*refused);
         return false;
     }
-    m_header = Header{m_pendingFileName, QDateTime::currentMSecsSinceEpoch(), m_pendingBase.size(),
-                      baseHash(m_pendingBase)};
     const QString name = randomName();
     const QString base = pathIn(m_folder, name + QStringLiteral(".base"));
     int baseFd = -1;
-    if (!m_pendingBase.isEmpty()) {
-        // Locked until its journal is there, so that a start meanwhile does not take it for the
-        // leftover of a killed write.
-        const QString temporary = pathIn(m_folder, QStringLiteral(".") + name + QStringLiteral(".base"));
-        baseFd = createLocked(temporary);
-        const bool written = baseFd >= 0 && writeAll(*m_disk, baseFd, m_pendingBase) &&
-                             m_disk->fdatasync(baseFd) == 0 &&
-                             m_disk->rename(QFile::encodeName(temporary).constData(),
-                                            QFile::encodeName(base).constData()) == 0;
-        if (!written) {
-            const int error = errno;
-            if (baseFd >= 0)
-                ::close(baseFd);
-            removeFile(temporary);
-            fail(systemReason(error));
-            return false;
-        }
+    QByteArray hash;
+    bool baseWritten = true;
+    int baseError = 0;
+    // Locked until its journal is there, so that a start meanwhile does not take it for the
+    // leftover of a killed write.
+    const QString baseTemporary = pathIn(m_folder, QStringLiteral(".") + name + QStringLiteral(".base"));
+    atLowerPriority([&] {
+        hash = baseHash(m_pendingBase);
+        if (m_pendingBase.isEmpty())
+            return;
+        baseFd = createLocked(baseTemporary);
+        baseWritten = baseFd >= 0 && writeAll(*m_disk, baseFd, m_pendingBase) && m_disk->fdatasync(baseFd) == 0 &&
+                      m_disk->rename(QFile::encodeName(baseTemporary).constData(),
+                                     QFile::encodeName(base).constData()) == 0;
+        baseError = errno;
+    });
+    m_header = Header{m_pendingFileName, QDateTime::currentMSecsSinceEpoch(), m_pendingBase.size(), hash};
+    if (!baseWritten) {
+        if (baseFd >= 0)
+            ::close(baseFd);
+        removeFile(baseTemporary);
+        fail(systemReason(baseError));
+        return false;
     }
     const QString temporary = pathIn(m_folder, QStringLiteral(".") + name + QStringLiteral(".draft"));
     const QString journal = pathIn(m_folder, name + QStringLiteral(".draft"));
