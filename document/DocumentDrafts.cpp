@@ -296,8 +296,13 @@ DraftJournal::Recovery DocumentDrafts::planRecovery(const DraftJournal::TakenDra
     journal.edits = draft.edits;
     journal.saves = draft.saves;
     journal.damaged = draft.damaged;
+    // A file that is still the draft's copy byte for byte has the checksum that the copy was
+    // checked against when taken: a comparison instead of another pass of hashing.
     return DraftJournal::planRecovery(journal, draft.baseBytes, fileBytes.isNull() ? -1 : fileBytes.size(),
-                                      [&fileBytes] { return DraftJournal::baseHash(fileBytes); });
+                                      [&fileBytes, &draft] {
+                                          return fileBytes == draft.baseBytes ? draft.header.baseHash
+                                                                              : DraftJournal::baseHash(fileBytes);
+                                      });
 }
 
 QString DocumentDrafts::bringBack(DraftJournal::TakenDraft taken, const QString &named, bool fileShown,
