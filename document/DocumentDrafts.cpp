@@ -143,7 +143,9 @@ bool DocumentDrafts::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::Drop:
-        // A click places the caret in the text, which must be the draft's first.
+    case QEvent::Close:
+        // A click places the caret in the text, which must be the draft's first; a window
+        // closed meanwhile keeps the draft's text and the keys held, in the draft that follows.
         restorePrepared();
         break;
     default:

@@ -113,6 +113,7 @@ private slots:
     void draftOutlivesUndoOpenAndNew();
     void typingAfterRecoveryIsAStepOfItsOwn();
     void largeFileDraftComesBackAfterItsLoad();
+    void keysTypedWhileALargeDraftComesBackFollowIt_data();
     void keysTypedWhileALargeDraftComesBackFollowIt();
     void openingTheFileAgainBringsItsDraftBack();
     void unsavedDraftsOpensAndDiscards();
@@ -797,8 +798,16 @@ void tst_Drafts::largeFileDraftComesBackAfterItsLoad()
 
 // Keys typed while a large file's draft is worked out off the main thread neither wait for it nor
 // go under it: they go in after the draft's text, in the order typed, and into the draft.
+void tst_Drafts::keysTypedWhileALargeDraftComesBackFollowIt_data()
+{
+    QTest::addColumn<bool>("closedMeanwhile");
+    QTest::newRow("typed on") << false;
+    QTest::newRow("the window closed meanwhile") << true;
+}
+
 void tst_Drafts::keysTypedWhileALargeDraftComesBackFollowIt()
 {
+    QFETCH(bool, closedMeanwhile);
     const QString file = m_dir->filePath(QStringLiteral("large.txt"));
     QByteArray bytes;
     for (int line = 0; bytes.size() < 3 * 1024 * 1024; ++line)
@@ -814,7 +823,11 @@ void tst_Drafts::keysTypedWhileALargeDraftComesBackFollowIt()
     QTest::keyClick(area(), Qt::Key_Backspace);
     QTest::keyClicks(area(), QStringLiteral("se "));
     QVERIFY(document->isBringingBackDraft()); // the keys did not wait for it
-    QTRY_VERIFY(!document->isBringingBackDraft());
+    if (closedMeanwhile) {
+        window()->close(); // as the desktop closes it: the keys are kept all the same
+        restart({file});
+    }
+    QTRY_VERIFY(!window()->document()->isBringingBackDraft());
     QVERIFY2(message().contains(QLatin1String("brought back")), qPrintable(message()));
     const QString expected = QStringLiteral("typed these line 0 of");
     QVERIFY2(area()->documentText().startsWith(expected), qPrintable(area()->documentText().left(40)));
