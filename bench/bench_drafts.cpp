@@ -168,6 +168,17 @@ void farApartSteps(const QString &folder)
         });
         step("its undo", [&] { area.undo(); });
         step("its redo", [&] { area.redo(); });
+        step("its undo, then a key", [&] {
+            area.undo();
+            QTest::keyClick(&area, Qt::Key_Y);
+        });
+        // Saved with such a step undone: the journal records the undo, the save and the redo.
+        const int length = area.document()->characterCount() - 1;
+        area.replaceRanges({{0, 0, QStringLiteral("<i>")}, {length + 3, 0, QStringLiteral("</i>")}});
+        keeper.flush();
+        area.undo();
+        const QByteArray saved = ArticleFile::encodeArticleText(area.rawText()).bytes;
+        step("a save with that step undone", [&] { keeper.recordSave(saved).get(); });
     }
     {
         // A draft of 1,000 edits at random places on the 50 MB article, brought back at start-up.
