@@ -371,6 +371,8 @@ int recoveryStep(const char *step, const QString &file, const QString &drafts)
     const bool broughtBack =
         windows->mainWindow()->statusBar()->currentMessage().contains(QLatin1String("brought back"));
     std::printf("%.0f %.0f %lld %d\n", shown, whole, statusKilobytes("VmHWM:"), broughtBack ? 1 : 0);
+    if (!broughtBack && !drafts.isEmpty())
+        std::fprintf(stderr, "status: %s\n", qPrintable(windows->mainWindow()->statusBar()->currentMessage()));
     return 0;
 }
 

@@ -119,8 +119,10 @@ void DocumentDrafts::restoreInBackground(const QByteArray &fileBytes)
     m_restoring = std::thread([this, prepared, folder, wanted, fileBytes] {
         const DraftJournal::Folder drafts(folder);
         drafts.removeLeftovers();
+        // The draft's copy of the file is checked, not held: the file as loaded is held already.
         prepared->draft = drafts.take(
-            [&wanted](const DraftJournal::Header &header) { return header.fileName == wanted; }, 1500, &prepared->held);
+            [&wanted](const DraftJournal::Header &header) { return header.fileName == wanted; }, 1500, &prepared->held,
+            false);
         if (prepared->draft) {
             prepared->recovery = planRecovery(*prepared->draft, fileBytes);
             // What comes back is worked out: the draft's copy of the file is not held meanwhile.
@@ -300,11 +302,20 @@ DraftJournal::Recovery DocumentDrafts::planRecovery(const DraftJournal::TakenDra
     journal.damaged = draft.damaged;
     // A file that is still the draft's copy byte for byte has the checksum that the copy was
     // checked against when taken: a comparison instead of another pass of hashing.
-    return DraftJournal::planRecovery(journal, draft.baseBytes, fileBytes.isNull() ? -1 : fileBytes.size(),
-                                      [&fileBytes, &draft] {
-                                          return fileBytes == draft.baseBytes ? draft.header.baseHash
-                                                                              : DraftJournal::baseHash(fileBytes);
-                                      });
+    const auto fileHash = [&fileBytes, &draft] {
+        return draft.baseIs(fileBytes) ? draft.header.baseHash : DraftJournal::baseHash(fileBytes);
+    };
+    const qint64 fileSize = fileBytes.isNull() ? -1 : fileBytes.size();
+    if (!draft.baseBytes.isNull() || draft.header.baseSize == 0)
+        return DraftJournal::planRecovery(journal, draft.baseBytes, fileSize, fileHash);
+    // Taken without its copy of the file, which is read again only if its text comes back whole.
+    return DraftJournal::planRecovery(
+        journal, draft.baseLength,
+        [&draft]() -> std::optional<QString> {
+            const std::optional<QByteArray> base = draft.readBase();
+            return base ? std::optional<QString>(DraftJournal::textForBytes(*base)) : std::nullopt;
+        },
+        fileSize, fileHash);
 }
 
 QString DocumentDrafts::bringBack(DraftJournal::TakenDraft taken, const QString &named, bool fileShown,
@@ -346,7 +357,13 @@ QString DocumentDrafts::bringBack(DraftJournal::TakenDraft taken, const QString 
         return QStringLiteral("Unsaved text kept on ") + when + QStringLiteral(" for ") + draftName +
                QStringLiteral(" could not be read and was not brought back.");
     case DraftJournal::Recovery::Outcome::Nothing:
-            // The file holds the draft's latest text already.
+        // What could be read of a damaged draft is in the file already, but not what could not:
+        // it stays, for the author to look at or discard.
+        if (recovery.damaged)
+            return QStringLiteral("Unsaved text kept on ") + when + QStringLiteral(" for ") + draftName +
+                   QStringLiteral(" could not be read whole, and what could be read is in the file already: "
+                                  "File > Unsaved Drafts... lists it.");
+        // The file holds the draft's latest text already.
         draft->remove();
         return QString();
     case DraftJournal::Recovery::Outcome::OntoFile:

@@ -569,14 +569,26 @@ int Disk::syncFolder(const QString &folder)
 Recovery planRecovery(const Journal &journal, const QByteArray &baseBytes, qint64 fileSize,
                       const std::function<QByteArray()> &fileHash)
 {
+    if (!journal.header || journal.header->baseSize != baseBytes.size()) {
+        Recovery recovery;
+        recovery.damaged = journal.damaged;
+        return recovery;
+    }
+    // The base's text is needed only when it comes back whole: its length is known from its
+    // bytes, each CR LF one character.
+    return planRecovery(journal, baseBytes.size() - baseBytes.count("\r\n"),
+                        [&baseBytes] { return std::optional<QString>(textForBytes(baseBytes)); }, fileSize, fileHash);
+}
+
+Recovery planRecovery(const Journal &journal, qsizetype baseLength,
+                      const std::function<std::optional<QString>()> &baseText, qint64 fileSize,
+                      const std::function<QByteArray()> &fileHash)
+{
     Recovery recovery;
     recovery.damaged = journal.damaged;
-    if (!journal.header || journal.header->baseSize != baseBytes.size())
+    if (!journal.header)
         return recovery;
-    // Only edits that fit the text before them are the draft's; the rest cannot be trusted. The
-    // base's text is needed only when it comes back whole: its length is known from its bytes,
-    // each CR LF one character.
-    const qsizetype baseLength = baseBytes.size() - baseBytes.count("\r\n");
+    // Only edits that fit the text before them are the draft's; the rest cannot be trusted.
     QList<Edit> edits;
     for (qsizetype length = baseLength; edits.size() < journal.edits.size();) {
         const Edit &edit = journal.edits[edits.size()];
@@ -611,7 +623,11 @@ Recovery planRecovery(const Journal &journal, const QByteArray &baseBytes, qint6
             recovery.ranges = changedRanges(baseLength, edits.first(from), recovery.edits).value_or(QList<Edit>());
         return recovery;
     }
-    recovery.text = replay(textForBytes(baseBytes), edits).value_or(QString());
+    const std::optional<QString> base = baseText();
+    const std::optional<QString> text = base ? replay(*base, edits) : std::nullopt;
+    if (!text)
+        return recovery; // damaged: nothing that can be trusted comes back
+    recovery.text = *text;
     recovery.outcome = Recovery::Outcome::Whole;
     return recovery;
 }

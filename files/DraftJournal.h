@@ -137,6 +137,11 @@ struct Recovery {
 // matches the base or a recorded save, since hashing a large file takes a while.
 Recovery planRecovery(const Journal &journal, const QByteArray &baseBytes, qint64 fileSize,
                       const std::function<QByteArray()> &fileHash);
+// The same for a base known by the length of its text; `baseText` is asked for only when the text
+// comes back whole (nothing: the base cannot be read, and nothing comes back).
+Recovery planRecovery(const Journal &journal, qsizetype baseLength,
+                      const std::function<std::optional<QString>()> &baseText, qint64 fileSize,
+                      const std::function<QByteArray()> &fileHash);
 
 // A draft that this program holds: its journal stays locked until it is released or removed.
 class TakenDraft
@@ -151,10 +156,18 @@ public:
     QList<Edit> edits;
     QList<SavePoint> saves;
     QStringList replaces;
+    // Null when taken without them (see Folder::take()): `baseLength` is then the length of their
+    // text, and readBase() reads them when they are needed.
     QByteArray baseBytes;
+    qsizetype baseLength = 0;
     bool damaged = false;
     // When the journal was last written, in milliseconds since the epoch.
     qint64 modifiedMs = 0;
+
+    // The base copy's bytes, read again; nothing when they cannot be read as they were checked.
+    std::optional<QByteArray> readBase() const;
+    // Whether the base copy holds exactly these bytes, compared a part at a time.
+    bool baseIs(QByteArrayView bytes) const;
 
     // The draft's text: its base with its edits applied.
     std::optional<QString> text() const;
@@ -212,8 +225,10 @@ public:
     // same file that the one taken replaces or that hold nothing beyond it are removed; others
     // stay, for the author to find. Drafts that `wanted` accepts but another running copy holds
     // are named in `heldElsewhere`.
+    // With `keepBase` false, the base copy is checked a part at a time and not held (a large
+    // article's copy is read again only when needed).
     std::optional<TakenDraft> take(const std::function<bool(const Header &)> &wanted, int patienceMs = 1500,
-                                   QList<DraftInfo> *heldElsewhere = nullptr) const;
+                                   QList<DraftInfo> *heldElsewhere = nullptr, bool keepBase = true) const;
     // Removes that draft, however damaged, unless another running copy holds it or it is gone.
     bool discard(const DraftInfo &draft) const;
 

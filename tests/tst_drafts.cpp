@@ -95,6 +95,8 @@ private slots:
     void textForBytesIsWhatTheTextAreaHolds_data();
     void textForBytesIsWhatTheTextAreaHolds();
     void writerKeepsDraftThatCanBeTaken();
+    void draftTakenWithoutItsCopy_data();
+    void draftTakenWithoutItsCopy();
     void compactionKeepsTheText();
     void beginReplacesTheFormerDraft();
     void lockedDraftIsNotTaken();
@@ -115,10 +117,12 @@ private slots:
     void largeFileDraftComesBackAfterItsLoad();
     void keysTypedWhileALargeDraftComesBackFollowIt_data();
     void keysTypedWhileALargeDraftComesBackFollowIt();
+    void largeFileChangedMeanwhileComesBackWhole();
     void openingTheFileAgainBringsItsDraftBack();
     void unsavedDraftsOpensAndDiscards();
     void damagedDraftIsToldAndDiscarded_data();
     void damagedDraftIsToldAndDiscarded();
+    void damagedDraftOverItsFileStays();
     void untitledDraftComesBackUntitled();
     void undoingNewNamesTheDraftAgain();
     void draftWaitsForItsOwnFile();
@@ -321,6 +325,51 @@ void tst_Drafts::writerKeepsDraftThatCanBeTaken()
     QCOMPARE(draft->text().value(), QStringLiteral("LineX one\u2029line two"));
     draft->remove();
     QVERIFY(draftFiles(folder()).isEmpty());
+}
+
+// A draft taken without its copy of the file (a large article's, at start) is checked all the
+// same, a part at a time: its text's length counts each CR LF once, also where the parts split it.
+void tst_Drafts::draftTakenWithoutItsCopy_data()
+{
+    QTest::addColumn<QByteArray>("base");
+    QTest::addColumn<bool>("damaged");
+    constexpr qsizetype Part = 1 << 20; // as the folder reads it
+    QByteArray split(Part - 1, 'a');
+    split += "\r\nb\r";
+    split += QByteArray(Part, 'c') + "\r\n";
+    QTest::newRow("small") << QByteArray("one\r\ntwo\rthree\n") << false;
+    QTest::newRow("a CR LF split by the parts") << split << false;
+    QTest::newRow("its copy damaged") << split << true;
+}
+
+void tst_Drafts::draftTakenWithoutItsCopy()
+{
+    QFETCH(QByteArray, base);
+    QFETCH(bool, damaged);
+    {
+        DraftJournal::Writer writer(folder());
+        writer.begin(QStringLiteral("/a/b.txt"), base);
+        writer.append({{0, 0, QStringLiteral("X")}});
+        writer.wait();
+    }
+    if (damaged) {
+        for (const QString &name : draftFiles(folder())) {
+            if (!name.endsWith(QLatin1String(".base")))
+                continue;
+            QFile copy(folder() + QLatin1Char('/') + name);
+            QVERIFY(copy.open(QIODevice::ReadWrite) && copy.seek(base.size() - 3) && copy.write("x") == 1);
+        }
+    }
+    const auto any = [](const DraftJournal::Header &) { return true; };
+    std::optional<DraftJournal::TakenDraft> draft = DraftJournal::Folder(folder()).take(any, 0, nullptr, false);
+    QCOMPARE(bool(draft), !damaged);
+    if (!draft)
+        return;
+    QVERIFY(draft->baseBytes.isNull());
+    QCOMPARE(draft->baseLength, DraftJournal::textForBytes(base).size());
+    QCOMPARE(draft->readBase().value(), base);
+    QVERIFY(draft->baseIs(base));
+    QVERIFY(!draft->baseIs(base.first(base.size() - 1) + "z"));
 }
 
 void tst_Drafts::compactionKeepsTheText()
@@ -816,6 +865,10 @@ void tst_Drafts::keysTypedWhileALargeDraftComesBackFollowIt()
     start({file});
     window()->document()->finishLoading();
     QTRY_VERIFY(!window()->document()->isBringingBackDraft());
+    // Far from the start too, where only the length of the file's text lets an edit fit.
+    area()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(area(), QStringLiteral("!"));
+    area()->moveCursor(QTextCursor::Start);
     QTest::keyClicks(area(), QStringLiteral("typed "));
     restart({file});
     Document *const document = window()->document();
@@ -829,15 +882,43 @@ void tst_Drafts::keysTypedWhileALargeDraftComesBackFollowIt()
     }
     QTRY_VERIFY(!window()->document()->isBringingBackDraft());
     QVERIFY2(message().contains(QLatin1String("brought back")), qPrintable(message()));
-    const QString expected = QStringLiteral("typed these line 0 of");
-    QVERIFY2(area()->documentText().startsWith(expected), qPrintable(area()->documentText().left(40)));
-    QCOMPARE(area()->documentText().size(), bytes.size() + 12);
+    // At the caret that the draft's step leaves, after its last change.
+    const QString start = QStringLiteral("typed line 0 of");
+    const QString end = QStringLiteral("!these ");
+    QVERIFY2(area()->documentText().startsWith(start), qPrintable(area()->documentText().left(40)));
+    QVERIFY2(area()->documentText().endsWith(end), qPrintable(area()->documentText().right(40)));
+    QCOMPARE(area()->documentText().size(), bytes.size() + 13);
     restart({file});
     QTRY_VERIFY(!window()->document()->isBringingBackDraft());
-    QVERIFY2(area()->documentText().startsWith(expected), qPrintable(area()->documentText().left(40)));
+    QVERIFY2(area()->documentText().startsWith(start), qPrintable(area()->documentText().left(40)));
+    QVERIFY2(area()->documentText().endsWith(end), qPrintable(area()->documentText().right(40)));
     // One step with the draft now: Ctrl+Z shows the file.
     area()->undo();
     QCOMPARE(area()->documentText().toLatin1(), bytes);
+}
+
+// A large start-up file that another program changed after the draft was made: the draft's text
+// comes back whole, from its copy of the file read again, and Ctrl+Z shows the file as it is now.
+void tst_Drafts::largeFileChangedMeanwhileComesBackWhole()
+{
+    const QString file = m_dir->filePath(QStringLiteral("large.txt"));
+    QByteArray bytes;
+    for (int line = 0; bytes.size() < 3 * 1024 * 1024; ++line)
+        bytes += "line " + QByteArray::number(line) + " of a large article\r\n";
+    QVERIFY(writeBytes(file, bytes));
+    start({file});
+    window()->document()->finishLoading();
+    QTRY_VERIFY(!window()->document()->isBringingBackDraft());
+    QTest::keyClicks(area(), QStringLiteral("typed "));
+    m_windows.reset();
+    QVERIFY(writeBytes(file, "another program's " + bytes));
+    start({file});
+    QTRY_VERIFY(!window()->document()->isBringingBackDraft());
+    QVERIFY2(message().contains(QLatin1String("the file changed on disk meanwhile")), qPrintable(message()));
+    QCOMPARE(area()->documentText().size(), bytes.size() + 6);
+    QVERIFY(area()->documentText().startsWith(QLatin1String("typed line 0 of")));
+    area()->undo();
+    QCOMPARE(area()->documentText().toLatin1(), "another program's " + bytes);
 }
 
 void tst_Drafts::openingTheFileAgainBringsItsDraftBack()
@@ -1016,6 +1097,37 @@ void tst_Drafts::damagedDraftIsToldAndDiscarded()
     QCOMPARE(asked.size(), 1);
     QCOMPARE(list->count(), 0);
     QVERIFY2(draftFiles(folder()).isEmpty(), qPrintable(draftFiles(folder()).join(u',')));
+}
+
+// A draft whose records are damaged from the first edit on holds nothing that can be read beyond
+// the file; what it held besides is not known, so a start leaves it for the author and says so.
+void tst_Drafts::damagedDraftOverItsFileStays()
+{
+    const QString file = m_dir->filePath(QStringLiteral("a.txt"));
+    QVERIFY(writeBytes(file, "A text"));
+    {
+        DraftJournal::Writer writer(folder());
+        writer.begin(QFileInfo(file).canonicalFilePath(), QByteArray("A text"));
+        writer.append({{6, 0, QStringLiteral(" first")}});
+        writer.append({{12, 0, QStringLiteral(" second")}});
+        writer.wait();
+    }
+    const QStringList before = draftFiles(folder());
+    for (const QString &name : before) {
+        if (!name.endsWith(QLatin1String(".draft")))
+            continue;
+        const QString path = folder() + QLatin1Char('/') + name;
+        QByteArray journal = readBytes(path);
+        const qsizetype at = journal.size() - DraftJournal::encodeEdit({12, 0, QStringLiteral(" second")}).size() - 3;
+        journal[at] = char(journal[at] ^ 0x40);
+        QFile damaged(path);
+        QVERIFY(damaged.open(QIODevice::WriteOnly) && damaged.write(journal) == journal.size());
+    }
+    start({file});
+    QCOMPARE(area()->documentText(), QStringLiteral("A text"));
+    QVERIFY2(message().contains(QLatin1String("could not be read whole")), qPrintable(message()));
+    m_windows.reset();
+    QCOMPARE(draftFiles(folder()), before);
 }
 
 void tst_Drafts::untitledDraftComesBackUntitled()
