@@ -301,6 +301,7 @@ private:
     std::optional<QString> journalText();
     void compact();
     void closeDraft(bool remove);
+    void stamp();
     void fail(const QString &reason);
     void succeeded();
     void replaceReleased(const QString &fileName);
@@ -327,6 +328,7 @@ private:
     Header m_header;
     qint64 m_journalSize = 0;
     qint64 m_compactedSize = 0;
+    qint64 m_lastStampMs = 0;
     qsizetype m_editCount = 0;
     // A draft asked for whose files are not on disk yet (its start failed): its base is kept
     // until it is.

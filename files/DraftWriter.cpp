@@ -307,6 +307,26 @@ bool Writer::resumeReleased(const QString &fileName)
     return true;
 }
 
+// Drafts are told apart by when they were last written, to the millisecond, and the file system
+// may keep a coarser time (a few milliseconds): each write of this writer is stamped later than
+// the one before it, so that the draft last written in this run (of whichever document) is the
+// latest. Never earlier than the time the system gave it, which is coarser than this clock.
+void Writer::stamp()
+{
+    struct timespec now {
+    };
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    qint64 ms = qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+    struct stat status {
+    };
+    if (::fstat(m_fd, &status) == 0)
+        ms = std::max(ms, qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1'000'000);
+    ms = std::max(ms, m_lastStampMs + 1);
+    m_lastStampMs = ms;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(ms / 1000), long(ms % 1000) * 1'000'000}};
+    ::futimens(m_fd, times);
+}
+
 void Writer::fail(const QString &reason)
 {
     if (std::exchange(m_failing, true))
@@ -424,6 +444,7 @@ bool Writer::beginDraft()
     if (baseFd >= 0)
         ::close(baseFd);
     m_fd = fd;
+    stamp();
     m_journalPath = journal;
     m_basePath = m_pendingBase.isEmpty() ? QString() : base;
     m_journalSize = start.size();
@@ -473,6 +494,7 @@ bool Writer::writeRecords(const QByteArray &records)
     };
     if (::fstat(m_fd, &status) == 0 && status.st_size > m_journalSize)
         truncateTo(m_fd, m_journalSize); // what a failed write left beyond the records
+    stamp();
     {
         std::lock_guard lock(m_mutex);
         m_written += records.size();
@@ -596,6 +618,7 @@ void Writer::compact()
     m_disk->syncFolder(m_folder);
     ::close(m_fd);
     m_fd = fd;
+    stamp();
     m_journalSize = compacted.size();
     m_compactedSize = compacted.size();
     m_editCount = before->size() + after->size();

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTextCursor>
 
 #include <atomic>
@@ -147,6 +148,7 @@ private slots:
     void olderDraftsOfTheSameFile();
     void leftoversOfAKilledWriteAreRemoved();
     void everyDraftIsListed();
+    void draftsWrittenInQuickSuccessionAreListedInOrder();
     void lockOfAnEndingCopyIsWaitedFor_data();
     void lockOfAnEndingCopyIsWaitedFor();
     void foldersArePrivateWhateverTheUmask_data();
@@ -658,6 +660,35 @@ void tst_DraftJournal::everyDraftIsListed()
     QVERIFY(!drafts[1].held);
     QCOMPARE(drafts[2].header.fileName, QStringLiteral("/older.txt"));
     QVERIFY(drafts[2].damaged);
+}
+
+// Drafts written within the file system's clock tick of each other (New, Open, typing on) are
+// still listed the latest first, as a start without a file takes the latest.
+void tst_DraftJournal::draftsWrittenInQuickSuccessionAreListedInOrder()
+{
+    // The first flush is slow, as on a loaded machine: the writes asked meanwhile then follow one
+    // another at once, within the clock's tick.
+    struct SlowFirstFlush : DraftJournal::Disk {
+        bool slept = false;
+        int fdatasync(int fd) override
+        {
+            if (!std::exchange(slept, true))
+                QThread::msleep(100);
+            return Disk::fdatasync(fd);
+        }
+    };
+    DraftJournal::Writer writer(folder(), std::make_shared<SlowFirstFlush>());
+    constexpr int Drafts = 12;
+    for (int draft = 0; draft < Drafts; ++draft) {
+        writer.begin(QStringLiteral("/d%1.txt").arg(draft), QByteArray("base"));
+        writer.append({{0, 0, "x"}});
+        writer.release();
+    }
+    writer.wait();
+    const QList<DraftJournal::DraftInfo> drafts = DraftJournal::Folder(folder()).list();
+    QCOMPARE(drafts.size(), Drafts);
+    for (int at = 0; at < Drafts; ++at)
+        QCOMPARE(drafts[at].header.fileName, QStringLiteral("/d%1.txt").arg(Drafts - 1 - at));
 }
 
 void tst_DraftJournal::lockOfAnEndingCopyIsWaitedFor_data()
