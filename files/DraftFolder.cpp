@@ -416,8 +416,11 @@ std::optional<TakenDraft> Folder::take(const std::function<bool(const Header &)>
                 older.damaged = candidate.journal.damaged;
                 if (older.header.baseSize > 0)
                     older.baseBytes = readFile(basePathOf(m_path, candidate.name)).value_or(QByteArray());
-                if (older.baseBytes.size() == older.header.baseSize &&
-                    older.recovery(older.header.fileName).outcome == Recovery::Outcome::Nothing) {
+                // A damaged one may hold more than could be read: it stays.
+                const Recovery recovery = older.baseBytes.size() == older.header.baseSize
+                                              ? older.recovery(older.header.fileName)
+                                              : Recovery{};
+                if (recovery.outcome == Recovery::Outcome::Nothing && !recovery.damaged) {
                     removeCandidate(m_path, candidate);
                     removedAny = true;
                 }

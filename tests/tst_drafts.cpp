@@ -1128,6 +1128,13 @@ void tst_Drafts::damagedDraftOverItsFileStays()
     QVERIFY2(message().contains(QLatin1String("could not be read whole")), qPrintable(message()));
     m_windows.reset();
     QCOMPARE(draftFiles(folder()), before);
+    // A newer draft of the file comes back over it, and it still stays beside it.
+    start({file});
+    QTest::keyClicks(area(), QStringLiteral("new "));
+    restart({file});
+    QCOMPARE(area()->documentText(), QStringLiteral("new A text"));
+    for (const QString &name : before)
+        QVERIFY2(draftFiles(folder()).contains(name), qPrintable(name));
 }
 
 void tst_Drafts::untitledDraftComesBackUntitled()
