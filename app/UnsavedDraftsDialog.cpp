@@ -15,6 +15,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+QString draftName(const DraftJournal::DraftInfo &draft)
+{
+    return draft.header.fileName.isEmpty() ? QStringLiteral("Untitled") : ArticleFile::bareFileName(draft.header.fileName);
+}
+} // namespace
+
 UnsavedDraftsDialog::UnsavedDraftsDialog(Document *document, QWidget *parent) : QDialog(parent), m_document(document)
 {
     setObjectName(QStringLiteral("UnsavedDraftsDialog"));
@@ -58,6 +65,9 @@ UnsavedDraftsDialog::UnsavedDraftsDialog(Document *document, QWidget *parent) : 
         box.setDefaultButton(QMessageBox::No);
         return box.exec() == QMessageBox::Yes;
     };
+    tellCannotOpen = [this](const QString &text) {
+        QMessageBox::warning(this, QStringLiteral("Unsaved Drafts"), text);
+    };
 }
 
 QString UnsavedDraftsDialog::firstWords(const QString &text, int length)
@@ -74,12 +84,13 @@ QString UnsavedDraftsDialog::firstWords(const QString &text, int length)
 
 QString UnsavedDraftsDialog::describe(const DraftJournal::DraftInfo &draft)
 {
-    const QString name =
-        draft.header.fileName.isEmpty() ? QStringLiteral("Untitled") : ArticleFile::bareFileName(draft.header.fileName);
+    const QString name = draftName(draft);
     const QString when = QLocale().toString(QDateTime::fromMSecsSinceEpoch(draft.modifiedMs), QLocale::ShortFormat);
     QString text = name + QStringLiteral(", ") + when;
+    if (!draft.openable)
+        return text + QStringLiteral(" (cannot be opened: ") + draft.damage + QLatin1Char(')');
     if (draft.damaged)
-        return text + QStringLiteral(" (cannot be read)");
+        text += QStringLiteral(" (partly damaged)");
     const QString words = firstWords(draft.opening);
     return words.isEmpty() ? text : text + QStringLiteral(": ") + words;
 }
@@ -115,6 +126,11 @@ void UnsavedDraftsDialog::openChosen()
     if (row < 0)
         return;
     const DraftJournal::DraftInfo draft = m_drafts[row];
+    if (!draft.openable) {
+        tellCannotOpen(QStringLiteral("The unsaved text of %1 cannot be opened: %2. Discard... removes it.")
+                           .arg(draftName(draft), draft.damage));
+        return;
+    }
     m_drafts.clear(); // once only
     accept();
     m_document->openDraft(draft);

@@ -36,6 +36,8 @@ public:
 
     // Asks before a draft is discarded; true to go on. Tests answer it themselves.
     std::function<bool(const QString &description)> confirmDiscard;
+    // Tells why the chosen draft cannot be opened (the list stays, for Discard). Tests hear it.
+    std::function<void(const QString &text)> tellCannotOpen;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -11,8 +11,16 @@
 //                                    300 ms for 3 s on a 10 MB article)
 //   bench_drafts memory on|off       resident memory while editing a 50 MB article, drafts on or
 //                                    off (one process each, so that neither run sees the other's)
+//   bench_drafts firstkey [ROUNDS]   the first key after File > Open of a 50 MB article until it is
+//                                    painted, drafts on against a state folder that cannot be used,
+//                                    in turns (5 rounds by default)
+//   bench_drafts recovery            a start with a 50 MB article and a draft of 1,000 edits
+//                                    against one without a draft: the time to the shown window and
+//                                    to the whole text, and the peak resident memory (each start
+//                                    in a process of its own, made by this one)
 //
 // Without a display it runs on the offscreen platform; under X it shows real windows.
+#include "BenchSupport.h"
 #include "CodePage.h"
 #include "Document.h"
 #include "DraftJournal.h"
@@ -25,6 +33,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -36,6 +45,8 @@
 #include <cstring>
 #include <functional>
 #include <vector>
+
+#include <time.h>
 
 namespace {
 
@@ -157,6 +168,17 @@ void farApartSteps(const QString &folder)
         });
         step("its undo", [&] { area.undo(); });
         step("its redo", [&] { area.redo(); });
+        step("its undo, then a key", [&] {
+            area.undo();
+            QTest::keyClick(&area, Qt::Key_Y);
+        });
+        // Saved with such a step undone: the journal records the undo, the save and the redo.
+        const int length = area.document()->characterCount() - 1;
+        area.replaceRanges({{0, 0, QStringLiteral("<i>")}, {length + 3, 0, QStringLiteral("</i>")}});
+        keeper.flush();
+        area.undo();
+        const QByteArray saved = ArticleFile::encodeArticleText(area.rawText()).bytes;
+        step("a save with that step undone", [&] { keeper.recordSave(saved).get(); });
     }
     {
         // A draft of 1,000 edits at random places on the 50 MB article, brought back at start-up.
@@ -261,6 +283,139 @@ int measureLag(const QString &folder)
     return 0;
 }
 
+// File > Open of the article in a shown window, the load waited for and a second let pass, then
+// one key at the start of the article: the time until it is painted, and the processor time of
+// the whole program (all its threads) meanwhile.
+std::pair<double, double> firstKey(const QString &file, const QString &draftFolder)
+{
+    ProgramWindows windows{QStringList{QStringLiteral("vellora-dtp")}};
+    MainWindow *const window = windows.mainWindow();
+    EditBuffer *const area = window->textArea;
+    window->document()->keepDrafts(draftFolder);
+    auto dialogs = std::make_unique<Bench::ScriptedOpen>(window);
+    dialogs->next = file;
+    window->document()->setFileDialogs(std::move(dialogs));
+    {
+        Bench::PaintWatcher watcher(area->viewport());
+        windows.showMain();
+        watcher.waitForPaint();
+    }
+    window->document()->open();
+    while (window->document()->isLoading())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QTest::qWait(1000);
+    const auto processorMs = [](clockid_t clock) {
+        struct timespec now {
+        };
+        ::clock_gettime(clock, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    };
+    area->moveCursor(QTextCursor::Start);
+    const double before = processorMs(CLOCK_PROCESS_CPUTIME_ID);
+    const double beforeHere = processorMs(CLOCK_THREAD_CPUTIME_ID);
+    Bench::PaintWatcher watcher(area->viewport());
+    QTest::keyClick(area, Qt::Key_A);
+    const double painted = watcher.waitForPaint();
+    const double processor = processorMs(CLOCK_PROCESS_CPUTIME_ID) - before;
+    if (qEnvironmentVariableIsSet("BENCH_DRAFTS_THREADS"))
+        std::fprintf(stderr, "main thread %.2f ms of %.2f ms\n", processorMs(CLOCK_THREAD_CPUTIME_ID) - beforeHere,
+                     processor);
+    window->document()->flushDraft();
+    return {painted, processor};
+}
+
+int measureFirstKey(const QString &folder, int rounds)
+{
+    const QString file = folder + QStringLiteral("/article-50.txt");
+    {
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(generateArticle(qint64(50) << 20)) < 0)
+            return 1;
+        QFile blocker(folder + QStringLiteral("/state-file"));
+        if (!blocker.open(QIODevice::WriteOnly) || blocker.write("x") != 1)
+            return 1;
+    }
+    std::vector<double> painted[2], processor[2];
+    for (int round = 0; round < rounds; ++round) {
+        // Which goes first alternates, so that neither always meets a warm or a cold cache.
+        for (int turn = 0; turn < 2; ++turn) {
+            const int drafts = (round + turn) % 2;
+            QTemporaryDir state;
+            const auto [ms, cpu] = firstKey(file, drafts ? state.filePath(QStringLiteral("vellora-dtp"))
+                                                         : folder + QStringLiteral("/state-file/vellora-dtp"));
+            painted[drafts].push_back(ms);
+            processor[drafts].push_back(cpu);
+        }
+    }
+    std::printf("the first key after File > Open of a 50 MB article (medians of %d):\n"
+                "  drafts on:                   painted in %7.2f ms, processor meanwhile %7.2f ms\n"
+                "  state folder cannot be used: painted in %7.2f ms, processor meanwhile %7.2f ms\n",
+                rounds, median(painted[1]), median(processor[1]), median(painted[0]), median(processor[0]));
+    return 0;
+}
+
+// One start of the recovery figures, in a process of its own: "make" types the draft and ends;
+// "start" starts with the file (and the draft folder, when named) and prints its figures.
+int recoveryStep(const char *step, const QString &file, const QString &drafts)
+{
+    if (std::strcmp(step, "make") == 0) {
+        auto windows = startWith(file, drafts);
+        typeKeys(windows->mainWindow()->textArea, 1000, 400);
+        return 0;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    double shown = 0;
+    auto windows = startWith(file, drafts, &shown);
+    const double whole = milliseconds(timer);
+    const bool broughtBack =
+        windows->mainWindow()->statusBar()->currentMessage().contains(QLatin1String("brought back"));
+    std::printf("%.0f %.0f %lld %d\n", shown, whole, statusKilobytes("VmHWM:"), broughtBack ? 1 : 0);
+    if (!broughtBack && !drafts.isEmpty())
+        std::fprintf(stderr, "status: %s\n", qPrintable(windows->mainWindow()->statusBar()->currentMessage()));
+    return 0;
+}
+
+int measureRecovery(const QString &folder, const QString &program, int rounds)
+{
+    const QString file = folder + QStringLiteral("/article-50.txt");
+    {
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(generateArticle(qint64(50) << 20)) < 0)
+            return 1;
+    }
+    const auto run = [&program, &file](const char *step, const QString &drafts) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(program, {QStringLiteral("recovery-step"), QString::fromLatin1(step), file, drafts});
+        process.waitForFinished(-1);
+        return QString::fromLatin1(process.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
+    };
+    std::vector<double> shown[2], whole[2], peak[2];
+    for (int round = 0; round < rounds; ++round) {
+        QTemporaryDir state;
+        const QString drafts = state.filePath(QStringLiteral("vellora-dtp"));
+        run("make", drafts);
+        for (int withDraft = 0; withDraft < 2; ++withDraft) {
+            const QStringList figures = run("start", withDraft ? drafts : QString());
+            if (figures.size() < 4)
+                return 1;
+            if (withDraft && figures[3] != QLatin1String("1"))
+                std::fprintf(stderr, "the draft was not brought back\n");
+            shown[withDraft].push_back(figures[0].toDouble());
+            whole[withDraft].push_back(figures[1].toDouble());
+            peak[withDraft].push_back(figures[2].toDouble());
+        }
+    }
+    std::printf("start-up with the 50 MB article (medians of %d): without a draft / with a draft of 1,000 edits\n"
+                "  window shown:   %8.0f ms %8.0f ms\n"
+                "  whole text in:  %8.0f ms %8.0f ms\n"
+                "  peak resident:  %8.0f kB %8.0f kB (%.2fx)\n",
+                rounds, median(shown[0]), median(shown[1]), median(whole[0]), median(whole[1]), median(peak[0]),
+                median(peak[1]), median(peak[1]) / median(peak[0]));
+    return 0;
+}
+
 int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -271,6 +426,12 @@ int main(int argc, char *argv[])
     QTemporaryDir folder;
     if (!folder.isValid())
         return 1;
+    if (argc > 4 && std::strcmp(argv[1], "recovery-step") == 0)
+        return recoveryStep(argv[2], QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+    if (argc > 1 && std::strcmp(argv[1], "recovery") == 0)
+        return measureRecovery(folder.path(), QCoreApplication::applicationFilePath(), argc > 2 ? std::max(1, atoi(argv[2])) : 3);
+    if (argc > 1 && std::strcmp(argv[1], "firstkey") == 0)
+        return measureFirstKey(folder.path(), argc > 2 ? std::max(1, atoi(argv[2])) : 5);
     if (argc > 1 && std::strcmp(argv[1], "lag") == 0)
         return measureLag(folder.path());
     if (argc > 2 && std::strcmp(argv[1], "memory") == 0)

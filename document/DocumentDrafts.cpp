@@ -20,9 +20,6 @@
 #include <QTextDocument>
 
 namespace {
-// Up to this many edits of a draft are put back one by one, each a short step of the text area.
-constexpr qsizetype MostEditsReplayed = 20000;
-
 QString notKeptMessage(const QString &reason)
 {
     return QStringLiteral("Unsaved text is not being kept: ") + reason + QLatin1Char('.');
@@ -122,10 +119,15 @@ void DocumentDrafts::restoreInBackground(const QByteArray &fileBytes)
     m_restoring = std::thread([this, prepared, folder, wanted, fileBytes] {
         const DraftJournal::Folder drafts(folder);
         drafts.removeLeftovers();
+        // The draft's copy of the file is checked, not held: the file as loaded is held already.
         prepared->draft = drafts.take(
-            [&wanted](const DraftJournal::Header &header) { return header.fileName == wanted; }, 1500, &prepared->held);
-        if (prepared->draft)
+            [&wanted](const DraftJournal::Header &header) { return header.fileName == wanted; }, 1500, &prepared->held,
+            false);
+        if (prepared->draft) {
             prepared->recovery = planRecovery(*prepared->draft, fileBytes);
+            // What comes back is worked out: the draft's copy of the file is not held meanwhile.
+            prepared->draft->baseBytes = QByteArray();
+        }
         QMetaObject::invokeMethod(this, &DocumentDrafts::restorePrepared, Qt::QueuedConnection);
     });
 }
@@ -133,12 +135,19 @@ void DocumentDrafts::restoreInBackground(const QByteArray &fileBytes)
 bool DocumentDrafts::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::ShortcutOverride:
     case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::InputMethod:
+        // Typed while the draft is worked out: held, and put in after it, in order, so that the
+        // key does not wait for the draft nor the draft get lost under the key.
+        m_heldInput.push_back({QPointer<QObject>(watched), std::unique_ptr<QEvent>(event->clone())});
+        return true;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-    case QEvent::InputMethod:
     case QEvent::Drop:
+    case QEvent::Close:
+        // A click places the caret in the text, which must be the draft's first; a window
+        // closed meanwhile keeps the draft's text and the keys held, in the draft that follows.
         restorePrepared();
         break;
     default:
@@ -153,6 +162,16 @@ void DocumentDrafts::restorePrepared()
         return;
     m_restoring.join();
     QCoreApplication::instance()->removeEventFilter(this);
+    bringBackPrepared();
+    // What was typed meanwhile goes in now, over the draft's text, as it was typed.
+    for (HeldInput &held : std::exchange(m_heldInput, {})) {
+        if (held.target)
+            QCoreApplication::sendEvent(held.target, held.event.get());
+    }
+}
+
+void DocumentDrafts::bringBackPrepared()
+{
     const std::shared_ptr<Prepared> prepared = std::exchange(m_prepared, {});
     const QString startUpFile = m_document.m_startUpArgument;
     if (!prepared->draft) {
@@ -242,6 +261,10 @@ bool DocumentDrafts::openDraft(const DraftJournal::DraftInfo &info)
 {
     if (!m_keeper)
         return false;
+    if (!info.openable) {
+        emit message(QStringLiteral("That unsaved text cannot be opened: ") + info.damage + QLatin1Char('.'));
+        return false;
+    }
     std::optional<DraftJournal::TakenDraft> draft = DraftJournal::Folder(m_folder).take(sameDraft(info), 0);
     if (!draft) {
         emit message(QStringLiteral("That unsaved text could not be opened: it is gone, damaged, or open in another "
@@ -259,9 +282,10 @@ bool DocumentDrafts::discardDraft(const DraftJournal::DraftInfo &info)
 {
     if (!m_keeper)
         return false;
-    std::optional<DraftJournal::TakenDraft> draft = DraftJournal::Folder(m_folder).take(sameDraft(info), 0);
+    const DraftJournal::Folder folder(m_folder);
+    std::optional<DraftJournal::TakenDraft> draft = folder.take(sameDraft(info), 0);
     if (!draft)
-        return false;
+        return folder.discard(info); // one that cannot be taken, as it cannot be read, goes all the same
     draft->remove();
     DraftJournal::Disk().syncFolder(m_folder);
     return true;
@@ -276,8 +300,22 @@ DraftJournal::Recovery DocumentDrafts::planRecovery(const DraftJournal::TakenDra
     journal.edits = draft.edits;
     journal.saves = draft.saves;
     journal.damaged = draft.damaged;
-    return DraftJournal::planRecovery(journal, draft.baseBytes, fileBytes.isNull() ? -1 : fileBytes.size(),
-                                      [&fileBytes] { return DraftJournal::baseHash(fileBytes); });
+    // A file that is still the draft's copy byte for byte has the checksum that the copy was
+    // checked against when taken: a comparison instead of another pass of hashing.
+    const auto fileHash = [&fileBytes, &draft] {
+        return draft.baseIs(fileBytes) ? draft.header.baseHash : DraftJournal::baseHash(fileBytes);
+    };
+    const qint64 fileSize = fileBytes.isNull() ? -1 : fileBytes.size();
+    if (!draft.baseBytes.isNull() || draft.header.baseSize == 0)
+        return DraftJournal::planRecovery(journal, draft.baseBytes, fileSize, fileHash);
+    // Taken without its copy of the file, which is read again only if its text comes back whole.
+    return DraftJournal::planRecovery(
+        journal, draft.baseLength,
+        [&draft]() -> std::optional<QString> {
+            const std::optional<QByteArray> base = draft.readBase();
+            return base ? std::optional<QString>(DraftJournal::textForBytes(*base)) : std::nullopt;
+        },
+        fileSize, fileHash);
 }
 
 QString DocumentDrafts::bringBack(DraftJournal::TakenDraft taken, const QString &named, bool fileShown,
@@ -319,17 +357,19 @@ QString DocumentDrafts::bringBack(DraftJournal::TakenDraft taken, const QString 
         return QStringLiteral("Unsaved text kept on ") + when + QStringLiteral(" for ") + draftName +
                QStringLiteral(" could not be read and was not brought back.");
     case DraftJournal::Recovery::Outcome::Nothing:
-            // The file holds the draft's latest text already.
+        // What could be read of a damaged draft is in the file already, but not what could not:
+        // it stays, for the author to look at or discard.
+        if (recovery.damaged)
+            return QStringLiteral("Unsaved text kept on ") + when + QStringLiteral(" for ") + draftName +
+                   QStringLiteral(" could not be read whole, and what could be read is in the file already: "
+                                  "File > Unsaved Drafts... lists it.");
+        // The file holds the draft's latest text already.
         draft->remove();
         return QString();
     case DraftJournal::Recovery::Outcome::OntoFile:
-        if (recovery.edits.size() <= MostEditsReplayed) {
-            broughtBack = m_keeper->replaceRanges(recovery.edits);
-        } else {
-            const std::optional<QString> text = DraftJournal::replay(m_textArea->rawText(), recovery.edits);
-            broughtBack = m_keeper->replaceRanges(
-                {DraftJournal::differenceEdit(m_textArea->rawText(), text.value_or(QString()))});
-        }
+        // As the ranges worked out with the plan, which for a large file was off this thread.
+        broughtBack = recovery.ranges.isEmpty() ? m_keeper->replaceRanges(recovery.edits)
+                                                : m_keeper->applyRanges(recovery.ranges);
         break;
     case DraftJournal::Recovery::Outcome::Whole:
         broughtBack = m_keeper->replaceRanges({DraftJournal::differenceEdit(m_textArea->rawText(), recovery.text)});

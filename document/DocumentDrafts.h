@@ -9,12 +9,15 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QEvent>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 class Document;
 class DraftKeeper;
@@ -69,6 +72,7 @@ private:
     };
     void restoreInBackground(const QByteArray &fileBytes);
     void restorePrepared();
+    void bringBackPrepared();
     static DraftJournal::Recovery planRecovery(const DraftJournal::TakenDraft &draft, const QByteArray &fileBytes);
     QString bringBack(DraftJournal::TakenDraft taken, const QString &named, bool fileShown,
                       const std::optional<DraftJournal::Recovery> &planned = std::nullopt);
@@ -92,4 +96,10 @@ private:
     bool m_restoreAfterLoad = false;
     std::thread m_restoring;
     std::shared_ptr<Prepared> m_prepared;
+    // Keys typed while the start-up file's draft is worked out, for the objects they went to.
+    struct HeldInput {
+        QPointer<QObject> target;
+        std::unique_ptr<QEvent> event;
+    };
+    std::vector<HeldInput> m_heldInput;
 };

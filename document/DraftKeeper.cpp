@@ -27,6 +27,9 @@ DraftKeeper::DraftKeeper(EditBuffer *textArea, const QString &folder, QObject *p
     m_timer.setSingleShot(true);
     m_timer.setInterval(WriteDelayMs);
     connect(&m_timer, &QTimer::timeout, this, &DraftKeeper::writePending);
+    m_beginTimer.setSingleShot(true);
+    m_beginTimer.setInterval(BeginDelayMs);
+    connect(&m_beginTimer, &QTimer::timeout, this, &DraftKeeper::sendBegin);
     // The writer reports from its own thread; the message is shown from the main thread.
     m_writer.setFailureHandler([this](const QString &reason) {
         QMetaObject::invokeMethod(
@@ -175,8 +178,10 @@ void DraftKeeper::discardDraft()
     m_timer.stop();
     m_pending.clear();
     m_heldBack.clear();
-    if (m_begun)
+    // A draft whose copy was not begun yet has nothing on disk to remove.
+    if (m_begun && !std::exchange(m_beginDue, false))
         m_writer.discard();
+    m_beginTimer.stop();
     m_begun = false;
 }
 
@@ -314,15 +319,31 @@ std::optional<QList<DraftJournal::Edit>> DraftKeeper::rememberedUndoOrRedo(int u
     return std::nullopt;
 }
 
+void DraftKeeper::begin()
+{
+    if (m_begun)
+        return;
+    m_baseLength = -1;
+    m_begun = true;
+    // The copy of the file is begun once the key that made the first change is painted (or as
+    // soon as anything else goes to the writer): it costs a large file's bytes in processor time.
+    m_beginDue = true;
+    m_beginTimer.start();
+}
+
+void DraftKeeper::sendBegin()
+{
+    if (!std::exchange(m_beginDue, false))
+        return;
+    m_beginTimer.stop();
+    // The writer keeps the bytes until their copy is on disk, and then lets go of them: the
+    // article is not held twice while it is edited.
+    m_writer.begin(m_fileName, std::exchange(m_baseBytes, {}), std::exchange(m_baseText, {}));
+}
+
 void DraftKeeper::keep(const QList<DraftJournal::Edit> &edits)
 {
-    if (!m_begun) {
-        // The writer keeps the bytes until their copy is on disk, and then lets go of them: the
-        // article is not held twice while it is edited.
-        m_writer.begin(m_fileName, std::exchange(m_baseBytes, {}), std::exchange(m_baseText, {}));
-        m_baseLength = -1;
-        m_begun = true;
-    }
+    begin();
     m_pending.append(edits);
     ++m_changes;
     // Started by the first change that is not on disk and not restarted by the next ones, so that
@@ -336,12 +357,17 @@ bool DraftKeeper::replaceRanges(const QList<DraftJournal::Edit> &edits)
     // As the ranges that the edits change, in order: the text area tells them, and their undo is
     // known (see remember()).
     const std::optional<QList<DraftJournal::Edit>> ranges =
-        DraftJournal::changedRanges(m_textArea->rawText(), {}, edits);
-    if (!ranges || ranges->isEmpty())
+        DraftJournal::changedRanges(m_textArea->document()->characterCount() - 1, {}, edits);
+    return ranges && applyRanges(*ranges);
+}
+
+bool DraftKeeper::applyRanges(const QList<DraftJournal::Edit> &ranges)
+{
+    if (ranges.isEmpty() || !DraftJournal::editsFit(m_textArea->document()->characterCount() - 1, ranges))
         return false;
     QList<EditBuffer::Replacement> replacements;
-    replacements.reserve(ranges->size());
-    for (const DraftJournal::Edit &edit : *ranges)
+    replacements.reserve(ranges.size());
+    for (const DraftJournal::Edit &edit : ranges)
         replacements.append({edit.position, edit.removed, edit.inserted});
     m_textArea->replaceRanges(replacements);
     // The text area merges a key typed next with the step's last insertion, and one undo would
@@ -361,16 +387,21 @@ bool DraftKeeper::replaceRanges(const QList<DraftJournal::Edit> &edits)
 
 std::future<bool> DraftKeeper::recordSave(const QByteArray &savedBytes)
 {
-    // The text saved is the text area's: an undone one is the draft's text from here on.
-    keepHeldBack();
     writePending();
     m_changesAtSave = m_changes;
+    // Saved with steps undone: the draft keeps the newer text that redo reaches, which the file
+    // does not hold (the writer records the save between the undone steps and their redo). One
+    // is begun for it when the draft before went with an earlier save of that newer text.
+    if (!m_heldBack.isEmpty()) {
+        begin();
+        sendBegin();
+    }
     if (!m_begun) {
         std::promise<bool> nothingToTell;
         nothingToTell.set_value(true);
         return nothingToTell.get_future();
     }
-    return m_writer.recordSave(savedBytes);
+    return m_writer.recordSave(savedBytes, m_heldBack);
 }
 
 void DraftKeeper::saved(const QString &fileName, const QByteArray &savedBytes, bool durable)
@@ -394,6 +425,7 @@ void DraftKeeper::saved(const QString &fileName, const QByteArray &savedBytes, b
 void DraftKeeper::writePending()
 {
     m_timer.stop();
+    sendBegin();
     if (!m_pending.isEmpty())
         m_writer.append(std::exchange(m_pending, {}));
 }

@@ -52,6 +52,8 @@ public:
     // ranges that they change, so that the step and its undo cost what changed, not the article.
     // False when they change nothing.
     bool replaceRanges(const QList<DraftJournal::Edit> &edits);
+    // The same for edits that are such ranges already (see DraftJournal::changedRanges()).
+    bool applyRanges(const QList<DraftJournal::Edit> &ranges);
 
     // Before a save replaces the file with these bytes (the text area's text as it is now): the
     // journal records which of its edits the saved text holds and the bytes' checksum, flushed.
@@ -60,11 +62,13 @@ public:
     std::future<bool> recordSave(const QByteArray &savedBytes);
     // The save told to recordSave() put those bytes in the file of that absolute name; `durable`
     // when the system confirmed the file and its folder on disk. The draft goes only when the
-    // save was durable and nothing changed since recordSave(); otherwise it stays, with the save
-    // recorded in it, and a start after a crash brings back only what the file does not hold.
+    // save was durable, nothing changed since recordSave() and no step was undone (the draft then
+    // holds the newer text that redo reaches); otherwise it stays, with the save recorded in it,
+    // and a start after a crash brings back only what the file does not hold.
     void saved(const QString &fileName, const QByteArray &savedBytes, bool durable);
 
-    // Null once the draft has begun: the writer has them then, and lets go of them once on disk.
+    // Null once the draft's copy of them is asked of the writer (see begin()), which lets go of
+    // them once on disk.
     const QByteArray &baseBytes() const { return m_baseBytes; }
     const QString &fileName() const { return m_fileName; }
     // Whether the text area holds the base's text (cheap when the lengths differ; otherwise it
@@ -84,11 +88,15 @@ public:
 
     // How long after the first change not yet on disk the changes are written.
     static constexpr int WriteDelayMs = 1000;
+    // How long after the first change the copy of the file is begun: the key's paint comes first.
+    static constexpr int BeginDelayMs = 100;
 
 private:
     void attach();
     void detach();
     void recordChange(int position, int removed, int added);
+    void begin();
+    void sendBegin();
     void keep(const QList<DraftJournal::Edit> &edits);
     void leave();
     void discardDraft();
@@ -103,6 +111,9 @@ private:
     EditBuffer *const m_textArea;
     DraftJournal::Writer m_writer;
     QTimer m_timer;
+    // The draft is begun, and its copy of the file not asked of the writer yet (see begin()).
+    QTimer m_beginTimer;
+    bool m_beginDue = false;
     QList<DraftJournal::Edit> m_pending;
     QString m_fileName;
     QByteArray m_baseBytes;

@@ -6,6 +6,7 @@
 #include "ArticleFileSystem.h"
 #include "DraftFiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,7 +31,8 @@ using namespace Files;
 
 TakenDraft::TakenDraft(TakenDraft &&other) noexcept
     : header(std::move(other.header)), edits(std::move(other.edits)), saves(std::move(other.saves)),
-      replaces(std::move(other.replaces)), baseBytes(std::move(other.baseBytes)), damaged(other.damaged),
+      replaces(std::move(other.replaces)), baseBytes(std::move(other.baseBytes)), baseLength(other.baseLength),
+      damaged(other.damaged),
       modifiedMs(other.modifiedMs), m_fd(std::exchange(other.m_fd, -1)), m_name(std::move(other.m_name)),
       m_journalPath(std::move(other.m_journalPath)), m_basePath(std::move(other.m_basePath))
 {
@@ -46,6 +48,7 @@ TakenDraft &TakenDraft::operator=(TakenDraft &&other) noexcept
         saves = std::move(other.saves);
         replaces = std::move(other.replaces);
         baseBytes = std::move(other.baseBytes);
+        baseLength = other.baseLength;
         damaged = other.damaged;
         modifiedMs = other.modifiedMs;
         m_fd = std::exchange(other.m_fd, -1);
@@ -81,6 +84,52 @@ Recovery TakenDraft::recovery(const QString &fileName) const
             bytes = file.readAll();
     }
     return planRecovery(journal, baseBytes, bytes ? bytes->size() : -1, [&bytes] { return baseHash(*bytes); });
+}
+
+namespace {
+constexpr qint64 BasePart = 1 << 20;
+
+// Reads the file a part at a time, each given to `part`; false when it cannot be read whole.
+bool readInParts(const QString &path, const std::function<void(QByteArrayView)> &part)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray buffer(BasePart, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = file.read(buffer.data(), BasePart);
+        if (read < 0)
+            return false;
+        if (read == 0)
+            return true;
+        part(QByteArrayView(buffer.constData(), read));
+    }
+}
+} // namespace
+
+std::optional<QByteArray> TakenDraft::readBase() const
+{
+    if (!baseBytes.isNull() || header.baseSize == 0)
+        return baseBytes;
+    std::optional<QByteArray> bytes = readFile(m_basePath);
+    if (!bytes || bytes->size() != header.baseSize || baseHash(*bytes) != header.baseHash)
+        return std::nullopt;
+    return bytes;
+}
+
+bool TakenDraft::baseIs(QByteArrayView bytes) const
+{
+    if (!baseBytes.isNull() || header.baseSize == 0)
+        return baseBytes == bytes;
+    if (bytes.size() != header.baseSize)
+        return false;
+    qsizetype at = 0;
+    bool same = true;
+    const bool read = readInParts(m_basePath, [&](QByteArrayView part) {
+        same = same && at + part.size() <= bytes.size() && bytes.sliced(at, part.size()) == part;
+        at += part.size();
+    });
+    return read && same && at == bytes.size();
 }
 
 void TakenDraft::remove()
@@ -260,14 +309,20 @@ QList<DraftInfo> Folder::list() const
         info.replaces = candidate.journal.replaces;
         info.held = candidate.locked;
         info.damaged = candidate.journal.damaged;
+        if (info.damaged)
+            info.damage = QStringLiteral("part of its record of edits is damaged");
         if (info.header.baseSize > 0) {
             struct stat base {
             };
-            info.damaged = info.damaged ||
-                           ::lstat(QFile::encodeName(basePathOf(m_path, candidate.name)).constData(), &base) != 0 ||
-                           base.st_size != info.header.baseSize;
+            const bool there = ::lstat(QFile::encodeName(basePathOf(m_path, candidate.name)).constData(), &base) == 0;
+            if (!there || base.st_size != info.header.baseSize) {
+                info.damaged = true;
+                info.openable = false;
+                info.damage = there ? QStringLiteral("its copy of the file as it was before the edits is damaged")
+                                    : QStringLiteral("its copy of the file as it was before the edits is missing");
+            }
         }
-        if (!info.damaged) {
+        if (info.openable) {
             QByteArray baseStart;
             if (info.header.baseSize > 0) {
                 QFile base(basePathOf(m_path, candidate.name));
@@ -283,7 +338,7 @@ QList<DraftInfo> Folder::list() const
 }
 
 std::optional<TakenDraft> Folder::take(const std::function<bool(const Header &)> &wanted, int patienceMs,
-                                       QList<DraftInfo> *heldElsewhere) const
+                                       QList<DraftInfo> *heldElsewhere, bool keepBase) const
 {
     if (m_path.isEmpty() || checkFolder(m_path, false))
         return std::nullopt;
@@ -361,8 +416,11 @@ std::optional<TakenDraft> Folder::take(const std::function<bool(const Header &)>
                 older.damaged = candidate.journal.damaged;
                 if (older.header.baseSize > 0)
                     older.baseBytes = readFile(basePathOf(m_path, candidate.name)).value_or(QByteArray());
-                if (older.baseBytes.size() == older.header.baseSize &&
-                    older.recovery(older.header.fileName).outcome == Recovery::Outcome::Nothing) {
+                // A damaged one may hold more than could be read: it stays.
+                const Recovery recovery = older.baseBytes.size() == older.header.baseSize
+                                              ? older.recovery(older.header.fileName)
+                                              : Recovery{};
+                if (recovery.outcome == Recovery::Outcome::Nothing && !recovery.damaged) {
                     removeCandidate(m_path, candidate);
                     removedAny = true;
                 }
@@ -371,11 +429,29 @@ std::optional<TakenDraft> Folder::take(const std::function<bool(const Header &)>
         }
         TakenDraft draft;
         const Header &header = *candidate.journal.header;
-        if (header.baseSize > 0) {
+        if (header.baseSize > 0 && keepBase) {
             const std::optional<QByteArray> base = readFile(basePathOf(m_path, candidate.name));
             if (!base || base->size() != header.baseSize || baseHash(*base) != header.baseHash)
                 continue; // left where it is: a damaged copy brings back nothing
             draft.baseBytes = *base;
+            draft.baseLength = base->size() - base->count("\r\n");
+            draft.m_basePath = basePathOf(m_path, candidate.name);
+        } else if (header.baseSize > 0) {
+            // The same checks a part at a time; each CR LF is one character of the text, also
+            // when the parts split it.
+            QCryptographicHash hash(QCryptographicHash::Sha256);
+            qint64 size = 0;
+            qsizetype pairs = 0;
+            bool endsInCr = false;
+            const bool read = readInParts(basePathOf(m_path, candidate.name), [&](QByteArrayView part) {
+                hash.addData(part);
+                size += part.size();
+                pairs += part.count("\r\n") + (endsInCr && part.front() == '\n' ? 1 : 0);
+                endsInCr = part.back() == '\r';
+            });
+            if (!read || size != header.baseSize || hash.result() != header.baseHash)
+                continue;
+            draft.baseLength = size - pairs;
             draft.m_basePath = basePathOf(m_path, candidate.name);
         }
         draft.header = header;
@@ -383,9 +459,8 @@ std::optional<TakenDraft> Folder::take(const std::function<bool(const Header &)>
         draft.replaces = candidate.journal.replaces;
         draft.damaged = candidate.journal.damaged;
         // Only the edits that fit the text before them; the rest are not the draft's.
-        const qsizetype baseLength = draft.baseBytes.size() - draft.baseBytes.count("\r\n");
         qsizetype fitting = 0;
-        for (qsizetype length = baseLength; fitting < candidate.journal.edits.size(); ++fitting) {
+        for (qsizetype length = draft.baseLength; fitting < candidate.journal.edits.size(); ++fitting) {
             const Edit &edit = candidate.journal.edits[fitting];
             if (edit.position < 0 || edit.removed < 0 || edit.position > length || edit.removed > length - edit.position)
                 break;
@@ -403,6 +478,26 @@ std::optional<TakenDraft> Folder::take(const std::function<bool(const Header &)>
     if (removedAny)
         Disk().syncFolder(m_path);
     return taken;
+}
+
+bool Folder::discard(const DraftInfo &draft) const
+{
+    if (m_path.isEmpty() || checkFolder(m_path, false))
+        return false;
+    std::vector<Candidate> candidates = readJournals(m_path);
+    bool removed = false;
+    for (Candidate &candidate : candidates) {
+        // The very draft that was listed, locked here (no running copy holds it) and still there.
+        if (candidate.name != draft.name || candidate.locked || !candidate.journal.header ||
+            *candidate.journal.header != draft.header || !stillNamed(candidate))
+            continue;
+        removeCandidate(m_path, candidate);
+        removed = true;
+    }
+    closeAll(candidates);
+    if (removed)
+        Disk().syncFolder(m_path);
+    return removed;
 }
 
 std::optional<TakenDraft> takeDraft(const QString &folder, const std::function<bool(const Header &)> &wanted)

@@ -127,11 +127,15 @@ struct Piece {
 class PieceText
 {
 public:
-    explicit PieceText(const QString &text)
+    explicit PieceText(const QString &text) : PieceText(&text, text.size()) {}
+    // A text of that length whose characters are not known: `source` stands for them and is
+    // never read. Edits fit it and ranges between two such texts are found all the same, since
+    // the ranges that changed hold only inserted characters.
+    PieceText(const QString *source, qsizetype length)
     {
-        if (!text.isEmpty())
-            m_pieces.push_back({&text, 0, text.size()});
-        m_size = text.size();
+        if (length > 0)
+            m_pieces.push_back({source, 0, length});
+        m_size = length;
     }
 
     // The edit applied; false, and nothing changed, when it does not fit.
@@ -460,6 +464,39 @@ std::optional<QList<Edit>> changedRanges(const QString &text, const QList<Edit> 
     return rangesBetween(from, to);
 }
 
+std::optional<QList<Edit>> changedRanges(qsizetype length, const QList<Edit> &edits, const QList<Edit> &more)
+{
+    // Stands for the characters of the text, which rangesBetween() never reads: the pieces that
+    // `to` keeps of it are all found in `from`, since edits only remove from it.
+    static const QString unknown;
+    PieceText from(&unknown, length);
+    for (const Edit &edit : edits) {
+        if (!from.apply(edit))
+            return std::nullopt;
+    }
+    PieceText to = from;
+    for (const Edit &edit : more) {
+        if (!to.apply(edit))
+            return std::nullopt;
+    }
+    return rangesBetween(from, to);
+}
+
+QList<Edit> reversedRanges(QStringView text, const QList<Edit> &forward)
+{
+    QList<Edit> backward;
+    backward.reserve(forward.size());
+    qsizetype shift = 0;
+    for (const Edit &edit : forward) {
+        // Where the range stands in `text`, which is where it stands once the ranges before it
+        // are taken back: they moved it by what they changed.
+        const qsizetype at = edit.position - shift;
+        backward.append({int(at), int(edit.inserted.size()), text.sliced(at, edit.removed).toString()});
+        shift += edit.inserted.size() - edit.removed;
+    }
+    return backward;
+}
+
 QByteArray baseHash(QByteArrayView bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
@@ -532,22 +569,35 @@ int Disk::syncFolder(const QString &folder)
 Recovery planRecovery(const Journal &journal, const QByteArray &baseBytes, qint64 fileSize,
                       const std::function<QByteArray()> &fileHash)
 {
+    if (!journal.header || journal.header->baseSize != baseBytes.size()) {
+        Recovery recovery;
+        recovery.damaged = journal.damaged;
+        return recovery;
+    }
+    // The base's text is needed only when it comes back whole: its length is known from its
+    // bytes, each CR LF one character.
+    return planRecovery(journal, baseBytes.size() - baseBytes.count("\r\n"),
+                        [&baseBytes] { return std::optional<QString>(textForBytes(baseBytes)); }, fileSize, fileHash);
+}
+
+Recovery planRecovery(const Journal &journal, qsizetype baseLength,
+                      const std::function<std::optional<QString>()> &baseText, qint64 fileSize,
+                      const std::function<QByteArray()> &fileHash)
+{
     Recovery recovery;
     recovery.damaged = journal.damaged;
-    if (!journal.header || journal.header->baseSize != baseBytes.size())
+    if (!journal.header)
         return recovery;
-    const QString base = textForBytes(baseBytes);
     // Only edits that fit the text before them are the draft's; the rest cannot be trusted.
     QList<Edit> edits;
-    {
-        PieceText check(base);
-        for (const Edit &edit : journal.edits) {
-            if (!check.apply(edit)) {
-                recovery.damaged = true;
-                break;
-            }
-            edits.append(edit);
+    for (qsizetype length = baseLength; edits.size() < journal.edits.size();) {
+        const Edit &edit = journal.edits[edits.size()];
+        if (edit.position < 0 || edit.removed < 0 || edit.position > length || edit.removed > length - edit.position) {
+            recovery.damaged = true;
+            break;
         }
+        length += edit.inserted.size() - edit.removed;
+        edits.append(edit);
     }
     // The latest point of the draft's history that the file on disk is: its base, or a save.
     std::optional<QByteArray> hash;
@@ -569,9 +619,15 @@ Recovery planRecovery(const Journal &journal, const QByteArray &baseBytes, qint6
     if (from >= 0) {
         recovery.edits = edits.mid(from);
         recovery.outcome = recovery.edits.isEmpty() ? Recovery::Outcome::Nothing : Recovery::Outcome::OntoFile;
+        if (!recovery.edits.isEmpty())
+            recovery.ranges = changedRanges(baseLength, edits.first(from), recovery.edits).value_or(QList<Edit>());
         return recovery;
     }
-    recovery.text = replay(base, edits).value_or(QString());
+    const std::optional<QString> base = baseText();
+    const std::optional<QString> text = base ? replay(*base, edits) : std::nullopt;
+    if (!text)
+        return recovery; // damaged: nothing that can be trusted comes back
+    recovery.text = *text;
     recovery.outcome = Recovery::Outcome::Whole;
     return recovery;
 }

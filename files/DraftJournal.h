@@ -89,6 +89,11 @@ Edit differenceEdit(QStringView from, QStringView to);
 // `edits` and then `more` applied, each covering only characters that the edits changed: what a
 // compacted journal holds. Nothing when an edit does not fit.
 std::optional<QList<Edit>> changedRanges(const QString &text, const QList<Edit> &edits, const QList<Edit> &more);
+// The same for a text of that length, whose characters these ranges never need.
+std::optional<QList<Edit>> changedRanges(qsizetype length, const QList<Edit> &edits, const QList<Edit> &more);
+// The ranges, in order, that take back the ranges `forward` (as changedRanges() gives them) made
+// on `text`: each puts back the characters of `text` that its range replaced.
+QList<Edit> reversedRanges(QStringView text, const QList<Edit> &forward);
 
 QByteArray baseHash(QByteArrayView bytes);
 
@@ -121,6 +126,9 @@ struct Recovery {
     };
     Outcome outcome = Outcome::Damaged;
     QList<Edit> edits;
+    // For OntoFile: the same as the ranges that they change, in order (see changedRanges()), found
+    // without the text, so that a large article's are worked out without a copy of it.
+    QList<Edit> ranges;
     QString text;
     // Some records could not be read: what comes back is what the records before them hold.
     bool damaged = false;
@@ -128,6 +136,11 @@ struct Recovery {
 // `fileSize` is negative when there is no file; `fileHash` is asked for only when the size
 // matches the base or a recorded save, since hashing a large file takes a while.
 Recovery planRecovery(const Journal &journal, const QByteArray &baseBytes, qint64 fileSize,
+                      const std::function<QByteArray()> &fileHash);
+// The same for a base known by the length of its text; `baseText` is asked for only when the text
+// comes back whole (nothing: the base cannot be read, and nothing comes back).
+Recovery planRecovery(const Journal &journal, qsizetype baseLength,
+                      const std::function<std::optional<QString>()> &baseText, qint64 fileSize,
                       const std::function<QByteArray()> &fileHash);
 
 // A draft that this program holds: its journal stays locked until it is released or removed.
@@ -143,10 +156,18 @@ public:
     QList<Edit> edits;
     QList<SavePoint> saves;
     QStringList replaces;
+    // Null when taken without them (see Folder::take()): `baseLength` is then the length of their
+    // text, and readBase() reads them when they are needed.
     QByteArray baseBytes;
+    qsizetype baseLength = 0;
     bool damaged = false;
     // When the journal was last written, in milliseconds since the epoch.
     qint64 modifiedMs = 0;
+
+    // The base copy's bytes, read again; nothing when they cannot be read as they were checked.
+    std::optional<QByteArray> readBase() const;
+    // Whether the base copy holds exactly these bytes, compared a part at a time.
+    bool baseIs(QByteArrayView bytes) const;
 
     // The draft's text: its base with its edits applied.
     std::optional<QString> text() const;
@@ -175,6 +196,10 @@ struct DraftInfo {
     bool held = false;
     // Its journal or base copy cannot be read whole.
     bool damaged = false;
+    // Whether there is a text to open: the base copy below the edits is there whole (a damaged
+    // journal still opens as what the records before the damage hold). Why not, for the author.
+    bool openable = true;
+    QString damage;
     // How its text begins (see openingText()).
     QString opening;
 };
@@ -200,8 +225,12 @@ public:
     // same file that the one taken replaces or that hold nothing beyond it are removed; others
     // stay, for the author to find. Drafts that `wanted` accepts but another running copy holds
     // are named in `heldElsewhere`.
+    // With `keepBase` false, the base copy is checked a part at a time and not held (a large
+    // article's copy is read again only when needed).
     std::optional<TakenDraft> take(const std::function<bool(const Header &)> &wanted, int patienceMs = 1500,
-                                   QList<DraftInfo> *heldElsewhere = nullptr) const;
+                                   QList<DraftInfo> *heldElsewhere = nullptr, bool keepBase = true) const;
+    // Removes that draft, however damaged, unless another running copy holds it or it is gone.
+    bool discard(const DraftInfo &draft) const;
 
 private:
     const QString m_path;
@@ -230,8 +259,11 @@ public:
     // written are tried again with the next ones.
     void append(QList<Edit> edits);
     // Records that the text of every edit appended so far is being saved as these bytes, and
-    // flushes it; true once it is on disk. The save may replace the file only then.
-    std::future<bool> recordSave(QByteArray savedBytes);
+    // flushes it; true once it is on disk. The save may replace the file only then. `undone` are
+    // edits (steps undone since the journal's text, which redo still reaches) that turn that text
+    // into the saved one: the journal then records them, the save, and the ranges that take them
+    // back, so that its text stays the newer one and a start brings that back over the file.
+    std::future<bool> recordSave(QByteArray savedBytes, QList<Edit> undone = {});
     // Removes the current draft.
     void discard();
     // Lets go of the current draft, which stays on disk for a later start or the author to find;
@@ -265,9 +297,11 @@ private:
     bool ensureDraft();
     bool writeRecords(const QByteArray &records);
     void appendEdits(const QList<Edit> &edits);
-    bool appendSave(const QByteArray &bytes);
+    bool appendSave(const QByteArray &bytes, const QList<Edit> &undone);
+    std::optional<QString> journalText();
     void compact();
     void closeDraft(bool remove);
+    void stamp();
     void fail(const QString &reason);
     void succeeded();
     void replaceReleased(const QString &fileName);
@@ -294,6 +328,7 @@ private:
     Header m_header;
     qint64 m_journalSize = 0;
     qint64 m_compactedSize = 0;
+    qint64 m_lastStampMs = 0;
     qsizetype m_editCount = 0;
     // A draft asked for whose files are not on disk yet (its start failed): its base is kept
     // until it is.

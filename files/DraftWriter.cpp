@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -78,11 +79,12 @@ void Writer::append(QList<Edit> edits)
     m_wake.notify_one();
 }
 
-std::future<bool> Writer::recordSave(QByteArray savedBytes)
+std::future<bool> Writer::recordSave(QByteArray savedBytes, QList<Edit> undone)
 {
     auto command = std::make_unique<Command>();
     command->kind = Command::Kind::Save;
     command->bytes = std::move(savedBytes);
+    command->edits = std::move(undone);
     std::future<bool> saved = command->saved.get_future();
     std::lock_guard lock(m_mutex);
     m_queue.push_back(std::move(command));
@@ -221,7 +223,7 @@ void Writer::perform(Command &command)
         appendEdits(command.edits);
         break;
     case Command::Kind::Save:
-        command.saved.set_value(appendSave(command.bytes));
+        command.saved.set_value(appendSave(command.bytes, command.edits));
         break;
     case Command::Kind::Discard:
         closeDraft(true);
@@ -272,7 +274,8 @@ bool Writer::resumeReleased(const QString &fileName)
         return false;
     }
     // The draft of the document shown is the latest one again, the one a start without a file
-    // takes: later than the one just let go of, even within the clock's granularity.
+    // takes: later than the one just let go of, even within the clock's granularity, and by a
+    // whole millisecond, which is what drafts are ordered by.
     struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
     ::clock_gettime(CLOCK_REALTIME, &times[1]);
     for (const QFileInfo &other : QDir(m_folder).entryInfoList({QStringLiteral("*.draft")}, QDir::Files)) {
@@ -281,7 +284,8 @@ bool Writer::resumeReleased(const QString &fileName)
         if (other.fileName() != name + QStringLiteral(".draft") &&
             ::stat(QFile::encodeName(other.filePath()).constData(), &status) == 0 &&
             (status.st_mtim.tv_sec > times[1].tv_sec ||
-             (status.st_mtim.tv_sec == times[1].tv_sec && status.st_mtim.tv_nsec >= times[1].tv_nsec))) {
+             (status.st_mtim.tv_sec == times[1].tv_sec &&
+              status.st_mtim.tv_nsec / 1'000'000 >= times[1].tv_nsec / 1'000'000))) {
             times[1] = status.st_mtim;
             times[1].tv_nsec += 1'000'000;
             if (times[1].tv_nsec >= 1'000'000'000) {
@@ -301,6 +305,26 @@ bool Writer::resumeReleased(const QString &fileName)
     std::lock_guard lock(m_mutex);
     m_name = name;
     return true;
+}
+
+// Drafts are told apart by when they were last written, to the millisecond, and the file system
+// may keep a coarser time (a few milliseconds): each write of this writer is stamped later than
+// the one before it, so that the draft last written in this run (of whichever document) is the
+// latest. Never earlier than the time the system gave it, which is coarser than this clock.
+void Writer::stamp()
+{
+    struct timespec now {
+    };
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    qint64 ms = qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+    struct stat status {
+    };
+    if (::fstat(m_fd, &status) == 0)
+        ms = std::max(ms, qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1'000'000);
+    ms = std::max(ms, m_lastStampMs + 1);
+    m_lastStampMs = ms;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(ms / 1000), long(ms % 1000) * 1'000'000}};
+    ::futimens(m_fd, times);
 }
 
 void Writer::fail(const QString &reason)
@@ -345,34 +369,56 @@ void Writer::closeDraft(bool remove)
     m_name.clear();
 }
 
+namespace {
+// Runs the work on a thread of its own below the normal priority, and waits for it. The copy of a
+// large file and its checksum take some hundred milliseconds of processor time, which the first
+// key after a load would otherwise share on a busy machine or a single processor: the main thread
+// now goes first. (A thread's own priority, once lowered, cannot be raised again without
+// privileges, hence the thread of its own.) Not the lowest priority, so that a loaded machine
+// still gives the copy its turn soon and the records that wait for it follow.
+template <typename Work>
+void atLowerPriority(Work work)
+{
+    std::thread helper([&work] {
+        ::setpriority(PRIO_PROCESS, id_t(::gettid()), 10);
+        work();
+    });
+    helper.join();
+}
+} // namespace
+
 bool Writer::beginDraft()
 {
     if (const std::optional<QString> refused = checkFolder(m_folder, true)) {
         fail(*refused);
         return false;
     }
-    m_header = Header{m_pendingFileName, QDateTime::currentMSecsSinceEpoch(), m_pendingBase.size(),
-                      baseHash(m_pendingBase)};
     const QString name = randomName();
     const QString base = pathIn(m_folder, name + QStringLiteral(".base"));
     int baseFd = -1;
-    if (!m_pendingBase.isEmpty()) {
-        // Locked until its journal is there, so that a start meanwhile does not take it for the
-        // leftover of a killed write.
-        const QString temporary = pathIn(m_folder, QStringLiteral(".") + name + QStringLiteral(".base"));
-        baseFd = createLocked(temporary);
-        const bool written = baseFd >= 0 && writeAll(*m_disk, baseFd, m_pendingBase) &&
-                             m_disk->fdatasync(baseFd) == 0 &&
-                             m_disk->rename(QFile::encodeName(temporary).constData(),
-                                            QFile::encodeName(base).constData()) == 0;
-        if (!written) {
-            const int error = errno;
-            if (baseFd >= 0)
-                ::close(baseFd);
-            removeFile(temporary);
-            fail(systemReason(error));
-            return false;
-        }
+    QByteArray hash;
+    bool baseWritten = true;
+    int baseError = 0;
+    // Locked until its journal is there, so that a start meanwhile does not take it for the
+    // leftover of a killed write.
+    const QString baseTemporary = pathIn(m_folder, QStringLiteral(".") + name + QStringLiteral(".base"));
+    atLowerPriority([&] {
+        hash = baseHash(m_pendingBase);
+        if (m_pendingBase.isEmpty())
+            return;
+        baseFd = createLocked(baseTemporary);
+        baseWritten = baseFd >= 0 && writeAll(*m_disk, baseFd, m_pendingBase) && m_disk->fdatasync(baseFd) == 0 &&
+                      m_disk->rename(QFile::encodeName(baseTemporary).constData(),
+                                     QFile::encodeName(base).constData()) == 0;
+        baseError = errno;
+    });
+    m_header = Header{m_pendingFileName, QDateTime::currentMSecsSinceEpoch(), m_pendingBase.size(), hash};
+    if (!baseWritten) {
+        if (baseFd >= 0)
+            ::close(baseFd);
+        removeFile(baseTemporary);
+        fail(systemReason(baseError));
+        return false;
     }
     const QString temporary = pathIn(m_folder, QStringLiteral(".") + name + QStringLiteral(".draft"));
     const QString journal = pathIn(m_folder, name + QStringLiteral(".draft"));
@@ -398,6 +444,7 @@ bool Writer::beginDraft()
     if (baseFd >= 0)
         ::close(baseFd);
     m_fd = fd;
+    stamp();
     m_journalPath = journal;
     m_basePath = m_pendingBase.isEmpty() ? QString() : base;
     m_journalSize = start.size();
@@ -447,6 +494,7 @@ bool Writer::writeRecords(const QByteArray &records)
     };
     if (::fstat(m_fd, &status) == 0 && status.st_size > m_journalSize)
         truncateTo(m_fd, m_journalSize); // what a failed write left beyond the records
+    stamp();
     {
         std::lock_guard lock(m_mutex);
         m_written += records.size();
@@ -469,17 +517,62 @@ void Writer::appendEdits(const QList<Edit> &edits)
         compact();
 }
 
-bool Writer::appendSave(const QByteArray &bytes)
+bool Writer::appendSave(const QByteArray &bytes, const QList<Edit> &undone)
 {
     if (m_fd < 0 && !m_pendingBegin)
         return true; // no draft: nothing to tell
+    // Saved with steps undone: the saved text is the journal's with those undone, and the journal
+    // goes back to its own text after the save, as the ranges that the undo changed.
+    QList<Edit> forward;
+    QList<Edit> backward;
+    if (!undone.isEmpty()) {
+        const std::optional<QString> text = journalText();
+        const std::optional<QList<Edit>> ranges = text ? changedRanges(*text, {}, undone) : std::nullopt;
+        // Not recorded then: a start finds the file neither the base nor a save, and brings the
+        // journal's text back whole over it, as one step that Ctrl+Z takes back.
+        if (!ranges)
+            return false;
+        forward = *ranges;
+        backward = reversedRanges(*text, forward);
+    }
+    for (const Edit &edit : std::as_const(forward))
+        m_unwritten += encodeEdit(edit);
+    m_unwrittenEdits += forward.size();
     m_unwritten += encodeSave({m_editCount + m_unwrittenEdits, bytes.size(), baseHash(bytes)});
+    for (const Edit &edit : std::as_const(backward))
+        m_unwritten += encodeEdit(edit);
+    m_unwrittenEdits += backward.size();
     if (!ensureDraft() || !writeRecords(m_unwritten))
         return false;
     m_editCount += m_unwrittenEdits;
     m_unwritten.clear();
     m_unwrittenEdits = 0;
     return true;
+}
+
+// The text that the journal holds with what is still to be written: its base copy (or the bytes
+// still to be copied) with every edit applied. Read again, as compaction does, rather than held.
+std::optional<QString> Writer::journalText()
+{
+    std::optional<QByteArray> baseBytes;
+    if (m_pendingBegin)
+        baseBytes = m_pendingBase;
+    else
+        baseBytes = m_basePath.isEmpty() ? QByteArray() : readFile(m_basePath);
+    if (!baseBytes)
+        return std::nullopt;
+    // A draft whose files are still to be made has no journal yet: its records all wait.
+    QByteArray records = m_fd >= 0 ? readAll(m_fd) : journalStart() + encodeHeader(Header{});
+    if (m_fd >= 0)
+        records.truncate(qsizetype(m_journalSize)); // the records written whole, as writeRecords() knows them
+    records += m_unwritten;
+    const Journal journal = parseJournal(records);
+    records = QByteArray();
+    if (!journal.header || journal.damaged)
+        return std::nullopt;
+    const QString base = textForBytes(*baseBytes);
+    baseBytes.reset();
+    return replay(base, journal.edits);
 }
 
 // The journal is rewritten as the header and the ranges that its edits changed (up to its last
@@ -525,6 +618,7 @@ void Writer::compact()
     m_disk->syncFolder(m_folder);
     ::close(m_fd);
     m_fd = fd;
+    stamp();
     m_journalSize = compacted.size();
     m_compactedSize = compacted.size();
     m_editCount = before->size() + after->size();

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTextCursor>
 
 #include <atomic>
@@ -147,6 +148,7 @@ private slots:
     void olderDraftsOfTheSameFile();
     void leftoversOfAKilledWriteAreRemoved();
     void everyDraftIsListed();
+    void draftsWrittenInQuickSuccessionAreListedInOrder();
     void lockOfAnEndingCopyIsWaitedFor_data();
     void lockOfAnEndingCopyIsWaitedFor();
     void foldersArePrivateWhateverTheUmask_data();
@@ -329,6 +331,11 @@ void tst_DraftJournal::changedRanges()
     for (const Edit &edit : *changed)
         written += edit.inserted.size();
     QVERIFY2(written <= 10, qPrintable(QString::number(written)));
+    // Found from the text's length alone, as a start does for a large article, they are the same.
+    QCOMPARE(DraftJournal::changedRanges(text.size(), edits, more), changed);
+    // Taken back by the ranges that put back what they replaced (a save while steps are undone).
+    const QString to = DraftJournal::replay(from, *changed).value();
+    QCOMPARE(DraftJournal::replay(to, DraftJournal::reversedRanges(from, *changed)).value(), from);
 }
 
 // Writer ------------------------------------------------------------------------------------------
@@ -655,6 +662,35 @@ void tst_DraftJournal::everyDraftIsListed()
     QVERIFY(drafts[2].damaged);
 }
 
+// Drafts written within the file system's clock tick of each other (New, Open, typing on) are
+// still listed the latest first, as a start without a file takes the latest.
+void tst_DraftJournal::draftsWrittenInQuickSuccessionAreListedInOrder()
+{
+    // The first flush is slow, as on a loaded machine: the writes asked meanwhile then follow one
+    // another at once, within the clock's tick.
+    struct SlowFirstFlush : DraftJournal::Disk {
+        bool slept = false;
+        int fdatasync(int fd) override
+        {
+            if (!std::exchange(slept, true))
+                QThread::msleep(100);
+            return Disk::fdatasync(fd);
+        }
+    };
+    DraftJournal::Writer writer(folder(), std::make_shared<SlowFirstFlush>());
+    constexpr int Drafts = 12;
+    for (int draft = 0; draft < Drafts; ++draft) {
+        writer.begin(QStringLiteral("/d%1.txt").arg(draft), QByteArray("base"));
+        writer.append({{0, 0, "x"}});
+        writer.release();
+    }
+    writer.wait();
+    const QList<DraftJournal::DraftInfo> drafts = DraftJournal::Folder(folder()).list();
+    QCOMPARE(drafts.size(), Drafts);
+    for (int at = 0; at < Drafts; ++at)
+        QCOMPARE(drafts[at].header.fileName, QStringLiteral("/d%1.txt").arg(Drafts - 1 - at));
+}
+
 void tst_DraftJournal::lockOfAnEndingCopyIsWaitedFor_data()
 {
     QTest::addColumn<bool>("ending");
@@ -825,7 +861,8 @@ void tst_DraftJournal::keeperRecordsASave()
 }
 
 // The keeper's rules for a save: the draft goes only after a save that is on disk and holds its
-// latest text; otherwise it stays, and a start finds in it only what the file does not hold.
+// latest text (the newest of the history, which redo reaches); otherwise it stays, and a start
+// finds in it only what the file does not hold.
 void tst_DraftJournal::draftGoesOnlyWhenItsTextIsSafelySaved_data()
 {
     QTest::addColumn<QString>("road");
@@ -835,7 +872,8 @@ void tst_DraftJournal::draftGoesOnlyWhenItsTextIsSafelySaved_data()
     QTest::newRow("saved, not confirmed on disk") << "not-durable" << true << QString();
     QTest::newRow("typed while saving") << "typed" << true << "saved text, typed";
     QTest::newRow("not confirmed, then typed") << "not-durable-typed" << true << "saved text, typed";
-    QTest::newRow("undone, then saved") << "undone" << false << QString();
+    // The draft holds the text that redo reaches, which the file does not.
+    QTest::newRow("undone, then saved") << "undone" << true << "saved !text";
     QTest::newRow("saved under another name, not confirmed") << "other-name" << true << QString();
 }
 
@@ -879,7 +917,7 @@ void tst_DraftJournal::draftGoesOnlyWhenItsTextIsSafelySaved()
         QCOMPARE(recovery.outcome, Recovery::Outcome::Nothing);
     } else {
         QCOMPARE(recovery.outcome, Recovery::Outcome::OntoFile);
-        QCOMPARE(DraftJournal::replay(QStringLiteral("saved text"), recovery.edits).value(), comesBack);
+        QCOMPARE(DraftJournal::replay(DraftJournal::textForBytes(bytes), recovery.edits).value(), comesBack);
     }
 }
 

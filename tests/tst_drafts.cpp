@@ -95,6 +95,8 @@ private slots:
     void textForBytesIsWhatTheTextAreaHolds_data();
     void textForBytesIsWhatTheTextAreaHolds();
     void writerKeepsDraftThatCanBeTaken();
+    void draftTakenWithoutItsCopy_data();
+    void draftTakenWithoutItsCopy();
     void compactionKeepsTheText();
     void beginReplacesTheFormerDraft();
     void lockedDraftIsNotTaken();
@@ -113,8 +115,14 @@ private slots:
     void draftOutlivesUndoOpenAndNew();
     void typingAfterRecoveryIsAStepOfItsOwn();
     void largeFileDraftComesBackAfterItsLoad();
+    void keysTypedWhileALargeDraftComesBackFollowIt_data();
+    void keysTypedWhileALargeDraftComesBackFollowIt();
+    void largeFileChangedMeanwhileComesBackWhole();
     void openingTheFileAgainBringsItsDraftBack();
     void unsavedDraftsOpensAndDiscards();
+    void damagedDraftIsToldAndDiscarded_data();
+    void damagedDraftIsToldAndDiscarded();
+    void damagedDraftOverItsFileStays();
     void untitledDraftComesBackUntitled();
     void undoingNewNamesTheDraftAgain();
     void draftWaitsForItsOwnFile();
@@ -317,6 +325,51 @@ void tst_Drafts::writerKeepsDraftThatCanBeTaken()
     QCOMPARE(draft->text().value(), QStringLiteral("LineX one\u2029line two"));
     draft->remove();
     QVERIFY(draftFiles(folder()).isEmpty());
+}
+
+// A draft taken without its copy of the file (a large article's, at start) is checked all the
+// same, a part at a time: its text's length counts each CR LF once, also where the parts split it.
+void tst_Drafts::draftTakenWithoutItsCopy_data()
+{
+    QTest::addColumn<QByteArray>("base");
+    QTest::addColumn<bool>("damaged");
+    constexpr qsizetype Part = 1 << 20; // as the folder reads it
+    QByteArray split(Part - 1, 'a');
+    split += "\r\nb\r";
+    split += QByteArray(Part, 'c') + "\r\n";
+    QTest::newRow("small") << QByteArray("one\r\ntwo\rthree\n") << false;
+    QTest::newRow("a CR LF split by the parts") << split << false;
+    QTest::newRow("its copy damaged") << split << true;
+}
+
+void tst_Drafts::draftTakenWithoutItsCopy()
+{
+    QFETCH(QByteArray, base);
+    QFETCH(bool, damaged);
+    {
+        DraftJournal::Writer writer(folder());
+        writer.begin(QStringLiteral("/a/b.txt"), base);
+        writer.append({{0, 0, QStringLiteral("X")}});
+        writer.wait();
+    }
+    if (damaged) {
+        for (const QString &name : draftFiles(folder())) {
+            if (!name.endsWith(QLatin1String(".base")))
+                continue;
+            QFile copy(folder() + QLatin1Char('/') + name);
+            QVERIFY(copy.open(QIODevice::ReadWrite) && copy.seek(base.size() - 3) && copy.write("x") == 1);
+        }
+    }
+    const auto any = [](const DraftJournal::Header &) { return true; };
+    std::optional<DraftJournal::TakenDraft> draft = DraftJournal::Folder(folder()).take(any, 0, nullptr, false);
+    QCOMPARE(bool(draft), !damaged);
+    if (!draft)
+        return;
+    QVERIFY(draft->baseBytes.isNull());
+    QCOMPARE(draft->baseLength, DraftJournal::textForBytes(base).size());
+    QCOMPARE(draft->readBase().value(), base);
+    QVERIFY(draft->baseIs(base));
+    QVERIFY(!draft->baseIs(base.first(base.size() - 1) + "z"));
 }
 
 void tst_Drafts::compactionKeepsTheText()
@@ -639,27 +692,58 @@ void tst_Drafts::noDraftWhenTextIsOnDisk()
 
 // The draft holds the newest text of the history: undoing back to the file, opening another file
 // or New leave it on disk, and the next start with the file brings it back; so does a start after
-// the brought-back text was undone again.
+// the brought-back text was undone again. A save while steps are undone keeps it too (the file
+// holds the undone text, the draft the newer one that redo reaches), even when the program is
+// killed right after the save.
 void tst_Drafts::draftOutlivesUndoOpenAndNew_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("undone back to the file") << "undo";
-    QTest::newRow("another file opened") << "open";
-    QTest::newRow("New") << "new";
-    QTest::newRow("New, then undone: one draft of the file") << "new-undo";
+    QTest::addColumn<QString>("newest");
+    QTest::addColumn<QString>("saved");
+    const QString typed = QStringLiteral("abon disk");
+    const QString file = QStringLiteral("on disk");
+    QTest::newRow("undone back to the file") << "undo" << typed << file;
+    QTest::newRow("another file opened") << "open" << typed << file;
+    QTest::newRow("New") << "new" << typed << file;
+    QTest::newRow("New, then undone: one draft of the file") << "new-undo" << typed << file;
+    QTest::newRow("undone back to the file, saved, killed") << "undo-save" << typed << file;
+    QTest::newRow("one of two steps undone, saved, killed") << "undo-one-save" << QStringLiteral("abon disk!") << typed;
+    QTest::newRow("saved, undone, saved again, killed") << "save-undo-save" << typed << file;
 }
 
 void tst_Drafts::draftOutlivesUndoOpenAndNew()
 {
     QFETCH(QString, how);
+    QFETCH(QString, newest);
+    QFETCH(QString, saved);
     const QString file = m_dir->filePath(QStringLiteral("kept.txt"));
     const QString other = m_dir->filePath(QStringLiteral("other.txt"));
     QVERIFY(writeBytes(file, "on disk"));
     QVERIFY(writeBytes(other, "other"));
     MainWindow *window = start({file});
     QTest::keyClicks(area(), QStringLiteral("ab"));
+    if (how == "undo-one-save") {
+        area()->moveCursor(QTextCursor::End); // typed elsewhere: a step of its own
+        QTest::keyClicks(area(), QStringLiteral("!"));
+    }
     window->document()->flushDraft();
-    if (how == "undo") {
+    // What a kill right after the save leaves in the drafts' folder.
+    QHash<QString, QByteArray> killedWith;
+    if (how.endsWith(QLatin1String("-save"))) {
+        if (how == "save-undo-save")
+            window->document()->save(); // the draft goes with it, and the undo makes one anew
+        if (how == "undo-one-save")
+            area()->undo();
+        while (how != "undo-one-save" && area()->document()->isUndoAvailable())
+            area()->undo();
+        QCOMPARE(area()->documentText(), saved);
+        window->document()->save();
+        QVERIFY(m_errors.isEmpty());
+        QCOMPARE(readBytes(file), saved.toLatin1());
+        for (const QString &name : draftFiles(folder()))
+            killedWith.insert(name, readBytes(folder() + QLatin1Char('/') + name));
+        QVERIFY(!killedWith.isEmpty());
+    } else if (how == "undo") {
         while (area()->document()->isUndoAvailable())
             area()->undo();
         QCOMPARE(area()->documentText(), QStringLiteral("on disk"));
@@ -678,16 +762,34 @@ void tst_Drafts::draftOutlivesUndoOpenAndNew()
     const QStringList journals = QDir(folder()).entryList({QStringLiteral("*.draft")}, QDir::Files);
     QCOMPARE(journals.size(), 1);
 
-    restart({file});
-    QCOMPARE(area()->documentText(), QStringLiteral("abon disk"));
-    QVERIFY2(message().contains(QLatin1String("brought back")), qPrintable(message()));
+    if (killedWith.isEmpty()) {
+        restart({file});
+    } else {
+        m_windows.reset();
+        for (const QString &name : draftFiles(folder()))
+            QVERIFY(QFile::remove(folder() + QLatin1Char('/') + name));
+        for (auto found = killedWith.cbegin(); found != killedWith.cend(); ++found) {
+            QFile left(folder() + QLatin1Char('/') + found.key());
+            QVERIFY(left.open(QIODevice::WriteOnly) && left.write(found.value()) == found.value().size());
+            QVERIFY(left.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        }
+        start({file});
+    }
+    QCOMPARE(area()->documentText(), newest);
+    QVERIFY2(message().contains(QLatin1String("brought back: Ctrl+Z shows the file as saved")), qPrintable(message()));
     // Ctrl+Z as the status bar invites, then closed: the text comes back once more.
     area()->undo();
-    QCOMPARE(area()->documentText(), QStringLiteral("on disk"));
+    QCOMPARE(area()->documentText(), saved);
     restart({file});
-    QCOMPARE(area()->documentText(), QStringLiteral("abon disk"));
+    QCOMPARE(area()->documentText(), newest);
     area()->undo();
-    QCOMPARE(area()->documentText(), QStringLiteral("on disk"));
+    QCOMPARE(area()->documentText(), saved);
+    // Saved as the newest text, the draft goes.
+    area()->redo();
+    m_windows->mainWindow()->document()->save();
+    m_windows->mainWindow()->document()->flushDraft();
+    QCOMPARE(readBytes(file), newest.toLatin1());
+    QVERIFY2(draftFiles(folder()).isEmpty(), qPrintable(draftFiles(folder()).join(u',')));
 }
 
 // One undo after a recovery and a word typed takes back the word alone.
@@ -741,6 +843,82 @@ void tst_Drafts::largeFileDraftComesBackAfterItsLoad()
     QCOMPARE(readBytes(file), "typed " + bytes);
     window()->document()->flushDraft();
     QVERIFY(draftFiles(folder()).isEmpty());
+}
+
+// Keys typed while a large file's draft is worked out off the main thread neither wait for it nor
+// go under it: they go in after the draft's text, in the order typed, and into the draft.
+void tst_Drafts::keysTypedWhileALargeDraftComesBackFollowIt_data()
+{
+    QTest::addColumn<bool>("closedMeanwhile");
+    QTest::newRow("typed on") << false;
+    QTest::newRow("the window closed meanwhile") << true;
+}
+
+void tst_Drafts::keysTypedWhileALargeDraftComesBackFollowIt()
+{
+    QFETCH(bool, closedMeanwhile);
+    const QString file = m_dir->filePath(QStringLiteral("large.txt"));
+    QByteArray bytes;
+    for (int line = 0; bytes.size() < 3 * 1024 * 1024; ++line)
+        bytes += "line " + QByteArray::number(line) + " of a large article\r\n";
+    QVERIFY(writeBytes(file, bytes));
+    start({file});
+    window()->document()->finishLoading();
+    QTRY_VERIFY(!window()->document()->isBringingBackDraft());
+    // Far from the start too, where only the length of the file's text lets an edit fit.
+    area()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(area(), QStringLiteral("!"));
+    area()->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(area(), QStringLiteral("typed "));
+    restart({file});
+    Document *const document = window()->document();
+    QTest::keyClicks(area(), QStringLiteral("thex"));
+    QTest::keyClick(area(), Qt::Key_Backspace);
+    QTest::keyClicks(area(), QStringLiteral("se "));
+    QVERIFY(document->isBringingBackDraft()); // the keys did not wait for it
+    if (closedMeanwhile) {
+        window()->close(); // as the desktop closes it: the keys are kept all the same
+        restart({file});
+    }
+    QTRY_VERIFY(!window()->document()->isBringingBackDraft());
+    QVERIFY2(message().contains(QLatin1String("brought back")), qPrintable(message()));
+    // At the caret that the draft's step leaves, after its last change.
+    const QString start = QStringLiteral("typed line 0 of");
+    const QString end = QStringLiteral("!these ");
+    QVERIFY2(area()->documentText().startsWith(start), qPrintable(area()->documentText().left(40)));
+    QVERIFY2(area()->documentText().endsWith(end), qPrintable(area()->documentText().right(40)));
+    QCOMPARE(area()->documentText().size(), bytes.size() + 13);
+    restart({file});
+    QTRY_VERIFY(!window()->document()->isBringingBackDraft());
+    QVERIFY2(area()->documentText().startsWith(start), qPrintable(area()->documentText().left(40)));
+    QVERIFY2(area()->documentText().endsWith(end), qPrintable(area()->documentText().right(40)));
+    // One step with the draft now: Ctrl+Z shows the file.
+    area()->undo();
+    QCOMPARE(area()->documentText().toLatin1(), bytes);
+}
+
+// A large start-up file that another program changed after the draft was made: the draft's text
+// comes back whole, from its copy of the file read again, and Ctrl+Z shows the file as it is now.
+void tst_Drafts::largeFileChangedMeanwhileComesBackWhole()
+{
+    const QString file = m_dir->filePath(QStringLiteral("large.txt"));
+    QByteArray bytes;
+    for (int line = 0; bytes.size() < 3 * 1024 * 1024; ++line)
+        bytes += "line " + QByteArray::number(line) + " of a large article\r\n";
+    QVERIFY(writeBytes(file, bytes));
+    start({file});
+    window()->document()->finishLoading();
+    QTRY_VERIFY(!window()->document()->isBringingBackDraft());
+    QTest::keyClicks(area(), QStringLiteral("typed "));
+    m_windows.reset();
+    QVERIFY(writeBytes(file, "another program's " + bytes));
+    start({file});
+    QTRY_VERIFY(!window()->document()->isBringingBackDraft());
+    QVERIFY2(message().contains(QLatin1String("the file changed on disk meanwhile")), qPrintable(message()));
+    QCOMPARE(area()->documentText().size(), bytes.size() + 6);
+    QVERIFY(area()->documentText().startsWith(QLatin1String("typed line 0 of")));
+    area()->undo();
+    QCOMPARE(area()->documentText().toLatin1(), "another program's " + bytes);
 }
 
 void tst_Drafts::openingTheFileAgainBringsItsDraftBack()
@@ -826,6 +1004,137 @@ void tst_Drafts::unsavedDraftsOpensAndDiscards()
     QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("NoDrafts"))->isVisibleTo(&dialog));
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QVERIFY(!dialog.isVisible());
+}
+
+// A damaged draft is listed with what is wrong with it. One whose copy of its file is gone says
+// why it cannot be opened; one whose journal is damaged opens as what the records before the
+// damage hold; both can be discarded, after the same question.
+void tst_Drafts::damagedDraftIsToldAndDiscarded_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<QString>("listed");
+    const QString missing = QStringLiteral(" (cannot be opened: its copy of the file as it was before the edits is missing)");
+    const QString partly = QStringLiteral(" (partly damaged): first A text");
+    QTest::newRow("its copy of the file gone: told, then discarded") << "base" << "discard" << missing;
+    QTest::newRow("its copy of the file cut short: discarded") << "short-base" << "discard"
+        << QStringLiteral(" (cannot be opened: its copy of the file as it was before the edits is damaged)");
+    QTest::newRow("a record damaged: discarded") << "record" << "discard" << partly;
+    QTest::newRow("a record damaged: what it holds opens") << "record" << "open" << partly;
+}
+
+void tst_Drafts::damagedDraftIsToldAndDiscarded()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, road);
+    QFETCH(QString, listed);
+    const QString file = m_dir->filePath(QStringLiteral("a.txt"));
+    const QString other = m_dir->filePath(QStringLiteral("b.txt"));
+    QVERIFY(writeBytes(file, "A text"));
+    QVERIFY(writeBytes(other, "B text"));
+    {
+        DraftJournal::Writer writer(folder());
+        writer.begin(QFileInfo(file).canonicalFilePath(), QByteArray("A text"));
+        writer.append({{0, 0, QStringLiteral("first ")}});
+        writer.append({{6, 0, QStringLiteral("second ")}});
+        writer.append({{13, 0, QStringLiteral("third ")}});
+        writer.wait();
+    }
+    for (const QString &name : draftFiles(folder())) {
+        const QString path = folder() + QLatin1Char('/') + name;
+        if (name.endsWith(QLatin1String(".base")) && damage == "base")
+            QVERIFY(QFile::remove(path));
+        if (name.endsWith(QLatin1String(".base")) && damage == "short-base")
+            QVERIFY(QFile::resize(path, 3));
+        if (name.endsWith(QLatin1String(".draft")) && damage == "record") {
+            // A byte of the middle record, "second ", goes wrong: only "first " can be trusted.
+            QByteArray journal = readBytes(path);
+            const qsizetype at = journal.size() - DraftJournal::encodeEdit({13, 0, QStringLiteral("third ")}).size() - 3;
+            journal[at] = char(journal[at] ^ 0x40);
+            QFile damaged(path);
+            QVERIFY(damaged.open(QIODevice::WriteOnly) && damaged.write(journal) == journal.size());
+        }
+    }
+    MainWindow *window = start({other});
+    UnsavedDraftsDialog dialog(window->document(), window);
+    dialog.refresh();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *list = dialog.findChild<QListWidget *>(QStringLiteral("DraftList"));
+    QVERIFY(list);
+    QCOMPARE(list->count(), 1);
+    QVERIFY2(list->item(0)->text().startsWith(QLatin1String("a.txt, ")), qPrintable(list->item(0)->text()));
+    QVERIFY2(list->item(0)->text().endsWith(listed), qPrintable(list->item(0)->text()));
+    QStringList told;
+    dialog.tellCannotOpen = [&](const QString &text) { told.append(text); };
+    QStringList asked;
+    dialog.confirmDiscard = [&](const QString &description) {
+        asked.append(description);
+        return true;
+    };
+
+    if (road == "open") {
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(told.isEmpty());
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(window->document()->fileName(), QFileInfo(file).canonicalFilePath());
+        QCOMPARE(area()->documentText(), QStringLiteral("first A text"));
+        QVERIFY2(message().contains(QLatin1String("Part of it could not be read")), qPrintable(message()));
+        area()->undo();
+        QCOMPARE(area()->documentText(), QStringLiteral("A text"));
+        return;
+    }
+    if (damage != "record") {
+        // Enter says why, and the list stays for Discard; the text shown is left alone.
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith(QLatin1String("The unsaved text of a.txt cannot be opened: its copy of the file")),
+                 qPrintable(told.first()));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(area()->documentText(), QStringLiteral("B text"));
+    }
+    QTest::keyClick(list, Qt::Key_Delete);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(list->count(), 0);
+    QVERIFY2(draftFiles(folder()).isEmpty(), qPrintable(draftFiles(folder()).join(u',')));
+}
+
+// A draft whose records are damaged from the first edit on holds nothing that can be read beyond
+// the file; what it held besides is not known, so a start leaves it for the author and says so.
+void tst_Drafts::damagedDraftOverItsFileStays()
+{
+    const QString file = m_dir->filePath(QStringLiteral("a.txt"));
+    QVERIFY(writeBytes(file, "A text"));
+    {
+        DraftJournal::Writer writer(folder());
+        writer.begin(QFileInfo(file).canonicalFilePath(), QByteArray("A text"));
+        writer.append({{6, 0, QStringLiteral(" first")}});
+        writer.append({{12, 0, QStringLiteral(" second")}});
+        writer.wait();
+    }
+    const QStringList before = draftFiles(folder());
+    for (const QString &name : before) {
+        if (!name.endsWith(QLatin1String(".draft")))
+            continue;
+        const QString path = folder() + QLatin1Char('/') + name;
+        QByteArray journal = readBytes(path);
+        const qsizetype at = journal.size() - DraftJournal::encodeEdit({12, 0, QStringLiteral(" second")}).size() - 3;
+        journal[at] = char(journal[at] ^ 0x40);
+        QFile damaged(path);
+        QVERIFY(damaged.open(QIODevice::WriteOnly) && damaged.write(journal) == journal.size());
+    }
+    start({file});
+    QCOMPARE(area()->documentText(), QStringLiteral("A text"));
+    QVERIFY2(message().contains(QLatin1String("could not be read whole")), qPrintable(message()));
+    m_windows.reset();
+    QCOMPARE(draftFiles(folder()), before);
+    // A newer draft of the file comes back over it, and it still stays beside it.
+    start({file});
+    QTest::keyClicks(area(), QStringLiteral("new "));
+    restart({file});
+    QCOMPARE(area()->documentText(), QStringLiteral("new A text"));
+    for (const QString &name : before)
+        QVERIFY2(draftFiles(folder()).contains(name), qPrintable(name));
 }
 
 void tst_Drafts::untitledDraftComesBackUntitled()
