@@ -255,6 +255,22 @@ QList<Edit> rangesBetween(const PieceText &from, const PieceText &to)
     return edits;
 }
 
+// The ranges that `more` changes in the text that `edits` make of `from`; none when an edit does
+// not fit.
+std::optional<QList<Edit>> rangesAfter(PieceText from, const QList<Edit> &edits, const QList<Edit> &more)
+{
+    for (const Edit &edit : edits) {
+        if (!from.apply(edit))
+            return std::nullopt;
+    }
+    PieceText to = from;
+    for (const Edit &edit : more) {
+        if (!to.apply(edit))
+            return std::nullopt;
+    }
+    return rangesBetween(from, to);
+}
+
 } // namespace
 
 QByteArray journalStart()
@@ -451,17 +467,7 @@ Edit differenceEdit(QStringView from, QStringView to)
 
 std::optional<QList<Edit>> changedRanges(const QString &text, const QList<Edit> &edits, const QList<Edit> &more)
 {
-    PieceText from(text);
-    for (const Edit &edit : edits) {
-        if (!from.apply(edit))
-            return std::nullopt;
-    }
-    PieceText to = from;
-    for (const Edit &edit : more) {
-        if (!to.apply(edit))
-            return std::nullopt;
-    }
-    return rangesBetween(from, to);
+    return rangesAfter(PieceText(text), edits, more);
 }
 
 std::optional<QList<Edit>> changedRanges(qsizetype length, const QList<Edit> &edits, const QList<Edit> &more)
@@ -469,17 +475,7 @@ std::optional<QList<Edit>> changedRanges(qsizetype length, const QList<Edit> &ed
     // Stands for the characters of the text, which rangesBetween() never reads: the pieces that
     // `to` keeps of it are all found in `from`, since edits only remove from it.
     static const QString unknown;
-    PieceText from(&unknown, length);
-    for (const Edit &edit : edits) {
-        if (!from.apply(edit))
-            return std::nullopt;
-    }
-    PieceText to = from;
-    for (const Edit &edit : more) {
-        if (!to.apply(edit))
-            return std::nullopt;
-    }
-    return rangesBetween(from, to);
+    return rangesAfter(PieceText(&unknown, length), edits, more);
 }
 
 QList<Edit> reversedRanges(QStringView text, const QList<Edit> &forward)

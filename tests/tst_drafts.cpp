@@ -53,6 +53,15 @@ QStringList draftFiles(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
+// An article large enough that the program loads it in parts and takes its draft off the main thread.
+QByteArray largeArticle()
+{
+    QByteArray bytes;
+    for (int line = 0; bytes.size() < 3 * 1024 * 1024; ++line)
+        bytes += "line " + QByteArray::number(line) + " of a large article\r\n";
+    return bytes;
+}
+
 // Answers Save As with a name chosen beforehand, and notes the questions about another program's save.
 class NamedSave : public DesktopFileDialogs
 {
@@ -815,9 +824,7 @@ void tst_Drafts::typingAfterRecoveryIsAStepOfItsOwn()
 void tst_Drafts::largeFileDraftComesBackAfterItsLoad()
 {
     const QString file = m_dir->filePath(QStringLiteral("large.txt"));
-    QByteArray bytes;
-    for (int line = 0; bytes.size() < 3 * 1024 * 1024; ++line)
-        bytes += "line " + QByteArray::number(line) + " of a large article\r\n";
+    const QByteArray bytes = largeArticle();
     QVERIFY(writeBytes(file, bytes));
     start({file});
     window()->document()->finishLoading();
@@ -858,13 +865,11 @@ void tst_Drafts::keysTypedWhileALargeDraftComesBackFollowIt()
 {
     QFETCH(bool, closedMeanwhile);
     const QString file = m_dir->filePath(QStringLiteral("large.txt"));
-    QByteArray bytes;
-    for (int line = 0; bytes.size() < 3 * 1024 * 1024; ++line)
-        bytes += "line " + QByteArray::number(line) + " of a large article\r\n";
+    const QByteArray bytes = largeArticle();
     QVERIFY(writeBytes(file, bytes));
     start({file});
     window()->document()->finishLoading();
-    QTRY_VERIFY(!window()->document()->isBringingBackDraft());
+    QTRY_VERIFY(!window()->document()->isBringingBackDraft()); // there is none yet
     // Far from the start too, where only the length of the file's text lets an edit fit.
     area()->moveCursor(QTextCursor::End);
     QTest::keyClicks(area(), QStringLiteral("!"));
@@ -902,13 +907,11 @@ void tst_Drafts::keysTypedWhileALargeDraftComesBackFollowIt()
 void tst_Drafts::largeFileChangedMeanwhileComesBackWhole()
 {
     const QString file = m_dir->filePath(QStringLiteral("large.txt"));
-    QByteArray bytes;
-    for (int line = 0; bytes.size() < 3 * 1024 * 1024; ++line)
-        bytes += "line " + QByteArray::number(line) + " of a large article\r\n";
+    const QByteArray bytes = largeArticle();
     QVERIFY(writeBytes(file, bytes));
     start({file});
     window()->document()->finishLoading();
-    QTRY_VERIFY(!window()->document()->isBringingBackDraft());
+    QTRY_VERIFY(!window()->document()->isBringingBackDraft()); // there is none yet
     QTest::keyClicks(area(), QStringLiteral("typed "));
     m_windows.reset();
     QVERIFY(writeBytes(file, "another program's " + bytes));
