@@ -4,6 +4,8 @@
 #pragma once
 
 #include "DesktopFileDialogs.h"
+#include "Document.h"
+#include "MainWindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -11,6 +13,8 @@
 #include <QEvent>
 #include <QFile>
 #include <QWidget>
+
+#include <memory>
 
 namespace Bench {
 
@@ -61,6 +65,14 @@ public:
     Answer confirmOverwrite(const QString &) override { return Answer::Yes; }
     Answer confirmOverwriteChanged(const QString &) override { return Answer::Yes; }
 };
+
+// The window's File > Open opens `file`; its questions are answered Yes.
+inline void openWith(MainWindow *window, const QString &file)
+{
+    auto dialogs = std::make_unique<ScriptedOpen>(window);
+    dialogs->next = file;
+    window->document()->setFileDialogs(std::move(dialogs));
+}
 
 // Waits for the next paint of the text area. It watches every event of the program, so that the
 // end of the paint is when the next event begins (or the event loop runs dry), not when the event

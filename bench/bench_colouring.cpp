@@ -45,7 +45,7 @@
 namespace {
 
 using Bench::PaintWatcher;
-using Bench::ScriptedOpen;
+using Bench::openWith;
 
 double processorMs()
 {
@@ -92,9 +92,7 @@ struct Session {
             std::fprintf(stderr, "spelling cannot be measured: %s\n",
                          qPrintable(spelling->speller()->unavailableReason()));
         spelling->setChecking(on || !spellingMode);
-        auto dialogs = std::make_unique<ScriptedOpen>(windows.mainWindow());
-        dialogs->next = file;
-        windows.mainWindow()->document()->setFileDialogs(std::move(dialogs));
+        openWith(windows.mainWindow(), file);
         PaintWatcher watcher(area->viewport());
         windows.showMain();
         watcher.waitForPaint();

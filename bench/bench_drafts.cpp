@@ -292,9 +292,7 @@ std::pair<double, double> firstKey(const QString &file, const QString &draftFold
     MainWindow *const window = windows.mainWindow();
     EditBuffer *const area = window->textArea;
     window->document()->keepDrafts(draftFolder);
-    auto dialogs = std::make_unique<Bench::ScriptedOpen>(window);
-    dialogs->next = file;
-    window->document()->setFileDialogs(std::move(dialogs));
+    Bench::openWith(window, file);
     {
         Bench::PaintWatcher watcher(area->viewport());
         windows.showMain();

@@ -142,7 +142,7 @@ QByteArray readBytes(const QString &path)
 
 using Bench::memoryFigure;
 using Bench::PaintWatcher;
-using Bench::ScriptedOpen;
+using Bench::openWith;
 
 double milliseconds(const QElapsedTimer &timer)
 {
@@ -234,9 +234,7 @@ bool measure(const QString &folder, const Article &article, int rounds, Figures 
         }
         // File > Open in a window that is already shown, then File > Save.
         ProgramWindows windows(QStringList{QStringLiteral("vellora-dtp")});
-        auto dialogs = std::make_unique<ScriptedOpen>(windows.mainWindow());
-        dialogs->next = file;
-        windows.mainWindow()->document()->setFileDialogs(std::move(dialogs));
+        openWith(windows.mainWindow(), file);
         QElapsedTimer timer;
         timer.start();
         {
@@ -289,9 +287,7 @@ bool measure(const QString &folder, const Article &article, int rounds, Figures 
 int peakMemory(const QString &file)
 {
     ProgramWindows windows(QStringList{QStringLiteral("vellora-dtp")});
-    auto dialogs = std::make_unique<ScriptedOpen>(windows.mainWindow());
-    dialogs->next = file;
-    windows.mainWindow()->document()->setFileDialogs(std::move(dialogs));
+    openWith(windows.mainWindow(), file);
     QElapsedTimer clock;
     clock.start();
     {

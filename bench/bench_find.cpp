@@ -43,7 +43,7 @@
 namespace {
 
 using Bench::PaintWatcher;
-using Bench::ScriptedOpen;
+using Bench::openWith;
 
 double median(std::vector<double> values)
 {
@@ -109,9 +109,7 @@ struct Session {
 
     explicit Session(const QString &file)
     {
-        auto dialogs = std::make_unique<ScriptedOpen>(window);
-        dialogs->next = file;
-        window->document()->setFileDialogs(std::move(dialogs));
+        openWith(window, file);
         PaintWatcher watcher(area->viewport());
         windows.showMain();
         watcher.waitForPaint();

@@ -31,7 +31,7 @@
 namespace {
 
 using Bench::PaintWatcher;
-using Bench::ScriptedOpen;
+using Bench::openWith;
 
 QByteArray lineOf(const QByteArray &kind, qsizetype size)
 {
@@ -122,9 +122,7 @@ int measureOpen(const QByteArray &kind, double megabytes)
     }
     ProgramWindows windows(QStringList{QStringLiteral("vellora-dtp")});
     EditBuffer *const area = windows.mainWindow()->textArea;
-    auto dialogs = std::make_unique<ScriptedOpen>(windows.mainWindow());
-    dialogs->next = file;
-    windows.mainWindow()->document()->setFileDialogs(std::move(dialogs));
+    openWith(windows.mainWindow(), file);
     {
         PaintWatcher watcher(area->viewport());
         windows.showMain();
