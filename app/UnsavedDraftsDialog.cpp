@@ -18,7 +18,8 @@
 namespace {
 QString draftName(const DraftJournal::DraftInfo &draft)
 {
-    return draft.header.fileName.isEmpty() ? QStringLiteral("Untitled") : ArticleFile::bareFileName(draft.header.fileName);
+    return draft.header.fileName.isEmpty() ? QStringLiteral("Untitled")
+                                           : ArticleFile::bareFileName(draft.header.fileName);
 }
 } // namespace
 
@@ -27,7 +28,7 @@ UnsavedDraftsDialog::UnsavedDraftsDialog(Document *document, QWidget *parent) : 
     setObjectName(QStringLiteral("UnsavedDraftsDialog"));
     setWindowTitle(QStringLiteral("Unsaved Drafts"));
     setWindowModality(Qt::WindowModal);
-    auto *label = new QLabel(QStringLiteral("&Documents with unsaved text:"), this);
+    auto *label = new QLabel(QStringLiteral("Documents with &unsaved text:"), this);
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("DraftList"));
     m_list->setAccessibleName(QStringLiteral("Documents with unsaved text"));

@@ -4,15 +4,19 @@
 // shown beside them, the text area says what it holds, and menu items are named by their caption
 // alone, with the chord shown in the menu as their key binding.
 #include "EditBuffer.h"
+#include "GoToLineDialog.h"
 #include "InsertDialog.h"
 #include "MainWindow.h"
 #include "ProgramWindows.h"
+#include "UnsavedDraftsDialog.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -40,6 +44,19 @@ QString readAloud(QString caption)
     caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
     caption.remove(QLatin1Char('&'));
     return caption.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+}
+
+// The access key that a caption's '&' marks, lower-cased, or a null character.
+QChar accessKey(const QString &caption)
+{
+    for (qsizetype at = 0; at + 1 < caption.size(); ++at) {
+        if (caption[at] != QLatin1Char('&'))
+            continue;
+        if (caption[at + 1] != QLatin1Char('&'))
+            return caption[at + 1].toLower();
+        ++at;
+    }
+    return {};
 }
 
 // True when the label stands directly to the left of the control or directly above it.
@@ -105,6 +122,8 @@ private Q_SLOTS:
     void menuItemsAreNamedByTheirCaptionAlone_data();
     void menuItemsAreNamedByTheirCaptionAlone();
     void chordsAreNoQtShortcuts();
+    void accessKeysAreTheirWindowsOwn_data();
+    void accessKeysAreTheirWindowsOwn();
 
 private:
     QWidget *showWindow(const QString &objectName);
@@ -357,6 +376,67 @@ void tst_Accessibility::chordsAreNoQtShortcuts()
     QTest::keyClick(text, Qt::Key_B, Qt::ControlModifier);
     QTest::keyClick(text, Qt::Key_Return, Qt::ShiftModifier);
     QCOMPARE(text->documentText(), QStringLiteral("<b></b><br>\r\n"));
+}
+
+void tst_Accessibility::accessKeysAreTheirWindowsOwn_data()
+{
+    QTest::addColumn<QString>("window");
+    for (const QString &window : programWindows())
+        QTest::newRow(qPrintable(window)) << window;
+    QTest::newRow("main window with the find and replace bar") << QStringLiteral("Replace");
+    QTest::newRow("Go to Line") << QStringLiteral("GoToLine");
+    QTest::newRow("Unsaved Drafts") << QStringLiteral("UnsavedDrafts");
+}
+
+// An access key that two controls of one window share (or a control and a menu of the menu bar)
+// only moves the focus between them, so Alt and the letter no longer presses the button it shows.
+void tst_Accessibility::accessKeysAreTheirWindowsOwn()
+{
+    QFETCH(QString, window);
+    MainWindow *const main = m_windows->mainWindow();
+    QWidget *shown = nullptr;
+    if (window == QLatin1String("Replace")) {
+        main->runCommand(MenuTable::Command::Replace);
+        shown = main;
+    } else if (window == QLatin1String("GoToLine")) {
+        main->runCommand(MenuTable::Command::GoToLine);
+        shown = main->goToLineDialog();
+    } else if (window == QLatin1String("UnsavedDrafts")) {
+        main->runCommand(MenuTable::Command::UnsavedDrafts);
+        shown = main->findChild<UnsavedDraftsDialog *>();
+    } else {
+        shown = showWindow(window);
+    }
+    QVERIFY(shown);
+    QTRY_VERIFY(shown->isVisible());
+
+    QMultiHash<QChar, QString> owners;
+    const auto take = [&](const QString &caption) {
+        if (const QChar key = accessKey(caption); !key.isNull())
+            owners.insert(key, readAloud(caption));
+    };
+    for (const QAbstractButton *button : shown->findChildren<QAbstractButton *>()) {
+        if (button->isVisibleTo(shown))
+            take(button->text());
+    }
+    for (const QLabel *label : shown->findChildren<QLabel *>()) {
+        if (label->isVisibleTo(shown) && label->buddy())
+            take(label->text());
+    }
+    for (const QGroupBox *group : shown->findChildren<QGroupBox *>()) {
+        if (group->isVisibleTo(shown))
+            take(group->title());
+    }
+    for (const QMenuBar *bar : shown->findChildren<QMenuBar *>()) {
+        for (const QAction *menu : bar->actions())
+            take(menu->text());
+    }
+    QStringList faults;
+    for (const QChar key : owners.uniqueKeys()) {
+        if (owners.count(key) > 1)
+            faults << QStringLiteral("Alt+%1: %2").arg(key, QStringList(owners.values(key)).join(QStringLiteral(", ")));
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(tst_Accessibility)

@@ -2,7 +2,8 @@
 // Drafts as an author meets them, with the real program under a window manager: text typed with
 // real keys survives kill -9, the signals of a logout and Alt+F4, and comes back at the next start
 // as one step of the undo history (Ctrl+Z the file as saved, Ctrl+Shift+Z the text, Ctrl+S saves
-// it); Ctrl+Z after that and closing keep the draft; a saved text leaves no draft, even when the
+// it); Ctrl+Z after that and closing keep the draft, and so does Ctrl+O of another file; File >
+// Unsaved Drafts opens and discards drafts by keys; a saved text leaves no draft, even when the
 // program is killed right after the save; a second running copy takes nothing of the first's.
 #include "../TestFiles.h"
 
@@ -93,6 +94,40 @@ public:
                                    {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});
     }
 
+    // A box of this program's (a file dialog, a list, a question) took the place of its main
+    // window as the active one: keys and text go to that box as it is, never to the main window.
+    bool waitForBox()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        QString active;
+        while (timer.elapsed() < 20000) {
+            run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, &active);
+            if (!active.isEmpty() && active != m_window) {
+                QTest::qWait(500); // the box takes the focus a moment after it is made active
+                return true;
+            }
+            QTest::qWait(100);
+        }
+        return false;
+    }
+    bool keysToBox(const QStringList &keys)
+    {
+        return run(QStringLiteral("xdotool"),
+                   QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")} + keys);
+    }
+    bool typeToBox(const QString &text)
+    {
+        return run(QStringLiteral("xdotool"),
+                   {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});
+    }
+    // Ctrl+O, the file's whole name typed over whatever the dialog proposes, and Enter.
+    bool open(const QString &file)
+    {
+        return keys({QStringLiteral("ctrl+o")}) && waitForBox() && keysToBox({QStringLiteral("ctrl+a")}) &&
+               typeToBox(file) && keysToBox({QStringLiteral("Return")});
+    }
+
     void signal(int number) { ::kill(pid_t(m_process.processId()), number); }
     // Whether the program ended by itself, and well, within the time.
     bool endedWell(int ms = 20000)
@@ -132,6 +167,8 @@ private slots:
     void textSurvivesTheEnd();
     void savedTextLeavesNoDraft();
     void undoAfterRecoveryKeepsTheDraft();
+    void openAnotherKeepsTheDraft();
+    void unsavedDraftsOpensAndDiscards();
     void killedRightAfterSaveLeavesNoStaleDraft();
     void fileChangedMeanwhile();
     void twoCopiesKeepTheirOwn();
@@ -270,6 +307,68 @@ void tst_WmDrafts::undoAfterRecoveryKeepsTheDraft()
     QCOMPARE(readBytes(file), saved);
     QCOMPARE(journals().size(), 1);
     checkBroughtBack(file, saved, QByteArray("typed as saved"), saved);
+}
+
+// Typed, then Ctrl+O of another file, and closed: the first file's text stays a draft, which a
+// start with that file brings back.
+void tst_WmDrafts::openAnotherKeepsTheDraft()
+{
+    const QString first = m_dir->filePath(QStringLiteral("first.txt"));
+    const QString second = m_dir->filePath(QStringLiteral("second.txt"));
+    QVERIFY(writeBytes(first, "first"));
+    QVERIFY(writeBytes(second, "second"));
+    {
+        Program program(stateHome(), {QStringLiteral("--"), first});
+        QVERIFY(program.activate());
+        QVERIFY(program.type(QStringLiteral("typed ")));
+        QVERIFY(program.open(second));
+        // The second file is shown, and the keys are the text area's again.
+        QVERIFY(program.type(QStringLiteral("x")));
+        QVERIFY(program.keys({QStringLiteral("ctrl+s")}));
+        QTRY_COMPARE_WITH_TIMEOUT(readBytes(second), QByteArray("xsecond"), 20000);
+        QVERIFY(program.keys({QStringLiteral("alt+F4")}));
+        QVERIFY(program.endedWell());
+    }
+    QCOMPARE(readBytes(first), QByteArray("first"));
+    QCOMPARE(journals().size(), 1);
+    checkBroughtBack(first, QByteArray("first"), QByteArray("typed first"), QByteArray("first"));
+}
+
+// File > Unsaved Drafts, driven by keys: Enter opens the draft listed first over its file, and
+// Discard... removes another once the author says Yes.
+void tst_WmDrafts::unsavedDraftsOpensAndDiscards()
+{
+    const QString first = m_dir->filePath(QStringLiteral("a.txt"));
+    const QString second = m_dir->filePath(QStringLiteral("b.txt"));
+    QVERIFY(writeBytes(first, "A text"));
+    QVERIFY(writeBytes(second, "B text"));
+    Program program(stateHome(), {QStringLiteral("--"), first});
+    QVERIFY(program.activate());
+    QVERIFY(program.type(QStringLiteral("typed ")));
+    QVERIFY(program.open(second));
+    QVERIFY(program.type(QStringLiteral("b ")));
+    QTest::qWait(1500);
+    QCOMPARE(journals().size(), 2);
+
+    // The list holds the drafts of files other than the one shown: the first file's alone.
+    QVERIFY(program.keys({QStringLiteral("alt+f"), QStringLiteral("d")}));
+    QVERIFY(program.waitForBox());
+    QVERIFY(program.keysToBox({QStringLiteral("Return")}));
+    QVERIFY(program.keys({QStringLiteral("ctrl+s")}));
+    QTRY_COMPARE_WITH_TIMEOUT(readBytes(first), QByteArray("typed A text"), 20000);
+
+    // Now the second file's draft is the other one; it goes only after Yes.
+    QVERIFY(program.keys({QStringLiteral("alt+f"), QStringLiteral("d")}));
+    QVERIFY(program.waitForBox());
+    QVERIFY(program.keysToBox({QStringLiteral("alt+d")}));
+    QTest::qWait(1000); // the question
+    QVERIFY(program.keysToBox({QStringLiteral("alt+y")}));
+    QTRY_COMPARE_WITH_TIMEOUT(journals().size(), 0, 10000);
+    QVERIFY(program.keysToBox({QStringLiteral("Escape")}));
+    QVERIFY(program.keys({QStringLiteral("alt+F4")}));
+    QVERIFY(program.endedWell());
+    QCOMPARE(readBytes(first), QByteArray("typed A text"));
+    QCOMPARE(readBytes(second), QByteArray("B text"));
 }
 
 // Killed at once after Ctrl+S: the journal knew of the save before the file changed, so the next
