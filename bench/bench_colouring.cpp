@@ -44,8 +44,8 @@
 
 namespace {
 
-using Bench::PaintWatcher;
 using Bench::openWith;
+using Bench::PaintWatcher;
 
 double processorMs()
 {

@@ -427,7 +427,8 @@ int main(int argc, char *argv[])
     if (argc > 4 && std::strcmp(argv[1], "recovery-step") == 0)
         return recoveryStep(argv[2], QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
     if (argc > 1 && std::strcmp(argv[1], "recovery") == 0)
-        return measureRecovery(folder.path(), QCoreApplication::applicationFilePath(), argc > 2 ? std::max(1, atoi(argv[2])) : 3);
+        return measureRecovery(folder.path(), QCoreApplication::applicationFilePath(),
+                               argc > 2 ? std::max(1, atoi(argv[2])) : 3);
     if (argc > 1 && std::strcmp(argv[1], "firstkey") == 0)
         return measureFirstKey(folder.path(), argc > 2 ? std::max(1, atoi(argv[2])) : 5);
     if (argc > 1 && std::strcmp(argv[1], "lag") == 0)

@@ -141,8 +141,8 @@ QByteArray readBytes(const QString &path)
 }
 
 using Bench::memoryFigure;
-using Bench::PaintWatcher;
 using Bench::openWith;
+using Bench::PaintWatcher;
 
 double milliseconds(const QElapsedTimer &timer)
 {

@@ -29,8 +29,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStatusBar>
 #include <QProcess>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -42,8 +42,8 @@
 
 namespace {
 
-using Bench::PaintWatcher;
 using Bench::openWith;
+using Bench::PaintWatcher;
 
 double median(std::vector<double> values)
 {

@@ -30,8 +30,8 @@
 
 namespace {
 
-using Bench::PaintWatcher;
 using Bench::openWith;
+using Bench::PaintWatcher;
 
 QByteArray lineOf(const QByteArray &kind, qsizetype size)
 {
