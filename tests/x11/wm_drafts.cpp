@@ -81,18 +81,8 @@ public:
 
     // Keys and text go to the active window: with two copies running, this one is made active
     // again first.
-    bool keys(const QStringList &keys)
-    {
-        return reactivate() &&
-               run(QStringLiteral("xdotool"),
-                   QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")} + keys);
-    }
-
-    bool type(const QString &text)
-    {
-        return reactivate() && run(QStringLiteral("xdotool"),
-                                   {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});
-    }
+    bool keys(const QStringList &keys) { return reactivate() && keysToBox(keys); }
+    bool type(const QString &text) { return reactivate() && typeToBox(text); }
 
     // A box of this program's (a file dialog, a list, a question) took the place of its main
     // window as the active one: keys and text go to that box as it is, never to the main window.
