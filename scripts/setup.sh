@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Sourced by ./run, ./install and ./test: installs the Debian packages that are missing, then
 # configures and builds in Release. Quick when nothing changed. The helpers at the end build and run
-# the reliability checks of ./test (see README).
+# the reliability checks of ./test (see HACKING.md).
 
 # What building and running the editor need; ./run and ./install install these alone. The font is
 # the text area's first choice of monospaced face. Ninja runs the builds of these scripts: it starts
