@@ -4,6 +4,8 @@
 #include "CodePage.h"
 #include "SpellingLanguages.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -22,6 +24,10 @@ struct Speller::Api {
     decltype(&enchant_dict_free_string_list) freeStringList = nullptr;
     decltype(&enchant_dict_add) add = nullptr;
     decltype(&enchant_dict_is_added) isAdded = nullptr;
+    // Where the user's word lists are, as Enchant finds it (declared for its providers, so not in
+    // enchant.h), and GLib's free for what that returns; not needed to check words.
+    char *(*userConfigDir)() = nullptr;
+    void (*freeMemory)(void *) = nullptr;
 
     bool resolve(QLibrary &library)
     {
@@ -29,11 +35,15 @@ struct Speller::Api {
             function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
             return function != nullptr;
         };
-        return get(brokerInit, "enchant_broker_init") && get(brokerFree, "enchant_broker_free") &&
-               get(listDicts, "enchant_broker_list_dicts") && get(requestDict, "enchant_broker_request_dict") &&
-               get(freeDict, "enchant_broker_free_dict") && get(check, "enchant_dict_check") &&
-               get(suggest, "enchant_dict_suggest") && get(freeStringList, "enchant_dict_free_string_list") &&
-               get(add, "enchant_dict_add") && get(isAdded, "enchant_dict_is_added");
+        const bool needed =
+            get(brokerInit, "enchant_broker_init") && get(brokerFree, "enchant_broker_free") &&
+            get(listDicts, "enchant_broker_list_dicts") && get(requestDict, "enchant_broker_request_dict") &&
+            get(freeDict, "enchant_broker_free_dict") && get(check, "enchant_dict_check") &&
+            get(suggest, "enchant_dict_suggest") && get(freeStringList, "enchant_dict_free_string_list") &&
+            get(add, "enchant_dict_add") && get(isAdded, "enchant_dict_is_added");
+        if (!get(userConfigDir, "enchant_get_user_config_dir") || !get(freeMemory, "g_free"))
+            userConfigDir = nullptr;
+        return needed;
     }
 };
 
@@ -47,9 +57,9 @@ void collectLanguage(const char *const tag, const char *const, const char *const
     static_cast<QStringList *>(languages)->append(QString::fromUtf8(tag));
 }
 
-// Where Enchant keeps the user's word lists: its own variable, else the desktop's configuration
-// folder, as GLib finds it.
-QString wordListFolder()
+// Where Enchant keeps the user's word lists, for a library that cannot say: its own variable,
+// else the desktop's configuration folder, as GLib finds it.
+QString guessedWordListFolder()
 {
     if (qEnvironmentVariableIsSet("ENCHANT_CONFIG_DIR"))
         return qEnvironmentVariable("ENCHANT_CONFIG_DIR");
@@ -59,8 +69,41 @@ QString wordListFolder()
     return qEnvironmentVariable("HOME") + QStringLiteral("/.config/enchant");
 }
 
-// A folder that nobody can make, not even root: Enchant keeps the word list in memory instead.
-constexpr char NoWordListFolder[] = "/proc/self/vellora-dtp-no-word-list";
+// The folders on the way to `folder` that are not there yet, the deepest first.
+QStringList missingFolders(const QString &folder)
+{
+    QStringList missing;
+    QString path = QDir::cleanPath(folder);
+    while (!path.isEmpty()) {
+        const QFileInfo info(path);
+        if (info.exists() || info.isSymLink())
+            break;
+        missing.append(path);
+        const QString parent = info.path();
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    return missing;
+}
+
+// Takes away what loading a dictionary made of a word-list folder that was not there: the empty
+// lists and the folders themselves. A folder goes only when it is empty, and a list only when it
+// is, so that whatever another program put there meanwhile stays.
+void removeMadeFolders(const QStringList &made)
+{
+    if (made.isEmpty())
+        return;
+    const QFileInfoList lists = QDir(made.front()).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo &list : lists) {
+        if (list.size() == 0)
+            QFile::remove(list.filePath());
+    }
+    for (const QString &folder : made) {
+        if (!QDir().rmdir(folder))
+            break;
+    }
+}
 
 bool fitsCodePage(const QString &text)
 {
@@ -121,9 +164,9 @@ bool Speller::setLanguage(const QString &language)
         return true;
     // Enchant makes the user's word-list folder (the home and its .config too, when missing) and
     // an empty list as it loads a dictionary. Until the user adds a word there is nothing to keep,
-    // and a program that only reads an article writes nothing in the home folder.
+    // and a program that only reads an article leaves nothing in the home folder.
     const bool deferred = !QFileInfo(wordListFolder()).isDir();
-    EnchantDict *const dictionary = requestDictionary(language, deferred);
+    EnchantDict *const dictionary = requestDictionary(language, !deferred);
     if (dictionary == nullptr)
         return false;
     if (m_dictionary)
@@ -136,18 +179,26 @@ bool Speller::setLanguage(const QString &language)
     return true;
 }
 
-str_enchant_dict *Speller::requestDictionary(const QString &language, bool withoutWordList)
+QString Speller::wordListFolder() const
 {
-    if (!withoutWordList)
-        return m_api->requestDict(m_broker, language.toUtf8().constData());
-    const bool wasSet = qEnvironmentVariableIsSet("ENCHANT_CONFIG_DIR");
-    const QByteArray before = qgetenv("ENCHANT_CONFIG_DIR");
-    qputenv("ENCHANT_CONFIG_DIR", NoWordListFolder);
+    if (!m_api->userConfigDir)
+        return guessedWordListFolder();
+    char *const folder = m_api->userConfigDir();
+    if (folder == nullptr)
+        return guessedWordListFolder();
+    const QString result = QFile::decodeName(folder);
+    m_api->freeMemory(folder);
+    return result;
+}
+
+str_enchant_dict *Speller::requestDictionary(const QString &language, bool keepWordList)
+{
+    // Enchant takes its folder from the environment alone, which another thread may be reading:
+    // rather than point it elsewhere for a moment, what it makes is taken away again. The
+    // dictionary still names the list's file, so a list that another program starts later is read.
+    const QStringList made = keepWordList ? QStringList() : missingFolders(wordListFolder());
     EnchantDict *const dictionary = m_api->requestDict(m_broker, language.toUtf8().constData());
-    if (wasSet)
-        qputenv("ENCHANT_CONFIG_DIR", before);
-    else
-        qunsetenv("ENCHANT_CONFIG_DIR");
+    removeMadeFolders(made);
     return dictionary;
 }
 
@@ -206,9 +257,9 @@ bool Speller::addToDictionary(QStringView word)
     if (!m_dictionary || word.isEmpty() || word.size() > LongestWord)
         return false;
     if (m_wordListDeferred) {
-        // Now there is a word to keep: the dictionary again, with the user's word list.
+        // Now there is a word to keep: the dictionary again, and this time its list's folder stays.
         m_api->freeDict(m_broker, m_dictionary);
-        m_dictionary = requestDictionary(m_language, false);
+        m_dictionary = requestDictionary(m_language, true);
         m_wordListDeferred = false;
         if (!m_dictionary) {
             m_reason = QStringLiteral("The spelling dictionary for %1 could not be loaded.")

@@ -66,7 +66,10 @@ private:
     struct Api;
     void forgetVerdicts();
     static QByteArray forDictionary(QStringView word);
-    str_enchant_dict *requestDictionary(const QString &language, bool withoutWordList);
+    QString wordListFolder() const;
+    // The language's dictionary with the user's word list; unless `keepWordList`, a word-list
+    // folder that was not there is not there afterwards either.
+    str_enchant_dict *requestDictionary(const QString &language, bool keepWordList);
 
     QLibrary m_library;
     std::unique_ptr<Api> m_api;
@@ -78,6 +81,6 @@ private:
     QHash<QString, bool> m_verdicts;
     QSet<QString> m_ignored;
     int m_generation = 0;
-    // Loaded without the user's word list, which has no folder yet; made when a word is added.
+    // Loaded while the user's word list had no folder, which is made when a word is added.
     bool m_wordListDeferred = false;
 };

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The spell checker against the installed en_GB and en_US dictionaries, the user's word list in a
-// private folder, no dictionary and no library; the languages' names and the first choice; the
-// kept settings; and what the per-block cache reads again.
+// private folder, what its start leaves in the home folder and in the environment, no dictionary
+// and no library; the languages' names and the first choice; the kept settings; and what the
+// per-block cache reads again.
 #include "Speller.h"
 #include "SpellingCache.h"
 #include "SpellingLanguages.h"
@@ -9,8 +10,60 @@
 
 #include <QtTest>
 
+#include <atomic>
+
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// Another thread may read the environment at any moment, and glibc makes reading it while it
+// changes undefined: these stand in for the C library's own in the whole program (Qt's, GLib's
+// and Enchant's calls included) and count the changes made while one is watched for.
+std::atomic<bool> watchingTheEnvironment{false};
+std::atomic<int> environmentChanges{0};
+
+template <typename Function> Function cLibrary(const char *name)
+{
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+void noteEnvironmentChange()
+{
+    if (watchingTheEnvironment)
+        ++environmentChanges;
+}
+
+} // namespace
+
+extern "C" int setenv(const char *name, const char *value, int overwrite)
+{
+    noteEnvironmentChange();
+    static const auto real = cLibrary<int (*)(const char *, const char *, int)>("setenv");
+    return real(name, value, overwrite);
+}
+
+extern "C" int unsetenv(const char *name)
+{
+    noteEnvironmentChange();
+    static const auto real = cLibrary<int (*)(const char *)>("unsetenv");
+    return real(name);
+}
+
+extern "C" int putenv(char *text)
+{
+    noteEnvironmentChange();
+    static const auto real = cLibrary<int (*)(char *)>("putenv");
+    return real(text);
+}
+
+extern "C" int clearenv()
+{
+    noteEnvironmentChange();
+    static const auto real = cLibrary<int (*)()>("clearenv");
+    return real();
+}
 
 using SpellingWords::Misspelling;
 
@@ -26,6 +79,9 @@ private slots:
     void checksInAFixedLanguage();
     void suggestions();
     void addToDictionaryKeepsTheWord();
+    void startLeavesTheWordListsAsTheyWere_data();
+    void startLeavesTheWordListsAsTheyWere();
+    void startLeavesTheEnvironmentAlone();
     void ignoreAllLastsForTheRun();
     void noDictionary();
     void noLibrary();
@@ -46,16 +102,26 @@ private slots:
     void cacheDropsTheLeastUsed();
 
 private:
+    QString wordList(const QString &language) const
+    {
+        return m_wordLists + QLatin1Char('/') + language + QStringLiteral(".dic");
+    }
+
     QTemporaryDir m_enchantConfig;
+    // Two folders below one that is missing too, as for a user whose home has no .config yet.
+    QString m_home;
+    QString m_wordLists;
 };
 
 void TestSpelling::initTestCase()
 {
     QVERIFY(m_enchantConfig.isValid());
+    m_home = m_enchantConfig.path() + QStringLiteral("/home");
+    m_wordLists = m_home + QStringLiteral("/.config/enchant");
     // Enchant keeps the user's word lists in ENCHANT_CONFIG_DIR when it is set (before
     // $XDG_CONFIG_HOME/enchant, which GLib reads once per process); a folder of the test's own
     // keeps the user's lists out of it.
-    qputenv("ENCHANT_CONFIG_DIR", QFile::encodeName(m_enchantConfig.path() + QStringLiteral("/enchant")));
+    qputenv("ENCHANT_CONFIG_DIR", QFile::encodeName(m_wordLists));
     Speller speller;
     if (!speller.languages().contains(QStringLiteral("en_GB")) ||
         !speller.languages().contains(QStringLiteral("en_US")))
@@ -64,7 +130,7 @@ void TestSpelling::initTestCase()
 
 void TestSpelling::init()
 {
-    QDir(m_enchantConfig.path() + QStringLiteral("/enchant")).removeRecursively();
+    QDir(m_home).removeRecursively();
 }
 
 void TestSpelling::checksInAFixedLanguage_data()
@@ -144,7 +210,7 @@ void TestSpelling::addToDictionaryKeepsTheWord()
         QVERIFY(speller.isCorrect(word));
     }
     // Kept in Enchant's own list of the language, where other programs read it.
-    QFile list(m_enchantConfig.path() + QStringLiteral("/enchant/en_GB.dic"));
+    QFile list(wordList(QStringLiteral("en_GB")));
     QVERIFY2(list.open(QIODevice::ReadOnly), qPrintable(list.fileName()));
     QVERIFY(list.readAll().contains("Vellorian"));
     Speller again;
@@ -152,6 +218,95 @@ void TestSpelling::addToDictionaryKeepsTheWord()
     QVERIFY(again.isCorrect(word));
     QVERIFY(again.setLanguage(QStringLiteral("en_US")));
     QVERIFY(!again.isCorrect(word));
+}
+
+void TestSpelling::startLeavesTheWordListsAsTheyWere_data()
+{
+    QTest::addColumn<QString>("there");
+    QTest::addColumn<QByteArray>("list");
+
+    // What Enchant makes as it loads a dictionary is taken away again, up to the home folder.
+    QTest::newRow("no home folder") << QString() << QByteArray();
+    QTest::newRow("no .config") << "home" << QByteArray();
+    QTest::newRow("no word-list folder") << "home/.config" << QByteArray();
+    // What is the user's stays, an empty list as much as a full one.
+    QTest::newRow("an empty folder") << "home/.config/enchant" << QByteArray();
+    QTest::newRow("an empty list") << "home/.config/enchant" << QByteArray("");
+    QTest::newRow("a list") << "home/.config/enchant" << QByteArray("Brindlewick\n");
+}
+
+void TestSpelling::startLeavesTheWordListsAsTheyWere()
+{
+    QFETCH(QString, there);
+    QFETCH(QByteArray, list);
+    QVERIFY(QDir().mkpath(there.isEmpty() ? m_enchantConfig.path() : m_enchantConfig.filePath(there)));
+    QFile file(wordList(QStringLiteral("en_GB")));
+    if (!list.isNull()) {
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(list), list.size());
+        file.close();
+    }
+    const auto everything = [this] {
+        QStringList paths;
+        QDirIterator entries(m_enchantConfig.path(),
+                             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+        while (entries.hasNext())
+            paths.append(entries.next());
+        paths.sort();
+        return paths;
+    };
+    const QStringList before = everything();
+    const bool folderThere = QFileInfo(m_wordLists).isDir();
+    {
+        Speller speller;
+        QVERIFY(speller.setLanguage(QStringLiteral("en_US")));
+        QVERIFY(speller.setLanguage(QStringLiteral("en_GB")));
+        QVERIFY(speller.isCorrect(u"colour"));
+        QCOMPARE(speller.isCorrect(u"Brindlewick"), !list.isEmpty());
+        if (folderThere) {
+            QVERIFY(QFileInfo(m_wordLists).isDir());
+            if (!list.isNull()) {
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                QCOMPARE(file.readAll(), list);
+                file.close();
+            }
+        } else {
+            QCOMPARE(everything(), before);
+        }
+        // The list is made once a word is added to it, behind what it held.
+        QVERIFY(speller.addToDictionary(u"Vellorian"));
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), list + "Vellorian\n");
+    // The next start reads it.
+    Speller again;
+    QVERIFY(again.setLanguage(QStringLiteral("en_GB")));
+    QVERIFY(again.isCorrect(u"Vellorian"));
+}
+
+// glibc reads the environment without a lock, so that a change while another thread reads it
+// (Qt's, the desktop libraries') is undefined.
+void TestSpelling::startLeavesTheEnvironmentAlone()
+{
+    environmentChanges = 0;
+    watchingTheEnvironment = true;
+    {
+        Speller speller;
+        QVERIFY(speller.setLanguage(QStringLiteral("en_US")));
+        QVERIFY(speller.setLanguage(QStringLiteral("en_GB")));
+        QVERIFY(!speller.isCorrect(u"Vellorian"));
+        QVERIFY(speller.addToDictionary(u"Vellorian"));
+    }
+    watchingTheEnvironment = false;
+    QCOMPARE(environmentChanges.load(), 0);
+    // The fixture's watch sees a change when there is one.
+    qputenv("VELLORA_DTP_UNUSED", "1");
+    QCOMPARE(environmentChanges.load(), 0);
+    watchingTheEnvironment = true;
+    qunsetenv("VELLORA_DTP_UNUSED");
+    watchingTheEnvironment = false;
+    QCOMPARE(environmentChanges.load(), 1);
 }
 
 void TestSpelling::ignoreAllLastsForTheRun()
@@ -164,7 +319,7 @@ void TestSpelling::ignoreAllLastsForTheRun()
     QVERIFY(speller.setLanguage(QStringLiteral("en_US")));
     QVERIFY(speller.isCorrect(u"Zorbix"));
     // Not written to the user's word list, which Enchant may have made, empty, for the language.
-    QFile list(m_enchantConfig.path() + QStringLiteral("/enchant/en_GB.dic"));
+    QFile list(wordList(QStringLiteral("en_GB")));
     QVERIFY(!list.open(QIODevice::ReadOnly) || !list.readAll().contains("Zorbix"));
     Speller next;
     QVERIFY(!next.isCorrect(u"Zorbix"));
