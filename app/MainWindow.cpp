@@ -129,20 +129,26 @@ void MainWindow::buildMenu()
         action->setObjectName(name);
         if (entry.hidden)
             action->setVisible(false);
-        m_menuItems.insert(name, action);
+        if (entry.command != MenuTable::Command::None && !m_commandItems.contains(entry.command))
+            m_commandItems.insert(entry.command, action);
     }
+}
+
+QAction *MainWindow::menuItem(MenuTable::Command command) const
+{
+    return m_commandItems.value(command);
 }
 
 QAction *MainWindow::menuItem(const QString &objectName) const
 {
-    return m_menuItems.value(objectName);
+    return m_menuBar->findChild<QAction *>(objectName);
 }
 
 void MainWindow::runCommand(MenuTable::Command command)
 {
     using C = MenuTable::Command;
     switch (command) {
-    case C::None: break;
+    case C::None: case C::SpellingMenu: case C::LanguageMenu: break;
     case C::New: m_document->newDocument(); break;
     case C::Open: runFileCommand(&Document::open); break;
     case C::Save: runFileCommand(&Document::save); break;

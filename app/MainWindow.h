@@ -42,7 +42,9 @@ public:
     Document *document() const { return m_document.get(); }
 
     void runCommand(MenuTable::Command command);
-    // The menu item of that designer name, for the menu bar and for tests.
+    // The menu item that runs the command (for a menu, its menu action); null for None.
+    QAction *menuItem(MenuTable::Command command) const;
+    // The menu item of that designer name, for tests.
     QAction *menuItem(const QString &objectName) const;
 
     // Edit (MainWindowEdit.cpp): the find bar, Go to Line, and the caret's place and the word count
@@ -87,7 +89,7 @@ private:
     QWidget *m_client = nullptr;
     QStatusBar *m_statusBar = nullptr;
     QMenuBar *m_menuBar = nullptr;
-    QHash<QString, QAction *> m_menuItems;
+    QHash<MenuTable::Command, QAction *> m_commandItems;
     // While a file command runs: what keeps the window it was started from active afterwards.
     ActiveWindowKeeper *m_activeWindowKeeper = nullptr;
     // Goes before the text area that it works on.

@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextCursor>
@@ -84,6 +85,7 @@ private slots:
     void chordsDoNothingWhileAModalBoxIsOpen();
     void selectionIsKeptButNotDrawnWhileUnfocused();
     void menuItemsRunTheSameCommands();
+    void eachCommandFindsTheItemOfItsRow();
     void largeSelectionsKeepEveryByte_data();
     void largeSelectionsKeepEveryByte();
     void autoRepeatWritesOncePerRepeat();
@@ -377,6 +379,24 @@ void tst_MainWindow::menuItemsRunTheSameCommands()
     // Hidden items carry commands too.
     m_windows->mainWindow()->menuItem(QStringLiteral("N12"))->trigger();
     QVERIFY(textArea()->documentText().endsWith(QStringLiteral("<brs>\r\n&")));
+}
+
+// The program reaches its items through their commands: each command finds the item of its first
+// row in the menu table, a menu's command its menu.
+void tst_MainWindow::eachCommandFindsTheItemOfItsRow()
+{
+    QSet<MenuTable::Command> seen;
+    for (const MenuTable::Entry &entry : MenuTable::entries()) {
+        if (entry.command == MenuTable::Command::None || seen.contains(entry.command))
+            continue;
+        seen.insert(entry.command);
+        const QAction *item = m_windows->mainWindow()->menuItem(entry.command);
+        QVERIFY2(item, entry.objectName);
+        QCOMPARE(item->objectName(), QString::fromLatin1(entry.objectName));
+        QCOMPARE(item->menu() != nullptr, entry.kind == MenuTable::Kind::Menu);
+    }
+    QVERIFY(seen.contains(MenuTable::Command::LanguageMenu));
+    QVERIFY(!m_windows->mainWindow()->menuItem(MenuTable::Command::None));
 }
 
 void tst_MainWindow::largeSelectionsKeepEveryByte_data()
