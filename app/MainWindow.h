@@ -16,6 +16,7 @@ class ActiveWindowKeeper;
 class Document;
 class EditBuffer;
 class FindBar;
+class FormerTextNotice;
 class GoToLineDialog;
 class SpellingControl;
 class StatusIndicators;
@@ -76,7 +77,6 @@ private:
     void runFileCommand(void (Document::*command)());
     void showUnsavedDrafts();
     void goOnInTextArea();
-    void showLeftoverCopy(const QString &fileName, const QString &copyPath);
     void insertDirectMarkup(Markup::DirectCommand command);
     void writeAfterSelection(const QString &written);
     static void showInsertDialog(InsertDialog *dialog);
@@ -90,6 +90,7 @@ private:
     QStatusBar *m_statusBar = nullptr;
     QMenuBar *m_menuBar = nullptr;
     QHash<MenuTable::Command, QAction *> m_commandItems;
+    FormerTextNotice *m_formerText = nullptr;
     // While a file command runs: what keeps the window it was started from active afterwards.
     ActiveWindowKeeper *m_activeWindowKeeper = nullptr;
     // Goes before the text area that it works on.

@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -184,6 +185,7 @@ private slots:
     void saveNoticesWhatTookTheFilesPlace_data();
     void saveNoticesWhatTookTheFilesPlace();
     void leftoverCopyOfACutShortSaveIsShown();
+    void leftoverCopyIsShownOnce();
     void untitledSaveRunsSaveAs();
     void saveAsOntoExistingFile_data();
     void saveAsOntoExistingFile();
@@ -225,6 +227,8 @@ private:
     QString text() const { return m_windows->mainWindow()->textArea->documentText(); }
     EditBuffer *textArea() const { return m_windows->mainWindow()->textArea; }
     void compareDocument(const QString &text, const QString &fileName, const QString &title);
+    QString cutShortSave(const QString &file, const QByteArray &old);
+    QList<QAbstractButton *> openFormerTextButtons() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ProgramWindows> m_windows;
@@ -560,16 +564,16 @@ void tst_DocumentCommands::saveNoticesWhatTookTheFilesPlace()
     QVERIFY(window->textArea->toPlainText().startsWith(QStringLiteral("mine ")));
 }
 
-// A save in place that was killed left the file half written and its old text in a copy: the next
-// start says where the old text is, and the button beside the message opens it.
-void tst_DocumentCommands::leftoverCopyOfACutShortSaveIsShown()
+// Writes the old text to the file and kills a save in place of a longer text while it writes
+// over it: the file is left half written, and its old text in a copy beside it, whose name this
+// returns (empty when no save could be caught before it finished).
+QString tst_DocumentCommands::cutShortSave(const QString &file, const QByteArray &old)
 {
-    const QString file = path(QStringLiteral("a.txt"));
-    const QByteArray old(1024 * 1024, 'o');
-    QVERIFY(writeBytes(file, old));
+    if (!writeBytes(file, old))
+        return {};
     // A second name makes the save write the file in place.
-    QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(path(QStringLiteral("b.txt"))).constData()),
-             0);
+    if (::link(QFile::encodeName(file).constData(), QFile::encodeName(file + QStringLiteral(".link")).constData()) != 0)
+        return {};
     const QStringList copyNames = {QStringLiteral(".vellora-backup-*")};
     bool killed = false;
     for (int attempt = 0; attempt < 10 && !killed; ++attempt) {
@@ -600,21 +604,39 @@ void tst_DocumentCommands::leftoverCopyOfACutShortSaveIsShown()
         killed = killed && !QDir(m_dir->path()).entryList(copyNames, QDir::Files | QDir::Hidden).isEmpty();
         if (!killed) {
             QFile again(file); // it finished first: the old text again, in the same file
-            QVERIFY(again.open(QIODevice::ReadWrite | QIODevice::Truncate) && again.write(old) == old.size());
+            if (!again.open(QIODevice::ReadWrite | QIODevice::Truncate) || again.write(old) != old.size())
+                return {};
         }
     }
-    QVERIFY2(killed, "the save always finished before it could be killed");
+    if (!killed)
+        return {};
     {
         // However far the write had come: the new text's start over the old text, and no longer
         // than the old text. A kill that came late (this process waiting for a processor while the
         // save wrote on) leaves megabytes of the new text, a single line that the start below would
         // spend minutes laying out.
         QFile half(file);
-        QVERIFY(half.open(QIODevice::ReadWrite) && half.write("nnnn") == 4 && half.resize(old.size()));
+        if (!half.open(QIODevice::ReadWrite) || half.write("nnnn") != 4 || !half.resize(old.size()))
+            return {};
     }
     const QStringList copies = QDir(m_dir->path()).entryList(copyNames, QDir::Files | QDir::Hidden);
-    QCOMPARE(copies.size(), 1);
-    const QString copy = path(copies.constFirst());
+    return copies.size() == 1 ? path(copies.constFirst()) : QString();
+}
+
+QList<QAbstractButton *> tst_DocumentCommands::openFormerTextButtons() const
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return m_windows->mainWindow()->statusBar()->findChildren<QAbstractButton *>(QStringLiteral("OpenFormerText1"));
+}
+
+// A save in place that was killed left the file half written and its old text in a copy: the next
+// start says where the old text is, and the button beside the message opens it.
+void tst_DocumentCommands::leftoverCopyOfACutShortSaveIsShown()
+{
+    const QString file = path(QStringLiteral("a.txt"));
+    const QByteArray old(1024 * 1024, 'o');
+    const QString copy = cutShortSave(file, old);
+    QVERIFY2(!copy.isEmpty(), "the save always finished before it could be killed");
 
     start({QStringLiteral("vellora-dtp"), file});
     MainWindow *window = m_windows->mainWindow();
@@ -630,6 +652,51 @@ void tst_DocumentCommands::leftoverCopyOfACutShortSaveIsShown()
     QCOMPARE(window->document()->fileName(), copy);
     QCOMPARE(text(), QString(old.size(), QLatin1Char('o')));
     QCOMPARE(readBytes(copy), old);
+    QVERIFY(openFormerTextButtons().isEmpty());
+}
+
+// Each Open of the file tells of its copy again; the status bar still holds one button for it,
+// which goes with its message, and goes with the copy when a save writes the file whole.
+void tst_DocumentCommands::leftoverCopyIsShownOnce()
+{
+    const QString file = path(QStringLiteral("a.txt"));
+    const QString copy = cutShortSave(file, QByteArray(1024 * 1024, 'o'));
+    QVERIFY2(!copy.isEmpty(), "the save always finished before it could be killed");
+    const QString message =
+        QStringLiteral("A save of ") + file + QStringLiteral(" was cut short; its former text is kept in ") + copy;
+    start();
+    QStatusBar *statusBar = m_windows->mainWindow()->statusBar();
+    Document *document = m_windows->mainWindow()->document();
+
+    for (int open = 0; open < 2; ++open) {
+        m_dialogs->choices = {file};
+        document->open();
+        document->finishLoading();
+        QCOMPARE(statusBar->currentMessage(), message);
+        QCOMPARE(openFormerTextButtons().size(), 1);
+        QVERIFY(openFormerTextButtons().constFirst()->isVisibleTo(statusBar));
+    }
+
+    // Another message in its place: the button goes with it; Open shows both again.
+    statusBar->showMessage(QStringLiteral("Something else"));
+    QVERIFY(openFormerTextButtons().isEmpty());
+    m_dialogs->choices = {file};
+    document->open();
+    document->finishLoading();
+    QCOMPARE(openFormerTextButtons().size(), 1);
+    statusBar->clearMessage();
+    QVERIFY(openFormerTextButtons().isEmpty());
+
+    // A save that writes the file whole removes the copy, and the notice of it goes.
+    m_dialogs->choices = {file};
+    document->open();
+    document->finishLoading();
+    QCOMPARE(openFormerTextButtons().size(), 1);
+    document->save();
+    QVERIFY(m_errors.isEmpty());
+    QVERIFY(!QFileInfo::exists(copy));
+    QTRY_VERIFY(openFormerTextButtons().isEmpty());
+    QVERIFY(statusBar->currentMessage().isEmpty());
 }
 
 void tst_DocumentCommands::untitledSaveRunsSaveAs()
