@@ -7,6 +7,7 @@
 #include "DigitMaskEdit.h"
 #include "EditBuffer.h"
 #include "FontStyleDialog.h"
+#include "InsertDialogs.h"
 #include "MainWindow.h"
 #include "ParagraphDialog.h"
 #include "ProgramWindows.h"
@@ -26,16 +27,9 @@
 
 #include <memory>
 
-namespace {
+using InsertDialogs::dialogNamed;
 
-InsertDialog *dialogNamed(const QString &objectName)
-{
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window->objectName() == objectName)
-            return qobject_cast<InsertDialog *>(window);
-    }
-    return nullptr;
-}
+namespace {
 
 // A key as the user presses it: delivered to whatever has the keyboard focus.
 void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)

@@ -7,6 +7,7 @@
 #include "DesktopFileDialogs.h"
 #include "Document.h"
 #include "EditBuffer.h"
+#include "FakeFileDialogs.h"
 #include "MainWindow.h"
 #include "ProgramWindows.h"
 #include "TableDialog.h"
@@ -48,54 +49,6 @@ QString captionFor(const QString &name)
 {
     return QStringLiteral("VelloraDTP ;) - <") + name + QLatin1Char('>');
 }
-
-// Answers the file dialogs and the overwrite question from a script, and notes what was asked;
-// failures still go to the application's error box.
-class ScriptedDialogs : public DesktopFileDialogs
-{
-public:
-    using DesktopFileDialogs::DesktopFileDialogs;
-
-    struct Shown {
-        FileDialog::Kind kind;
-        QString title;
-        QString filter;
-        QString defaultExt;
-        QString fileName;
-        int filterIndex;
-    };
-
-    QList<Shown> shown;
-    QStringList choices;       // the next names chosen; an empty name cancels
-    int chosenFilterIndex = 0; // 0 keeps the dialog's own
-    QList<Answer> answers;
-    QStringList questions;
-
-    bool execute(FileDialog &dialog) override
-    {
-        shown.append(
-            {dialog.kind, dialog.Title, dialog.Filter, dialog.DefaultExt, dialog.FileName, dialog.FilterIndex});
-        const QString choice = choices.isEmpty() ? QString() : choices.takeFirst();
-        if (choice.isEmpty())
-            return false;
-        dialog.FileName = choice;
-        if (chosenFilterIndex > 0)
-            dialog.FilterIndex = chosenFilterIndex;
-        return true;
-    }
-
-    Answer confirmOverwrite(const QString &fileName) override
-    {
-        questions.append(fileName);
-        return answers.isEmpty() ? Answer::Cancel : answers.takeFirst();
-    }
-
-    Answer confirmOverwriteChanged(const QString &fileName) override
-    {
-        questions.append(FileDialogs::changedOnDiskQuestion(fileName));
-        return answers.isEmpty() ? Answer::Cancel : answers.takeFirst();
-    }
-};
 
 // An article well above one slice of loading, with CR LF breaks and bytes above 0x7F.
 QByteArray largeArticle()
@@ -232,7 +185,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ProgramWindows> m_windows;
-    ScriptedDialogs *m_dialogs = nullptr; // owned by m_windows->mainWindow()
+    FakeFileDialogs *m_dialogs = nullptr; // owned by m_windows->mainWindow()
     QList<ErrorBox> m_errors;
     QString m_previousFolder;
     // Where Qt's settings would go; the file dialogs must leave it empty.
@@ -271,7 +224,7 @@ void tst_DocumentCommands::cleanup()
 void tst_DocumentCommands::start(const QStringList &arguments)
 {
     m_windows = std::make_unique<ProgramWindows>(arguments);
-    auto dialogs = std::make_unique<ScriptedDialogs>(m_windows->mainWindow());
+    auto dialogs = std::make_unique<FakeFileDialogs>(m_windows->mainWindow());
     m_dialogs = dialogs.get();
     m_windows->mainWindow()->document()->setFileDialogs(std::move(dialogs));
 }
@@ -748,7 +701,7 @@ void tst_DocumentCommands::saveAsOntoExistingFile()
     m_dialogs->answers = {answer};
 
     m_windows->mainWindow()->document()->saveAs();
-    QCOMPARE(m_dialogs->questions, QStringList{target});
+    QCOMPARE(m_dialogs->questions, QStringList{QStringLiteral("OK to overwrite ") + target});
     QVERIFY(m_errors.isEmpty());
     QCOMPARE(readBytes(target), replaced ? QByteArray("opened") : QByteArray("target\r\n"));
     QCOMPARE(m_windows->mainWindow()->windowTitle(), captionFor(replaced ? target : opened));

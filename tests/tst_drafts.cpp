@@ -4,10 +4,10 @@
 // it back as one step of the undo history.
 #include "Application.h"
 #include "CodePage.h"
-#include "DesktopFileDialogs.h"
 #include "Document.h"
 #include "DraftJournal.h"
 #include "EditBuffer.h"
+#include "FakeFileDialogs.h"
 #include "MainWindow.h"
 #include "ProgramWindows.h"
 #include "TestFiles.h"
@@ -61,28 +61,6 @@ QByteArray largeArticle()
         bytes += "line " + QByteArray::number(line) + " of a large article\r\n";
     return bytes;
 }
-
-// Answers Save As with a name chosen beforehand, and notes the questions about another program's save.
-class NamedSave : public DesktopFileDialogs
-{
-public:
-    using DesktopFileDialogs::DesktopFileDialogs;
-
-    QString name;
-    QStringList changedOnDisk;
-    Answer changedOnDiskAnswer = Answer::Yes;
-    bool execute(FileDialog &dialog) override
-    {
-        dialog.FileName = name;
-        return !name.isEmpty();
-    }
-    Answer confirmOverwrite(const QString &) override { return Answer::Yes; }
-    Answer confirmOverwriteChanged(const QString &fileName) override
-    {
-        changedOnDisk.append(fileName);
-        return changedOnDiskAnswer;
-    }
-};
 
 } // namespace
 
@@ -153,7 +131,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ProgramWindows> m_windows;
-    NamedSave *m_dialogs = nullptr;
+    FakeFileDialogs *m_dialogs = nullptr;
     QStringList m_errors;
 };
 
@@ -177,7 +155,9 @@ MainWindow *tst_Drafts::start(const QStringList &files)
 {
     m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")} + files);
     MainWindow *window = m_windows->mainWindow();
-    auto dialogs = std::make_unique<NamedSave>(window);
+    auto dialogs = std::make_unique<FakeFileDialogs>(window);
+    dialogs->overwriteAnswer = FileDialogs::Answer::Yes;
+    dialogs->changedOnDiskAnswer = FileDialogs::Answer::Yes;
     m_dialogs = dialogs.get();
     window->document()->setFileDialogs(std::move(dialogs));
     window->document()->keepDrafts(folder());
@@ -686,9 +666,10 @@ void tst_Drafts::noDraftWhenTextIsOnDisk()
     if (how == "save") {
         window->document()->save();
     } else if (how == "save-as") {
-        m_dialogs->name = m_dir->filePath(QStringLiteral("other.txt"));
+        const QString other = m_dir->filePath(QStringLiteral("other.txt"));
+        m_dialogs->choices = {other};
         window->document()->saveAs();
-        QCOMPARE(readBytes(m_dialogs->name), QByteArray("abon disk"));
+        QCOMPARE(readBytes(other), QByteArray("abon disk"));
     } else if (how == "untitled-empty") {
         QTest::keyClick(area(), Qt::Key_Backspace);
         QTest::keyClick(area(), Qt::Key_Backspace);
@@ -1170,7 +1151,7 @@ void tst_Drafts::latestDraftKnowsItsFileOnDisk()
     QVERIFY(writeBytes(file, "another program's text"));
     m_dialogs->changedOnDiskAnswer = FileDialogs::Answer::No;
     m_windows->mainWindow()->document()->save();
-    QCOMPARE(m_dialogs->changedOnDisk, QStringList{file});
+    QCOMPARE(m_dialogs->questions, QStringList{FileDialogs::changedOnDiskQuestion(file)});
     QCOMPARE(readBytes(file), QByteArray("another program's text"));
     QVERIFY(m_errors.isEmpty());
 }

@@ -14,6 +14,7 @@
 #include "ProgramWindows.h"
 #include "StatusIndicators.h"
 #include "ArticleText.h"
+#include "TextSelection.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,15 +34,9 @@
 
 #include <memory>
 
-namespace {
+using TextSelection::select;
 
-void select(EditBuffer *area, int anchor, int position)
-{
-    QTextCursor cursor = area->textCursor();
-    cursor.setPosition(anchor);
-    cursor.setPosition(position, QTextCursor::KeepAnchor);
-    area->setTextCursor(cursor);
-}
+namespace {
 
 // The stretches of the block that the find marks cover (a background and no other change).
 QList<QPair<int, int>> markedStretches(const QTextBlock &block)

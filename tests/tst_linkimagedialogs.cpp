@@ -5,7 +5,7 @@
 #include "EditBuffer.h"
 #include "ImageDialog.h"
 #include "ImagemapLinkDialog.h"
-#include "InsertDialog.h"
+#include "InsertDialogs.h"
 #include "LinkDialog.h"
 #include "MainWindow.h"
 #include "ProgramWindows.h"
@@ -24,19 +24,12 @@
 
 #include <memory>
 
+using InsertDialogs::dialogNamed;
+
 namespace {
 
 const QString White3 = QStringLiteral(" color=FFFFFF selcolor=FFFFFF viscolor=FFFFFF");
 const QString Prompt = QStringLiteral("Type your url in the Command Params box below");
-
-InsertDialog *dialogNamed(const QString &objectName)
-{
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window->objectName() == objectName)
-            return qobject_cast<InsertDialog *>(window);
-    }
-    return nullptr;
-}
 
 LinkDialogBase *linkDialogNamed(const QString &objectName)
 {

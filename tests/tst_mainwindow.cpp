@@ -8,6 +8,7 @@
 #include "ProgramWindows.h"
 #include "ArticleHeaderDialog.h"
 #include "TableDialog.h"
+#include "TextSelection.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +22,8 @@
 #include <QTextCursor>
 
 #include <memory>
+
+using TextSelection::select;
 
 namespace {
 
@@ -41,14 +44,6 @@ protected:
         return false;
     }
 };
-
-void select(EditBuffer *memo, int anchor, int position)
-{
-    QTextCursor cursor = memo->textCursor();
-    cursor.setPosition(anchor);
-    cursor.setPosition(position, QTextCursor::KeepAnchor);
-    memo->setTextCursor(cursor);
-}
 
 QStringList visibleItems(QMenu *menu)
 {

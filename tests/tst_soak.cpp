@@ -12,8 +12,8 @@
 // them for the long run. VELLORA_SOAK_REPORT lists how often each command, OK and Cancel ran.
 #include "Application.h"
 #include "EditBuffer.h"
+#include "FakeFileDialogs.h"
 #include "MainWindow.h"
-#include "DesktopFileDialogs.h"
 #include "Document.h"
 #include "InsertDialog.h"
 #include "ProgramWindows.h"
@@ -814,40 +814,18 @@ Step Generator::next(const ReferenceModel &model)
 
 // The program's side --------------------------------------------------------------------------------
 
-// Answers the file dialogs for the step being run.
-class SoakFileDialogs : public DesktopFileDialogs
+FileDialogs::Answer fileDialogsAnswer(RefModel::Answer answer)
 {
-public:
-    using DesktopFileDialogs::DesktopFileDialogs;
-
-    std::optional<QString> openChoice;
-    std::optional<QString> saveChoice;
-    RefModel::Answer overwrite = RefModel::Answer::Cancel;
-
-    bool execute(FileDialog &dialog) override
-    {
-        const std::optional<QString> &choice = dialog.kind == FileDialog::Kind::Open ? openChoice : saveChoice;
-        if (!choice)
-            return false;
-        dialog.FileName = *choice;
-        return true;
+    switch (answer) {
+    case RefModel::Answer::Yes:
+        return FileDialogs::Answer::Yes;
+    case RefModel::Answer::No:
+        return FileDialogs::Answer::No;
+    case RefModel::Answer::Cancel:
+        break;
     }
-
-    Answer confirmOverwrite(const QString &) override
-    {
-        switch (overwrite) {
-        case RefModel::Answer::Yes:
-            return Answer::Yes;
-        case RefModel::Answer::No:
-            return Answer::No;
-        case RefModel::Answer::Cancel:
-            break;
-        }
-        return Answer::Cancel;
-    }
-    // Nothing here writes the files behind the program's back, so this is never asked.
-    Answer confirmOverwriteChanged(const QString &) override { return Answer::Yes; }
-};
+    return FileDialogs::Answer::Cancel;
+}
 
 QWidget *windowWidget(Window window)
 {
@@ -891,7 +869,7 @@ private:
 
     QTemporaryDir m_dir;
     std::unique_ptr<ProgramWindows> m_windows;
-    SoakFileDialogs *m_fileDialogs = nullptr;
+    FakeFileDialogs *m_fileDialogs = nullptr;
     std::unique_ptr<ReferenceModel> m_model;
     QStringList m_errors;
     bool m_ready = false;
@@ -905,7 +883,9 @@ SoakRun::SoakRun(bool faultyModel)
     m_model->faultyBold = faultyModel;
     Application::setErrorBoxSink([this](const QString &, const QString &text) { m_errors.append(text); });
     m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")});
-    auto dialogs = std::make_unique<SoakFileDialogs>(m_windows->mainWindow());
+    auto dialogs = std::make_unique<FakeFileDialogs>(m_windows->mainWindow());
+    // Nothing here writes the files behind the program's back, so this is never asked.
+    dialogs->changedOnDiskAnswer = FileDialogs::Answer::Yes;
     m_fileDialogs = dialogs.get();
     m_windows->mainWindow()->document()->setFileDialogs(std::move(dialogs));
     m_windows->showMain();
@@ -1001,18 +981,21 @@ void SoakRun::runOnProgram(const Step &step, bool &skipped)
     skipped = false;
     const auto dialogShown = [&](Window window) { return window == Window::Main || model.dialog(window).visible; };
 
-    m_fileDialogs->openChoice.reset();
-    m_fileDialogs->saveChoice.reset();
+    std::optional<QString> openChoice;
+    std::optional<QString> saveChoice;
     model.answers = FileAnswers();
     if (step.openChoice) {
-        m_fileDialogs->openChoice = path(*step.openChoice);
+        openChoice = path(*step.openChoice);
         model.answers.openChoice = toBytes(path(*step.openChoice)).value_or(Bytes());
     }
     if (step.saveChoice) {
-        m_fileDialogs->saveChoice = path(*step.saveChoice);
+        saveChoice = path(*step.saveChoice);
         model.answers.saveChoice = toBytes(path(*step.saveChoice)).value_or(Bytes());
     }
-    m_fileDialogs->overwrite = step.overwrite;
+    m_fileDialogs->choose = [openChoice, saveChoice](const FileDialog &dialog) {
+        return dialog.kind == FileDialog::Kind::Open ? openChoice : saveChoice;
+    };
+    m_fileDialogs->overwriteAnswer = fileDialogsAnswer(step.overwrite);
     model.answers.overwrite = step.overwrite;
 
     switch (step.kind) {

@@ -5,23 +5,17 @@
 #include "EditBuffer.h"
 #include "MainWindow.h"
 #include "ProgramWindows.h"
+#include "X11Tools.h"
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QProcess>
 #include <QTest>
 
 #include <memory>
 
-namespace {
+using X11Tools::run;
 
-bool run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
-           && process.exitCode() == 0;
-}
+namespace {
 
 class KeySpy : public QObject
 {

@@ -9,10 +9,10 @@
 #include "ProgramWindows.h"
 #include "Speller.h"
 #include "SpellingControl.h"
+#include "X11Tools.h"
 
 #include <QApplication>
 #include <QMenu>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -22,14 +22,9 @@
 
 #include <memory>
 
-namespace {
+using X11Tools::run;
 
-bool run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
+namespace {
 
 const QByteArray Article = "<p align=l>We recieve <b>mail</b> each mornng.\r\nNothing wrong here.\r\n";
 

@@ -11,27 +11,18 @@
 #include "InsertDialog.h"
 #include "MainWindow.h"
 #include "ProgramWindows.h"
+#include "X11Tools.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTest>
 #include <QTextCursor>
 
 #include <memory>
 
-namespace {
-
-bool run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-} // namespace
+using X11Tools::run;
 
 class tst_WmEditKeys : public QObject
 {
