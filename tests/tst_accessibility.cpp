@@ -8,6 +8,7 @@
 #include "InsertDialog.h"
 #include "MainWindow.h"
 #include "ProgramWindows.h"
+#include "TextAreaText.h"
 #include "UnsavedDraftsDialog.h"
 
 #include <QAbstractButton>
@@ -26,6 +27,8 @@
 
 #include <functional>
 #include <memory>
+
+using TextAreaText::documentText;
 
 namespace {
 
@@ -375,7 +378,7 @@ void tst_Accessibility::chordsAreNoQtShortcuts()
     text->setFocus();
     QTest::keyClick(text, Qt::Key_B, Qt::ControlModifier);
     QTest::keyClick(text, Qt::Key_Return, Qt::ShiftModifier);
-    QCOMPARE(text->documentText(), QStringLiteral("<b></b><br>\r\n"));
+    QCOMPARE(documentText(text), QStringLiteral("<b></b><br>\r\n"));
 }
 
 void tst_Accessibility::accessKeysAreTheirWindowsOwn_data()

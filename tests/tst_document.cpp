@@ -5,6 +5,7 @@
 #include "EditBuffer.h"
 #include "FakeFileDialogs.h"
 #include "TestFiles.h"
+#include "TextAreaText.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,6 +14,7 @@
 
 using TestFiles::readBytes;
 using TestFiles::writeBytes;
+using TextAreaText::documentText;
 
 class tst_Document : public QObject
 {
@@ -117,7 +119,7 @@ void tst_Document::openSaysWhatChanged()
     m_document->open();
     QCOMPARE(m_answers->told, expected(told));
     QCOMPARE(m_events, expected(events));
-    QCOMPARE(m_textArea->documentText(), text);
+    QCOMPARE(documentText(m_textArea.get()), text);
     QCOMPARE(m_document->fileName(), chosen == QLatin1String("a.txt") ? path(chosen) : QString());
 }
 
@@ -161,7 +163,7 @@ void tst_Document::undoingNewGivesNameAndTitleBack()
     m_events.clear();
 
     m_textArea->undo();
-    QCOMPARE(m_textArea->documentText(), QStringLiteral("text"));
+    QCOMPARE(documentText(m_textArea.get()), QStringLiteral("text"));
     QCOMPARE(m_events, expected({QStringLiteral("file name: %1/a.txt"), QStringLiteral("caption: VelloraDTP ;) - <%1/a.txt>"),
                                  QStringLiteral("title: a.txt")}));
     QCOMPARE(m_document->fileName(), path(QStringLiteral("a.txt")));

@@ -3,15 +3,16 @@
 // scripted answers in place of the file dialogs and the error box.
 #include "Application.h"
 #include "ArticleFileSystem.h"
-#include "DocumentLoader.h"
 #include "DesktopFileDialogs.h"
 #include "Document.h"
+#include "DocumentLoader.h"
 #include "EditBuffer.h"
 #include "FakeFileDialogs.h"
 #include "MainWindow.h"
 #include "ProgramWindows.h"
 #include "TableDialog.h"
 #include "TestFiles.h"
+#include "TextAreaText.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -40,6 +41,7 @@
 
 using TestFiles::readBytes;
 using TestFiles::writeBytes;
+using TextAreaText::documentText;
 
 namespace {
 
@@ -84,7 +86,7 @@ public:
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::KeyPress && textArea)
-            wholeTextAtKey.append(textArea->documentText().size() >= expectedSize);
+            wholeTextAtKey.append(documentText(textArea).size() >= expectedSize);
         return false;
     }
 };
@@ -177,7 +179,7 @@ private slots:
 private:
     void start(const QStringList &arguments = {QStringLiteral("vellora-dtp")});
     QString path(const QString &name) const { return m_dir->filePath(name); }
-    QString text() const { return m_windows->mainWindow()->textArea->documentText(); }
+    QString text() const { return documentText(m_windows->mainWindow()->textArea); }
     EditBuffer *textArea() const { return m_windows->mainWindow()->textArea; }
     void compareDocument(const QString &text, const QString &fileName, const QString &title);
     QString cutShortSave(const QString &file, const QByteArray &old);

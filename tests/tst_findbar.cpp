@@ -3,8 +3,9 @@
 // undo steps that the drafts and colours follow, Go to Line, and the status bar's caret place and
 // word count, kept up to date block by block.
 #include "ArticleHeaderDialog.h"
-#include "DocumentWordCount.h"
+#include "ArticleText.h"
 #include "Document.h"
+#include "DocumentWordCount.h"
 #include "EditBuffer.h"
 #include "FindBar.h"
 #include "FontStyleDialog.h"
@@ -13,7 +14,7 @@
 #include "MarkupColouring.h"
 #include "ProgramWindows.h"
 #include "StatusIndicators.h"
-#include "ArticleText.h"
+#include "TextAreaText.h"
 #include "TextSelection.h"
 
 #include <QAction>
@@ -34,6 +35,7 @@
 
 #include <memory>
 
+using TextAreaText::documentText;
 using TextSelection::select;
 
 namespace {
@@ -164,7 +166,7 @@ void tst_FindBar::nextAndPreviousGoRound()
     QVERIFY(window()->statusBar()->currentMessage().contains(QStringLiteral("from the end")));
     // Shift+Enter stays the Line Break chord in the bar: around the match.
     QTest::keyClick(findField(), Qt::Key_Return, Qt::ShiftModifier);
-    QCOMPARE(area()->documentText(), QStringLiteral("ab ab\r\n\r\n<br>\r\nab\r\n<br>\r\n"));
+    QCOMPARE(documentText(area()), QStringLiteral("ab ab\r\n\r\n<br>\r\nab\r\n<br>\r\n"));
     QCOMPARE(findField()->text(), QStringLiteral("ab"));
 }
 
@@ -223,7 +225,7 @@ void tst_FindBar::matchesOnTheScreenAreMarkedOnly()
     QVERIFY(markedStretches(area()->document()->findBlockByNumber(4000)).isEmpty());
     QVERIFY(!area()->document()->isModified());
     QVERIFY(!area()->document()->isUndoAvailable());
-    QCOMPARE(area()->documentText(), text);
+    QCOMPARE(documentText(area()), text);
     // Typing in a line on the screen marks it anew.
     QTextCursor cursor(first);
     cursor.insertText(QStringLiteral("word "));
@@ -286,10 +288,10 @@ void tst_FindBar::replaceIsOneUndoStep()
     QTest::keyClicks(replaceField(), QStringLiteral("dog"));
     QTest::keyClick(replaceField(), Qt::Key_Return);
     bar()->finishSearching();
-    QCOMPARE(area()->documentText(), QStringLiteral("dog cat cat"));
+    QCOMPARE(documentText(area()), QStringLiteral("dog cat cat"));
     QCOMPARE(selection(), qMakePair(4, 7)); // on to the next
     area()->undo();
-    QCOMPARE(area()->documentText(), text);
+    QCOMPARE(documentText(area()), text);
 }
 
 void tst_FindBar::replaceAllIsOneUndoStep()
@@ -302,11 +304,11 @@ void tst_FindBar::replaceAllIsOneUndoStep()
     bar()->findChild<QCheckBox *>(QStringLiteral("WholeWords"))->setChecked(true);
     replaceField()->setText(QStringLiteral("lion"));
     bar()->findChild<QPushButton *>(QStringLiteral("ReplaceAllButton"))->click();
-    QCOMPARE(area()->documentText(), QStringLiteral("lion\r\n<cat x=cat>lion &cat; cats\r\nlion"));
+    QCOMPARE(documentText(area()), QStringLiteral("lion\r\n<cat x=cat>lion &cat; cats\r\nlion"));
     QCOMPARE(window()->statusBar()->currentMessage(), QStringLiteral("Replaced 3 matches"));
     QVERIFY(area()->document()->isModified());
     area()->undo();
-    QCOMPARE(area()->documentText(), text);
+    QCOMPARE(documentText(area()), text);
     QVERIFY(!area()->document()->isUndoAvailable());
 }
 
@@ -318,7 +320,7 @@ void tst_FindBar::replaceAllInASelectionOfLines()
     findField()->setText(QStringLiteral("a"));
     replaceField()->setText(QStringLiteral("bb"));
     bar()->replaceAll();
-    QCOMPARE(area()->documentText(), QStringLiteral("a\r\nbb\r\nbb\r\na"));
+    QCOMPARE(documentText(area()), QStringLiteral("a\r\nbb\r\nbb\r\na"));
 }
 
 void tst_FindBar::replaceAllColoursFollow()
@@ -352,7 +354,7 @@ void tst_FindBar::replaceAllIsKeptInTheDraft()
     window()->document()->flushDraft();
     m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")});
     window()->document()->keepDrafts(folder);
-    QCOMPARE(area()->documentText(), QStringLiteral("one bird two bird"));
+    QCOMPARE(documentText(area()), QStringLiteral("one bird two bird"));
 }
 
 void tst_FindBar::unencodableReplacementIsRefused_data()
@@ -374,7 +376,7 @@ void tst_FindBar::unencodableReplacementIsRefused()
         bar()->replaceAll();
     else
         bar()->replace();
-    QCOMPARE(area()->documentText(), text);
+    QCOMPARE(documentText(area()), text);
     QVERIFY(!area()->document()->isUndoAvailable());
     QVERIFY(!area()->document()->isModified());
     QVERIFY2(window()->statusBar()->currentMessage().contains(QStringLiteral("\u2603")),
@@ -404,9 +406,9 @@ void tst_FindBar::editItemsAreEnabledWhenTheyCanAct()
     window()->menuItem(QStringLiteral("Copy1"))->trigger();
     QTRY_VERIFY(enabled("Paste1"));
     window()->menuItem(QStringLiteral("Delete1"))->trigger();
-    QCOMPARE(area()->documentText(), QStringLiteral("c"));
+    QCOMPARE(documentText(area()), QStringLiteral("c"));
     window()->menuItem(QStringLiteral("Undo1"))->trigger();
-    QCOMPARE(area()->documentText(), QStringLiteral("abc"));
+    QCOMPARE(documentText(area()), QStringLiteral("abc"));
     QVERIFY(enabled("Redo1"));
     // Ctrl+V in a dialog field pastes into the field.
     window()->runCommand(MenuTable::Command::ArticleHeader);
@@ -416,7 +418,7 @@ void tst_FindBar::editItemsAreEnabledWhenTheyCanAct()
     edit->clear();
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(edit->text(), QStringLiteral("ab"));
-    QCOMPARE(area()->documentText(), QStringLiteral("abc"));
+    QCOMPARE(documentText(area()), QStringLiteral("abc"));
 }
 
 void tst_FindBar::goToLine_data()

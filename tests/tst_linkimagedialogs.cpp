@@ -10,6 +10,7 @@
 #include "MainWindow.h"
 #include "ProgramWindows.h"
 #include "TableDialog.h"
+#include "TextAreaText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,6 +26,7 @@
 #include <memory>
 
 using InsertDialogs::dialogNamed;
+using TextAreaText::documentText;
 
 namespace {
 
@@ -232,7 +234,7 @@ void TestLinkImageDialogs::pictureWrittenAfterSelection()
     setTextAndSelection(m_windows->mainWindow()->textArea, QStringLiteral("A Photo here"), from, to);
     window->showDialog();
     window->okButton->click();
-    QCOMPARE(m_windows->mainWindow()->textArea->documentText(), expected);
+    QCOMPARE(documentText(m_windows->mainWindow()->textArea), expected);
     QVERIFY(!m_windows->mainWindow()->textArea->textCursor().hasSelection());
     QCOMPARE(m_windows->mainWindow()->textArea->textCursor().position(), caret);
     QVERIFY(!window->isVisible());
@@ -288,9 +290,9 @@ void TestLinkImageDialogs::alignmentLetterKeepsLastMatch()
     QTest::keyClick(window->alignmentField->lineEdit(), Qt::Key_Return);
     const QString tag = dialog == QLatin1String("OKRightDlg5") ? QStringLiteral("<image") : QStringLiteral("<imagemap");
     const QString align = letter.isEmpty() ? QString() : QStringLiteral(" align=") + letter;
-    QVERIFY2(m_windows->mainWindow()->textArea->documentText().startsWith(tag + QStringLiteral(" file=example.jpg") +
-                                                                          align + QStringLiteral(" left=0 ")),
-             qPrintable(m_windows->mainWindow()->textArea->documentText()));
+    QVERIFY2(documentText(m_windows->mainWindow()->textArea)
+                 .startsWith(tag + QStringLiteral(" file=example.jpg") + align + QStringLiteral(" left=0 ")),
+             qPrintable(documentText(m_windows->mainWindow()->textArea)));
     QCOMPARE(window->alignmentField->count(), 4);
     QVERIFY(!window->isVisible());
 }
@@ -301,7 +303,7 @@ void TestLinkImageDialogs::tableWrittenByFirstEnter()
     m_windows->mainWindow()->menuItem(QStringLiteral("Table1"))->trigger();
     QVERIFY(QTest::qWaitForWindowActive(m_windows->tableDialog()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QCOMPARE(m_windows->mainWindow()->textArea->documentText(),
+    QCOMPARE(documentText(m_windows->mainWindow()->textArea),
              QStringLiteral("Results<table width=0 border=FFFFFF shadow=FFFFFF hspacing=0 vspacing=0 "
                             "outspacing=0>\r\n\r\n</table>"));
     QVERIFY(!m_windows->tableDialog()->isVisible());
@@ -492,7 +494,7 @@ void TestLinkImageDialogs::linkWritten()
         }
     }
     d->okButton->click();
-    QCOMPARE(m_windows->mainWindow()->textArea->documentText(), expected);
+    QCOMPARE(documentText(m_windows->mainWindow()->textArea), expected);
     QVERIFY(!d->isVisible());
     const QTextCursor cursor = m_windows->mainWindow()->textArea->textCursor();
     if (expected == QLatin1String("Go Next now")) {

@@ -2,12 +2,13 @@
 // The main window as the user meets it: start-up state, menu tree, resize rule, and every chord
 // pressed as a real key event, from the text area and from a dialog.
 #include "Application.h"
+#include "ArticleHeaderDialog.h"
 #include "Document.h"
 #include "EditBuffer.h"
 #include "MainWindow.h"
 #include "ProgramWindows.h"
-#include "ArticleHeaderDialog.h"
 #include "TableDialog.h"
+#include "TextAreaText.h"
 #include "TextSelection.h"
 
 #include <QAction>
@@ -23,6 +24,7 @@
 
 #include <memory>
 
+using TextAreaText::documentText;
 using TextSelection::select;
 
 namespace {
@@ -109,7 +111,7 @@ void tst_MainWindow::startsUntitledAndFocused()
     QCOMPARE(m_windows->mainWindow()->windowTitle(), QStringLiteral("VelloraDTP ;) - <Untitled>"));
     QCOMPARE(Application::title(), QStringLiteral("Vellora DTP ;)"));
     QVERIFY(m_windows->mainWindow()->isMaximized());
-    QVERIFY(textArea()->documentText().isEmpty());
+    QVERIFY(documentText(textArea()).isEmpty());
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(textArea()));
     for (QWidget *window : QApplication::topLevelWidgets())
         QVERIFY2(window == m_windows->mainWindow() || !window->isVisible(), qPrintable(window->objectName()));
@@ -263,7 +265,7 @@ void tst_MainWindow::chordsFromTheTextArea()
     // Positions count a line break as one character, as the text area does.
     select(textArea(), anchor, position);
     QTest::keyClick(textArea(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QCOMPARE(textArea()->documentText(), expected);
+    QCOMPARE(documentText(textArea()), expected);
     // Positions in the text area count a line break as one character.
     const int expectedCaret = caret - int(expected.left(caret).count(QStringLiteral("\r\n")));
     QCOMPARE(textArea()->textCursor().position(), expectedCaret);
@@ -303,7 +305,7 @@ void tst_MainWindow::ctrlNRunsNew()
     textArea()->setDocumentText(QStringLiteral("some text"));
     m_windows->mainWindow()->document()->setFileName(QStringLiteral("/tmp/a.txt"));
     QTest::keyClick(textArea(), Qt::Key_N, Qt::ControlModifier);
-    QVERIFY(textArea()->documentText().isEmpty());
+    QVERIFY(documentText(textArea()).isEmpty());
     QCOMPARE(m_windows->mainWindow()->windowTitle(), QStringLiteral("VelloraDTP ;) - <Untitled>"));
     QVERIFY(m_windows->mainWindow()->document()->fileName().isEmpty());
 }
@@ -318,7 +320,7 @@ void tst_MainWindow::chordInADialogActsOnTheText()
     QVERIFY(focused);
     QTest::keyClick(focused, Qt::Key_B, Qt::ControlModifier);
     QTest::keyClick(focused, Qt::Key_Less, Qt::ShiftModifier);
-    QCOMPARE(textArea()->documentText(), QStringLiteral("one <b>two</b>&lt;"));
+    QCOMPARE(documentText(textArea()), QStringLiteral("one <b>two</b>&lt;"));
     QVERIFY(m_windows->tableDialog()->isVisible());
     // Ctrl+A from the dialog shows the article header dialog.
     QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
@@ -338,7 +340,7 @@ void tst_MainWindow::chordsDoNothingWhileAModalBoxIsOpen()
     QTest::keyClick(&box, Qt::Key_Less, Qt::ShiftModifier);
     QTest::keyClick(&box, Qt::Key_B, Qt::ControlModifier);
     QTest::keyClick(&box, Qt::Key_N, Qt::ControlModifier);
-    QCOMPARE(textArea()->documentText(), QStringLiteral("abc"));
+    QCOMPARE(documentText(textArea()), QStringLiteral("abc"));
     box.close();
 }
 
@@ -367,13 +369,13 @@ void tst_MainWindow::menuItemsRunTheSameCommands()
     textArea()->setDocumentText(QStringLiteral("word"));
     select(textArea(), 0, 4);
     m_windows->mainWindow()->menuItem(QStringLiteral("Centertext1"))->trigger();
-    QCOMPARE(textArea()->documentText(), QStringLiteral("\r\n<center>\r\nword\r\n</center>"));
+    QCOMPARE(documentText(textArea()), QStringLiteral("\r\n<center>\r\nword\r\n</center>"));
     m_windows->mainWindow()->menuItem(QStringLiteral("PreformattedText1"))->trigger();
     m_windows->mainWindow()->menuItem(QStringLiteral("SoftBreak1"))->trigger();
-    QCOMPARE(textArea()->documentText(), QStringLiteral("\r\n<center>\r\nword\r\n</center><pre></pre><brs>\r\n"));
+    QCOMPARE(documentText(textArea()), QStringLiteral("\r\n<center>\r\nword\r\n</center><pre></pre><brs>\r\n"));
     // Hidden items carry commands too.
     m_windows->mainWindow()->menuItem(QStringLiteral("N12"))->trigger();
-    QVERIFY(textArea()->documentText().endsWith(QStringLiteral("<brs>\r\n&")));
+    QVERIFY(documentText(textArea()).endsWith(QStringLiteral("<brs>\r\n&")));
 }
 
 // The program reaches its items through their commands: each command finds the item of its first
@@ -423,7 +425,7 @@ void tst_MainWindow::largeSelectionsKeepEveryByte()
     QCOMPARE(textArea()->SelectedText(), body);
     m_windows->mainWindow()->menuItem(item)->trigger();
     const QString expected = QStringLiteral("head ") + opening + body + closing + QStringLiteral("tail");
-    QCOMPARE(textArea()->documentText(), expected);
+    QCOMPARE(documentText(textArea()), expected);
     QVERIFY(!textArea()->textCursor().hasSelection());
     const QString upToCaret = QStringLiteral("head ") + opening + body + closing;
     QCOMPARE(textArea()->textCursor().position(), int(upToCaret.size() - upToCaret.count(QStringLiteral("\r\n"))));
@@ -436,7 +438,7 @@ void tst_MainWindow::autoRepeatWritesOncePerRepeat()
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Greater, Qt::ShiftModifier, QStringLiteral(">"), i > 0);
         QApplication::sendEvent(textArea(), &press);
     }
-    QCOMPARE(textArea()->documentText(), QStringLiteral("&gt;&gt;&gt;"));
+    QCOMPARE(documentText(textArea()), QStringLiteral("&gt;&gt;&gt;"));
 }
 
 void tst_MainWindow::insertionIsNotUndoable()
@@ -444,10 +446,10 @@ void tst_MainWindow::insertionIsNotUndoable()
     QTest::keyClicks(textArea(), QStringLiteral("abc def"));
     select(textArea(), 4, 7);
     QTest::keyClick(textArea(), Qt::Key_B, Qt::ControlModifier);
-    QCOMPARE(textArea()->documentText(), QStringLiteral("abc <b>def</b>"));
+    QCOMPARE(documentText(textArea()), QStringLiteral("abc <b>def</b>"));
     QVERIFY(!textArea()->document()->isUndoAvailable());
     QTest::keyClick(textArea(), Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(textArea()->documentText(), QStringLiteral("abc <b>def</b>"));
+    QCOMPARE(documentText(textArea()), QStringLiteral("abc <b>def</b>"));
 
     // Typing after an insertion is undoable again, and undo takes back only that typing.
     QTest::keyClicks(textArea(), QStringLiteral("xy"));
@@ -455,7 +457,7 @@ void tst_MainWindow::insertionIsNotUndoable()
     QTest::keyClick(textArea(), Qt::Key_Return, Qt::ShiftModifier);
     QTest::keyClick(textArea(), Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(textArea(), Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(textArea()->documentText(), QStringLiteral("<br>\r\nabc <b>def</b>xy"));
+    QCOMPARE(documentText(textArea()), QStringLiteral("<br>\r\nabc <b>def</b>xy"));
 }
 
 void tst_MainWindow::exitClosesTheProgram()

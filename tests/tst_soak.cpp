@@ -11,13 +11,14 @@
 // separated list); without them a short run suited to every build is made. `./test --soak` sets
 // them for the long run. VELLORA_SOAK_REPORT lists how often each command, OK and Cancel ran.
 #include "Application.h"
+#include "Document.h"
 #include "EditBuffer.h"
 #include "FakeFileDialogs.h"
-#include "MainWindow.h"
-#include "Document.h"
 #include "InsertDialog.h"
+#include "MainWindow.h"
 #include "ProgramWindows.h"
 #include "ReferenceModel.h"
+#include "TextAreaText.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -48,6 +49,8 @@
 #include <vector>
 
 using namespace RefModel;
+
+using TextAreaText::documentText;
 
 namespace {
 
@@ -1226,9 +1229,9 @@ QString SoakRun::compare(bool checkFiles) const
     const ReferenceModel &model = *m_model;
     EditBuffer *memo = m_windows->mainWindow()->textArea;
 
-    const std::optional<Bytes> text = toBytes(memo->documentText());
+    const std::optional<Bytes> text = toBytes(documentText(memo));
     if (!text)
-        return QStringLiteral("text: holds a character outside the code page: %1").arg(shown(memo->documentText()));
+        return QStringLiteral("text: holds a character outside the code page: %1").arg(shown(documentText(memo)));
     if (*text != model.text) {
         std::size_t at = 0;
         while (at < text->size() && at < model.text.size() && (*text)[at] == model.text[at])
@@ -1522,7 +1525,7 @@ void tst_Soak::copiedTextKeepsEveryByte()
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("a\u00A0b\u00ADc\nd\u0081e\u20AC"));
     QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(memo->documentText(), text + text);
+    QCOMPARE(documentText(memo), text + text);
 }
 
 // The model is only worth comparing against if it is right itself: a few of the documented

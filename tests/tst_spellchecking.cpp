@@ -13,6 +13,7 @@
 #include "SpellingControl.h"
 #include "SpellingSettings.h"
 #include "SpellingUnderlines.h"
+#include "TextAreaText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +25,8 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
+
+using TextAreaText::documentText;
 
 namespace {
 
@@ -167,7 +170,7 @@ void tst_SpellChecking::underliningChangesNothingElse()
     QTRY_COMPARE(underlined(area->document()->firstBlock()), (QStringList{"Thiss", "tset"}));
     QVERIFY(!area->document()->isModified());
     QVERIFY(!area->document()->isUndoAvailable());
-    QCOMPARE(area->documentText(), QStringLiteral("Thiss is a tset\r\nand more wrods\r\n"));
+    QCOMPARE(documentText(area), QStringLiteral("Thiss is a tset\r\nand more wrods\r\n"));
     QVERIFY(!m_windows->mainWindow()->windowTitle().contains(QLatin1Char('*')));
 }
 
@@ -220,14 +223,14 @@ void tst_SpellChecking::suggestionIsOneUndoStep()
     QCOMPARE(items.last()->text(), QStringLiteral("Ignore All"));
     QVERIFY(!area->document()->isUndoAvailable());
     items.first()->trigger();
-    QCOMPARE(area->documentText(), QStringLiteral("We receive <tabel>mail</tabel>.\r\n"));
+    QCOMPARE(documentText(area), QStringLiteral("We receive <tabel>mail</tabel>.\r\n"));
     QVERIFY(area->document()->isModified());
     QTRY_COMPARE(underlined(area->document()->firstBlock()), QStringList());
     area->undo();
-    QCOMPARE(area->documentText(), QStringLiteral("We recieve <tabel>mail</tabel>.\r\n"));
+    QCOMPARE(documentText(area), QStringLiteral("We recieve <tabel>mail</tabel>.\r\n"));
     QVERIFY(!area->document()->isUndoAvailable());
     area->redo();
-    QCOMPARE(area->documentText(), QStringLiteral("We receive <tabel>mail</tabel>.\r\n"));
+    QCOMPARE(documentText(area), QStringLiteral("We receive <tabel>mail</tabel>.\r\n"));
     // A correct word, a tag's name and what stands between words offer nothing.
     QVERIFY(spelling()->contextMenuItems(1, this).isEmpty());
     QVERIFY(spelling()->contextMenuItems(10, this).isEmpty());
@@ -270,7 +273,7 @@ void tst_SpellChecking::contextMenuFromTheKeyboard()
     }
     QTRY_COMPARE(menus, 1);
     QCOMPARE(highlighted, QStringLiteral("receive"));
-    QTRY_COMPARE(area->documentText(), QStringLiteral("We receive mail.\r\n"));
+    QTRY_COMPARE(documentText(area), QStringLiteral("We receive mail.\r\n"));
     QTest::qWait(50);
     QVERIFY(!QApplication::activePopupWidget());
 }

@@ -5,6 +5,7 @@
 #include "EditBuffer.h"
 #include "MainWindow.h"
 #include "ProgramWindows.h"
+#include "TextAreaText.h"
 #include "X11Tools.h"
 
 #include <QApplication>
@@ -14,6 +15,8 @@
 #include <memory>
 
 using X11Tools::run;
+
+using TextAreaText::documentText;
 
 namespace {
 
@@ -112,9 +115,9 @@ void tst_PhysicalKeys::chords()
     press(layout, keys);
     if (expected.isEmpty()) {
         QTest::qWait(300);
-        QCOMPARE(m_windows->mainWindow()->textArea->documentText(), expected);
+        QCOMPARE(documentText(m_windows->mainWindow()->textArea), expected);
     } else {
-        QTRY_COMPARE(m_windows->mainWindow()->textArea->documentText(), expected);
+        QTRY_COMPARE(documentText(m_windows->mainWindow()->textArea), expected);
     }
 }
 
@@ -132,7 +135,7 @@ void tst_PhysicalKeys::unboundChordReachesTheTextArea()
     m_windows->mainWindow()->textArea->installEventFilter(&spy);
     press(layout, QStringLiteral("ctrl+shift+comma"));
     QTRY_VERIFY(spy.texts.contains(QString::number(Qt::Key_Less, 16)));
-    QVERIFY(m_windows->mainWindow()->textArea->documentText().isEmpty());
+    QVERIFY(documentText(m_windows->mainWindow()->textArea).isEmpty());
 }
 
 QTEST_MAIN(tst_PhysicalKeys)

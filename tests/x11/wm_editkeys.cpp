@@ -11,6 +11,7 @@
 #include "InsertDialog.h"
 #include "MainWindow.h"
 #include "ProgramWindows.h"
+#include "TextAreaText.h"
 #include "X11Tools.h"
 
 #include <QAction>
@@ -23,6 +24,8 @@
 #include <memory>
 
 using X11Tools::run;
+
+using TextAreaText::documentText;
 
 class tst_WmEditKeys : public QObject
 {
@@ -118,7 +121,7 @@ void tst_WmEditKeys::findFromTheMainWindow()
     QTRY_VERIFY(!window()->findBar()->isVisible());
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(area()));
     QCOMPARE(selection(), qMakePair(12, 15));
-    QCOMPARE(area()->documentText(), QStringLiteral("one two\r\none two"));
+    QCOMPARE(documentText(area()), QStringLiteral("one two\r\none two"));
 }
 
 void tst_WmEditKeys::chordsFromADialogField_data()
@@ -165,11 +168,11 @@ void tst_WmEditKeys::replaceAllByItsAccessKey()
     auto *replaceField = window()->findBar()->findChild<QLineEdit *>(QStringLiteral("ReplaceText"));
     QTRY_COMPARE(replaceField->text(), QStringLiteral("dog"));
     press(QStringLiteral("alt+a"));
-    QTRY_COMPARE(area()->documentText(), QStringLiteral("dog dog"));
+    QTRY_COMPARE(documentText(area()), QStringLiteral("dog dog"));
     press(QStringLiteral("Escape"));
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(area()));
     press(QStringLiteral("ctrl+z"));
-    QTRY_COMPARE(area()->documentText(), QStringLiteral("cat cat"));
+    QTRY_COMPARE(documentText(area()), QStringLiteral("cat cat"));
 }
 
 void tst_WmEditKeys::goToLine()
@@ -208,7 +211,7 @@ void tst_WmEditKeys::pasteInADialogFieldStaysThere()
     field->clear();
     press(QStringLiteral("ctrl+v"));
     QTRY_COMPARE(field->text(), QStringLiteral("pasted"));
-    QCOMPARE(area()->documentText(), QStringLiteral("body"));
+    QCOMPARE(documentText(area()), QStringLiteral("body"));
 }
 
 // On a plain X11 desktop Redo is Ctrl+Shift+Z; the menu shows it, and the text area does it.
@@ -216,12 +219,12 @@ void tst_WmEditKeys::redoIsThePlatformsKey()
 {
     QVERIFY(window()->menuItem(QStringLiteral("Redo1"))->text().endsWith(QStringLiteral("\tCtrl+Shift+Z")));
     press(QStringLiteral("a b"));
-    QTRY_COMPARE(area()->documentText(), QStringLiteral("ab"));
+    QTRY_COMPARE(documentText(area()), QStringLiteral("ab"));
     press(QStringLiteral("ctrl+z"));
-    QTRY_VERIFY(area()->documentText() != QStringLiteral("ab"));
+    QTRY_VERIFY(documentText(area()) != QStringLiteral("ab"));
     QVERIFY(window()->menuItem(QStringLiteral("Redo1"))->isEnabled());
     press(QStringLiteral("ctrl+shift+z"));
-    QTRY_COMPARE(area()->documentText(), QStringLiteral("ab"));
+    QTRY_COMPARE(documentText(area()), QStringLiteral("ab"));
 }
 
 QTEST_MAIN(tst_WmEditKeys)
