@@ -124,11 +124,6 @@ QAction *MainWindow::menuItem(MenuTable::Command command) const
     return m_commandItems.value(command);
 }
 
-QAction *MainWindow::menuItem(const QString &objectName) const
-{
-    return m_menuBar->findChild<QAction *>(objectName);
-}
-
 void MainWindow::runCommand(MenuTable::Command command)
 {
     using C = MenuTable::Command;

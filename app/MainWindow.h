@@ -43,10 +43,8 @@ public:
     Document *document() const { return m_document.get(); }
 
     void runCommand(MenuTable::Command command);
-    // The menu item that runs the command (for a menu, its menu action); null for None.
+    // The menu item that runs the command (for a menu, its menu's own item); null for None.
     QAction *menuItem(MenuTable::Command command) const;
-    // The menu item of that designer name, for tests.
-    QAction *menuItem(const QString &objectName) const;
 
     // Edit (MainWindowEdit.cpp): the find bar, Go to Line, and the caret's place and the word count
     // in the status bar.

@@ -7,6 +7,7 @@
 #include "GoToLineDialog.h"
 #include "InsertDialog.h"
 #include "MainWindow.h"
+#include "MenuItems.h"
 #include "ProgramWindows.h"
 #include "TextAreaText.h"
 #include "UnsavedDraftsDialog.h"
@@ -28,6 +29,7 @@
 #include <functional>
 #include <memory>
 
+using MenuItems::menuItem;
 using TextAreaText::documentText;
 
 namespace {
@@ -333,7 +335,7 @@ void tst_Accessibility::menuItemsAreNamedByTheirCaptionAlone()
     QFETCH(QString, name);
     QFETCH(QString, keyBinding);
 
-    QAction *action = m_windows->mainWindow()->menuItem(item);
+    QAction *action = menuItem(m_windows->mainWindow(), item);
     QVERIFY(action);
     QCOMPARE(action->text(), shown);
 

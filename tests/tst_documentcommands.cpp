@@ -9,6 +9,7 @@
 #include "EditBuffer.h"
 #include "FakeFileDialogs.h"
 #include "MainWindow.h"
+#include "MenuItems.h"
 #include "ProgramWindows.h"
 #include "TableDialog.h"
 #include "TestFiles.h"
@@ -39,6 +40,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using MenuItems::menuItem;
 using TestFiles::readBytes;
 using TestFiles::writeBytes;
 using TextAreaText::documentText;
@@ -1476,7 +1478,7 @@ void tst_DocumentCommands::refusedSaveSelectsTheCharacter()
     const auto save = [&] {
         if (how == QLatin1String("save as")) {
             m_dialogs->choices = {saveAsFile};
-            m_windows->mainWindow()->menuItem(QStringLiteral("Save1"))->trigger();
+            menuItem(m_windows->mainWindow(), QStringLiteral("Save1"))->trigger();
         } else {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
         }

@@ -9,6 +9,7 @@
 #include "EditBuffer.h"
 #include "FakeFileDialogs.h"
 #include "MainWindow.h"
+#include "MenuItems.h"
 #include "ProgramWindows.h"
 #include "TestFiles.h"
 #include "TextAreaText.h"
@@ -37,6 +38,7 @@
 
 using DraftJournal::Edit;
 
+using MenuItems::menuItem;
 using TestFiles::readBytes;
 using TestFiles::writeBytes;
 using TextAreaText::documentText;
@@ -933,8 +935,8 @@ void tst_Drafts::unsavedDraftsOpensAndDiscards()
     QVERIFY(writeBytes(file, "A text"));
     QVERIFY(writeBytes(other, "B text"));
     MainWindow *window = start({file});
-    QVERIFY(window->menuItem(QStringLiteral("UnsavedDrafts1")));
-    QCOMPARE(window->menuItem(QStringLiteral("UnsavedDrafts1"))->text(), QStringLiteral("Unsaved &Drafts..."));
+    QVERIFY(menuItem(window, QStringLiteral("UnsavedDrafts1")));
+    QCOMPARE(menuItem(window, QStringLiteral("UnsavedDrafts1"))->text(), QStringLiteral("Unsaved &Drafts..."));
     QTest::keyClicks(area(), QStringLiteral("typed "));
     window->document()->newDocument();
     QTest::keyClicks(area(), QStringLiteral("loose   words"));

@@ -12,6 +12,7 @@
 #include "GoToLineDialog.h"
 #include "MainWindow.h"
 #include "MarkupColouring.h"
+#include "MenuItems.h"
 #include "ProgramWindows.h"
 #include "StatusIndicators.h"
 #include "TextAreaText.h"
@@ -35,6 +36,7 @@
 
 #include <memory>
 
+using MenuItems::menuItem;
 using TextAreaText::documentText;
 using TextSelection::select;
 
@@ -245,7 +247,7 @@ void tst_FindBar::escapeClosesTheBar()
     QVERIFY(!bar()->isVisible());
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(area()));
     QCOMPARE(selection(), qMakePair(2, 8));
-    QVERIFY(window()->menuItem(QStringLiteral("FindNext1"))->isEnabled());
+    QVERIFY(menuItem(window(), QStringLiteral("FindNext1"))->isEnabled());
 }
 
 void tst_FindBar::chordsFromADialogActOnTheMainWindow()
@@ -386,7 +388,9 @@ void tst_FindBar::unencodableReplacementIsRefused()
 
 void tst_FindBar::editItemsAreEnabledWhenTheyCanAct()
 {
-    const auto enabled = [this](const char *name) { return window()->menuItem(QString::fromLatin1(name))->isEnabled(); };
+    const auto enabled = [this](const char *name) {
+        return menuItem(window(), QString::fromLatin1(name))->isEnabled();
+    };
     QApplication::clipboard()->clear();
     QVERIFY(!enabled("Undo1"));
     QVERIFY(!enabled("Redo1"));
@@ -403,11 +407,11 @@ void tst_FindBar::editItemsAreEnabledWhenTheyCanAct()
     QVERIFY(enabled("Cut1"));
     QVERIFY(enabled("Copy1"));
     QVERIFY(enabled("Delete1"));
-    window()->menuItem(QStringLiteral("Copy1"))->trigger();
+    menuItem(window(), QStringLiteral("Copy1"))->trigger();
     QTRY_VERIFY(enabled("Paste1"));
-    window()->menuItem(QStringLiteral("Delete1"))->trigger();
+    menuItem(window(), QStringLiteral("Delete1"))->trigger();
     QCOMPARE(documentText(area()), QStringLiteral("c"));
-    window()->menuItem(QStringLiteral("Undo1"))->trigger();
+    menuItem(window(), QStringLiteral("Undo1"))->trigger();
     QCOMPARE(documentText(area()), QStringLiteral("abc"));
     QVERIFY(enabled("Redo1"));
     // Ctrl+V in a dialog field pastes into the field.

@@ -8,6 +8,7 @@
 #include "InsertDialogs.h"
 #include "LinkDialog.h"
 #include "MainWindow.h"
+#include "MenuItems.h"
 #include "ProgramWindows.h"
 #include "TableDialog.h"
 #include "TextAreaText.h"
@@ -26,6 +27,7 @@
 #include <memory>
 
 using InsertDialogs::dialogNamed;
+using MenuItems::menuItem;
 using TextAreaText::documentText;
 
 namespace {
@@ -188,7 +190,7 @@ void TestLinkImageDialogs::firstFocus()
     QFETCH(QString, menuItem);
     QFETCH(QString, dialog);
     QFETCH(QString, focused);
-    QAction *item = m_windows->mainWindow()->menuItem(menuItem);
+    QAction *item = MenuItems::menuItem(m_windows->mainWindow(), menuItem);
     QVERIFY(item);
     item->trigger();
     InsertDialog *window = dialogNamed(dialog);
@@ -300,7 +302,7 @@ void TestLinkImageDialogs::alignmentLetterKeepsLastMatch()
 void TestLinkImageDialogs::tableWrittenByFirstEnter()
 {
     setTextAndSelection(m_windows->mainWindow()->textArea, QStringLiteral("Results"), 0, 7);
-    m_windows->mainWindow()->menuItem(QStringLiteral("Table1"))->trigger();
+    menuItem(m_windows->mainWindow(), QStringLiteral("Table1"))->trigger();
     QVERIFY(QTest::qWaitForWindowActive(m_windows->tableDialog()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(documentText(m_windows->mainWindow()->textArea),

@@ -6,6 +6,7 @@
 #include "Document.h"
 #include "EditBuffer.h"
 #include "MainWindow.h"
+#include "MenuItems.h"
 #include "ProgramWindows.h"
 #include "TableDialog.h"
 #include "TextAreaText.h"
@@ -24,6 +25,7 @@
 
 #include <memory>
 
+using MenuItems::menuItem;
 using TextAreaText::documentText;
 using TextSelection::select;
 
@@ -142,22 +144,22 @@ void tst_MainWindow::menuTree()
                           "&Paste" + key(QKeySequence::Paste), "&Delete", "Select &All", "-",
                           "&Find...\tShift+Ctrl+F", "Find &Next\tF3", "Find Pre&vious\tShift+F3",
                           "R&eplace...\tShift+Ctrl+H", "-", "&Go to Line...\tCtrl+G", "-", "&Spelling"}));
-    QCOMPARE(visibleItems(m_windows->mainWindow()->menuItem("Spelling1")->menu()),
-             QStringList({"&Check Spelling", "&Language", "-", "&Next Misspelling\tF7",
-                          "&Previous Misspelling\tShift+F7"}));
+    QCOMPARE(
+        visibleItems(menuItem(m_windows->mainWindow(), "Spelling1")->menu()),
+        QStringList({"&Check Spelling", "&Language", "-", "&Next Misspelling\tF7", "&Previous Misspelling\tShift+F7"}));
     // The Special Characters submenu never shows.
     QCOMPARE(visibleItems(bar[2]->menu()),
              QStringList({"Article Header\tCtrl+A", "Link\tCtrl+L", "Font Style", "Image", "Table", "Page Break",
                           "Horizontal Rule\tCtrl+H", "Preformatted Text", "Space"}));
-    QCOMPARE(visibleItems(m_windows->mainWindow()->menuItem("Break1")->menu()),
+    QCOMPARE(visibleItems(menuItem(m_windows->mainWindow(), "Break1")->menu()),
              QStringList({"Paragraph\tCtrl+Enter", "Line Break\tShift+Enter", "Soft Break"}));
-    QCOMPARE(visibleItems(m_windows->mainWindow()->menuItem("FontStyle1")->menu()),
+    QCOMPARE(visibleItems(menuItem(m_windows->mainWindow(), "FontStyle1")->menu()),
              QStringList({"Advanced\tCtrl+F", "-", "Bold\tCtrl+B", "Italics\tCtrl+I", "Underlined\tCtrl+U", "-",
                           "Center text"}));
-    QCOMPARE(visibleItems(m_windows->mainWindow()->menuItem("ImageMap1")->menu()),
+    QCOMPARE(visibleItems(menuItem(m_windows->mainWindow(), "ImageMap1")->menu()),
              QStringList({"ImageMap", "ImageMap Link"}));
     QCOMPARE(visibleItems(bar[3]->menu()), QStringList({"About"}));
-    QVERIFY(!m_windows->mainWindow()->menuItem("SpecialCharacters1")->isVisible());
+    QVERIFY(!menuItem(m_windows->mainWindow(), "SpecialCharacters1")->isVisible());
     // No chord is registered with Qt: the program's own dispatch matches them in menu order.
     for (QAction *action : m_windows->mainWindow()->findChildren<QAction *>())
         QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->objectName()));
@@ -368,13 +370,13 @@ void tst_MainWindow::menuItemsRunTheSameCommands()
 {
     textArea()->setDocumentText(QStringLiteral("word"));
     select(textArea(), 0, 4);
-    m_windows->mainWindow()->menuItem(QStringLiteral("Centertext1"))->trigger();
+    menuItem(m_windows->mainWindow(), QStringLiteral("Centertext1"))->trigger();
     QCOMPARE(documentText(textArea()), QStringLiteral("\r\n<center>\r\nword\r\n</center>"));
-    m_windows->mainWindow()->menuItem(QStringLiteral("PreformattedText1"))->trigger();
-    m_windows->mainWindow()->menuItem(QStringLiteral("SoftBreak1"))->trigger();
+    menuItem(m_windows->mainWindow(), QStringLiteral("PreformattedText1"))->trigger();
+    menuItem(m_windows->mainWindow(), QStringLiteral("SoftBreak1"))->trigger();
     QCOMPARE(documentText(textArea()), QStringLiteral("\r\n<center>\r\nword\r\n</center><pre></pre><brs>\r\n"));
     // Hidden items carry commands too.
-    m_windows->mainWindow()->menuItem(QStringLiteral("N12"))->trigger();
+    menuItem(m_windows->mainWindow(), QStringLiteral("N12"))->trigger();
     QVERIFY(documentText(textArea()).endsWith(QStringLiteral("<brs>\r\n&")));
 }
 
@@ -423,7 +425,7 @@ void tst_MainWindow::largeSelectionsKeepEveryByte()
     const int end = start + int(body.size()) - 600; // the body, each line break counted once
     select(textArea(), end, start);
     QCOMPARE(textArea()->SelectedText(), body);
-    m_windows->mainWindow()->menuItem(item)->trigger();
+    menuItem(m_windows->mainWindow(), item)->trigger();
     const QString expected = QStringLiteral("head ") + opening + body + closing + QStringLiteral("tail");
     QCOMPARE(documentText(textArea()), expected);
     QVERIFY(!textArea()->textCursor().hasSelection());
@@ -463,7 +465,7 @@ void tst_MainWindow::insertionIsNotUndoable()
 void tst_MainWindow::exitClosesTheProgram()
 {
     m_windows->mainWindow()->runCommand(MenuTable::Command::Table);
-    m_windows->mainWindow()->menuItem(QStringLiteral("Exit2"))->trigger();
+    menuItem(m_windows->mainWindow(), QStringLiteral("Exit2"))->trigger();
     QVERIFY(!m_windows->mainWindow()->isVisible());
 }
 

@@ -16,6 +16,7 @@
 #include "FakeFileDialogs.h"
 #include "InsertDialog.h"
 #include "MainWindow.h"
+#include "MenuItems.h"
 #include "ProgramWindows.h"
 #include "ReferenceModel.h"
 #include "TextAreaText.h"
@@ -50,6 +51,7 @@
 
 using namespace RefModel;
 
+using MenuItems::menuItem;
 using TextAreaText::documentText;
 
 namespace {
@@ -1042,7 +1044,7 @@ void SoakRun::runOnProgram(const Step &step, bool &skipped)
             {Command::Space, QStringLiteral("Space1")},
             {Command::About, QStringLiteral("About1")},
         };
-        if (QAction *item = m_windows->mainWindow()->menuItem(items.value(step.command)))
+        if (QAction *item = menuItem(m_windows->mainWindow(), items.value(step.command)))
             item->trigger();
         model.chooseMenuItem(step.command);
         return;
@@ -1175,7 +1177,7 @@ void SoakRun::runOnProgram(const Step &step, bool &skipped)
     }
     case StepKind::OpenThenType:
         ensureActive(Window::Main);
-        m_windows->mainWindow()->menuItem(QStringLiteral("Open1"))->trigger();
+        menuItem(m_windows->mainWindow(), QStringLiteral("Open1"))->trigger();
         // No turn of the event loop between the two: the key comes while the text goes in.
         pressKey(step.key);
         model.chooseMenuItem(Command::Open);

@@ -6,6 +6,7 @@
 #include "Document.h"
 #include "InsertDialogs.h"
 #include "MainWindow.h"
+#include "MenuItems.h"
 #include "ProgramWindows.h"
 #include "X11Tools.h"
 
@@ -25,6 +26,7 @@
 using X11Tools::run;
 
 using InsertDialogs::dialogNamed;
+using MenuItems::menuItem;
 
 namespace {
 
@@ -217,7 +219,7 @@ void tst_WmDialogs::dialogTable()
 InsertDialog *tst_WmDialogs::showByCommand(const QString &objectName, const QString &menuItem)
 {
     InsertDialog *dialog = dialogNamed(objectName);
-    QAction *item = m_windows->mainWindow()->menuItem(menuItem);
+    QAction *item = MenuItems::menuItem(m_windows->mainWindow(), menuItem);
     if (!dialog || !item)
         return nullptr;
     item->trigger();
@@ -263,7 +265,7 @@ void tst_WmDialogs::minimisedDialogComesBackOnItsCommand()
     QTRY_VERIFY(dialog->windowState() & Qt::WindowMinimized);
     QTRY_VERIFY(isActive(m_windows->mainWindow()));
 
-    m_windows->mainWindow()->menuItem(menuItem)->trigger();
+    MenuItems::menuItem(m_windows->mainWindow(), menuItem)->trigger();
     verifyActiveInFront(dialog);
 }
 

@@ -10,6 +10,7 @@
 #include "GoToLineDialog.h"
 #include "InsertDialog.h"
 #include "MainWindow.h"
+#include "MenuItems.h"
 #include "ProgramWindows.h"
 #include "TextAreaText.h"
 #include "X11Tools.h"
@@ -25,6 +26,7 @@
 
 using X11Tools::run;
 
+using MenuItems::menuItem;
 using TextAreaText::documentText;
 
 class tst_WmEditKeys : public QObject
@@ -140,7 +142,7 @@ void tst_WmEditKeys::chordsFromADialogField()
     QTRY_COMPARE(selection(), qMakePair(0, 2));
     window()->findBar()->closeBar();
 
-    window()->menuItem(QStringLiteral("ArticleHeader1"))->trigger();
+    menuItem(window(), QStringLiteral("ArticleHeader1"))->trigger();
     InsertDialog *dialog = m_windows->articleHeaderDialog();
     QTRY_VERIFY(dialog->isActiveWindow());
     auto *field = qobject_cast<QLineEdit *>(dialog->focusWidget());
@@ -203,7 +205,7 @@ void tst_WmEditKeys::pasteInADialogFieldStaysThere()
 {
     area()->setDocumentText(QStringLiteral("body"));
     QApplication::clipboard()->setText(QStringLiteral("pasted"));
-    window()->menuItem(QStringLiteral("ArticleHeader1"))->trigger();
+    menuItem(window(), QStringLiteral("ArticleHeader1"))->trigger();
     InsertDialog *dialog = m_windows->articleHeaderDialog();
     QTRY_VERIFY(dialog->isActiveWindow());
     auto *field = qobject_cast<QLineEdit *>(dialog->focusWidget());
@@ -217,12 +219,12 @@ void tst_WmEditKeys::pasteInADialogFieldStaysThere()
 // On a plain X11 desktop Redo is Ctrl+Shift+Z; the menu shows it, and the text area does it.
 void tst_WmEditKeys::redoIsThePlatformsKey()
 {
-    QVERIFY(window()->menuItem(QStringLiteral("Redo1"))->text().endsWith(QStringLiteral("\tCtrl+Shift+Z")));
+    QVERIFY(menuItem(window(), QStringLiteral("Redo1"))->text().endsWith(QStringLiteral("\tCtrl+Shift+Z")));
     press(QStringLiteral("a b"));
     QTRY_COMPARE(documentText(area()), QStringLiteral("ab"));
     press(QStringLiteral("ctrl+z"));
     QTRY_VERIFY(documentText(area()) != QStringLiteral("ab"));
-    QVERIFY(window()->menuItem(QStringLiteral("Redo1"))->isEnabled());
+    QVERIFY(menuItem(window(), QStringLiteral("Redo1"))->isEnabled());
     press(QStringLiteral("ctrl+shift+z"));
     QTRY_COMPARE(documentText(area()), QStringLiteral("ab"));
 }
