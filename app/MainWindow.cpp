@@ -9,6 +9,7 @@
 #include "Document.h"
 #include "EditBuffer.h"
 #include "FontStyleDialog.h"
+#include "FormerTextNotice.h"
 #include "ImageDialog.h"
 #include "ImagemapLinkDialog.h"
 #include "LinkDialog.h"
@@ -22,7 +23,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
-#include <QToolButton>
 #include <QVector>
 
 MainWindow::MainWindow(const QStringList &arguments, const ProgramWindows &windows, QWidget *parent)
@@ -67,30 +67,15 @@ MainWindow::MainWindow(const QStringList &arguments, const ProgramWindows &windo
         m_statusBar->showMessage(message);
     });
     connect(m_document.get(), &Document::refusedCharacterSelected, this, &MainWindow::goOnInTextArea);
-    connect(m_document.get(), &Document::leftoverCopyFound, this, &MainWindow::showLeftoverCopy);
+    // The file may be half new, half old: the status bar says where its former text is, and a
+    // button beside it opens that copy.
+    m_formerText = new FormerTextNotice(m_statusBar);
+    connect(m_document.get(), &Document::leftoverCopyFound, m_formerText, &FormerTextNotice::show);
+    connect(m_formerText, &FormerTextNotice::openRequested, m_document.get(), &Document::openFile);
     m_document->openStartUpFile(arguments);
 }
 
 MainWindow::~MainWindow() = default;
-
-// The file may be half new, half old: the status bar says where its former text is, and a button
-// beside it opens that copy (which goes once the file has been saved whole).
-void MainWindow::showLeftoverCopy(const QString &fileName, const QString &copyPath)
-{
-    const QString file = fileName.isEmpty() ? QStringLiteral("a file") : fileName;
-    m_statusBar->showMessage(
-        QStringLiteral("A save of %1 was cut short; its former text is kept in %2").arg(file, copyPath));
-    auto *openCopy = new QToolButton(m_statusBar);
-    openCopy->setObjectName(QStringLiteral("OpenFormerText1"));
-    openCopy->setText(QStringLiteral("Open former text"));
-    openCopy->setToolTip(copyPath);
-    openCopy->setAutoRaise(true);
-    m_statusBar->addPermanentWidget(openCopy);
-    connect(openCopy, &QToolButton::clicked, this, [this, openCopy, copyPath] {
-        openCopy->deleteLater();
-        m_document->openFile(copyPath);
-    });
-}
 
 void MainWindow::buildMenu()
 {
@@ -129,20 +114,21 @@ void MainWindow::buildMenu()
         action->setObjectName(name);
         if (entry.hidden)
             action->setVisible(false);
-        m_menuItems.insert(name, action);
+        if (entry.command != MenuTable::Command::None && !m_commandItems.contains(entry.command))
+            m_commandItems.insert(entry.command, action);
     }
 }
 
-QAction *MainWindow::menuItem(const QString &objectName) const
+QAction *MainWindow::menuItem(MenuTable::Command command) const
 {
-    return m_menuItems.value(objectName);
+    return m_commandItems.value(command);
 }
 
 void MainWindow::runCommand(MenuTable::Command command)
 {
     using C = MenuTable::Command;
     switch (command) {
-    case C::None: break;
+    case C::None: case C::SpellingMenu: case C::LanguageMenu: break;
     case C::New: m_document->newDocument(); break;
     case C::Open: runFileCommand(&Document::open); break;
     case C::Save: runFileCommand(&Document::save); break;

@@ -16,6 +16,7 @@ class ActiveWindowKeeper;
 class Document;
 class EditBuffer;
 class FindBar;
+class FormerTextNotice;
 class GoToLineDialog;
 class SpellingControl;
 class StatusIndicators;
@@ -42,8 +43,8 @@ public:
     Document *document() const { return m_document.get(); }
 
     void runCommand(MenuTable::Command command);
-    // The menu item of that designer name, for the menu bar and for tests.
-    QAction *menuItem(const QString &objectName) const;
+    // The menu item that runs the command (for a menu, its menu's own item); null for None.
+    QAction *menuItem(MenuTable::Command command) const;
 
     // Edit (MainWindowEdit.cpp): the find bar, Go to Line, and the caret's place and the word count
     // in the status bar.
@@ -74,7 +75,6 @@ private:
     void runFileCommand(void (Document::*command)());
     void showUnsavedDrafts();
     void goOnInTextArea();
-    void showLeftoverCopy(const QString &fileName, const QString &copyPath);
     void insertDirectMarkup(Markup::DirectCommand command);
     void writeAfterSelection(const QString &written);
     static void showInsertDialog(InsertDialog *dialog);
@@ -87,7 +87,8 @@ private:
     QWidget *m_client = nullptr;
     QStatusBar *m_statusBar = nullptr;
     QMenuBar *m_menuBar = nullptr;
-    QHash<QString, QAction *> m_menuItems;
+    QHash<MenuTable::Command, QAction *> m_commandItems;
+    FormerTextNotice *m_formerText = nullptr;
     // While a file command runs: what keeps the window it was started from active afterwards.
     ActiveWindowKeeper *m_activeWindowKeeper = nullptr;
     // Goes before the text area that it works on.

@@ -30,12 +30,13 @@ void MainWindow::setUpEditing()
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &MainWindow::enableEditItems);
     enableEditItems();
 
+    using C = MenuTable::Command;
     SpellingControl::MenuItems spellingItems;
-    spellingItems.spelling = menuItem(QStringLiteral("Spelling1"))->menu();
-    spellingItems.checkSpelling = menuItem(QStringLiteral("CheckSpelling1"));
-    spellingItems.language = menuItem(QStringLiteral("Language1"))->menu();
-    spellingItems.next = menuItem(QStringLiteral("NextMisspelling1"));
-    spellingItems.previous = menuItem(QStringLiteral("PreviousMisspelling1"));
+    spellingItems.spelling = menuItem(C::SpellingMenu)->menu();
+    spellingItems.checkSpelling = menuItem(C::CheckSpelling);
+    spellingItems.language = menuItem(C::LanguageMenu)->menu();
+    spellingItems.next = menuItem(C::NextMisspelling);
+    spellingItems.previous = menuItem(C::PreviousMisspelling);
     m_spelling = new SpellingControl(textArea, spellingItems, SpellingSettings::settingsFolder(), this);
     connect(m_spelling, &SpellingControl::message, m_statusBar, [this](const QString &text) {
         m_statusBar->showMessage(text, 5000);
@@ -57,17 +58,18 @@ FindBar *MainWindow::findBar()
 
 void MainWindow::enableEditItems()
 {
+    using C = MenuTable::Command;
     const QTextDocument *document = textArea->document();
     const bool selected = textArea->textCursor().hasSelection();
-    menuItem(QStringLiteral("Undo1"))->setEnabled(document->isUndoAvailable());
-    menuItem(QStringLiteral("Redo1"))->setEnabled(document->isRedoAvailable());
-    menuItem(QStringLiteral("Cut1"))->setEnabled(selected);
-    menuItem(QStringLiteral("Copy1"))->setEnabled(selected);
-    menuItem(QStringLiteral("Delete1"))->setEnabled(selected);
-    menuItem(QStringLiteral("Paste1"))->setEnabled(textArea->canPaste());
+    menuItem(C::Undo)->setEnabled(document->isUndoAvailable());
+    menuItem(C::Redo)->setEnabled(document->isRedoAvailable());
+    menuItem(C::Cut)->setEnabled(selected);
+    menuItem(C::Copy)->setEnabled(selected);
+    menuItem(C::Delete)->setEnabled(selected);
+    menuItem(C::Paste)->setEnabled(textArea->canPaste());
     const bool searched = m_findBar && m_findBar->hasSearched();
-    menuItem(QStringLiteral("FindNext1"))->setEnabled(searched);
-    menuItem(QStringLiteral("FindPrevious1"))->setEnabled(searched);
+    menuItem(C::FindNext)->setEnabled(searched);
+    menuItem(C::FindPrevious)->setEnabled(searched);
 }
 
 void MainWindow::runEditCommand(MenuTable::Command command)
@@ -98,7 +100,7 @@ void MainWindow::runEditCommand(MenuTable::Command command)
     case C::FindPrevious: findBar()->findPrevious(); break;
     case C::Replace: findBar()->openReplace(); break;
     case C::GoToLine: m_goToLine->ask(); break;
-    case C::CheckSpelling: m_spelling->setChecking(menuItem(QStringLiteral("CheckSpelling1"))->isChecked()); break;
+    case C::CheckSpelling: m_spelling->setChecking(menuItem(C::CheckSpelling)->isChecked()); break;
     case C::NextMisspelling: m_spelling->goToMisspelling(true); break;
     case C::PreviousMisspelling: m_spelling->goToMisspelling(false); break;
     default: break;

@@ -45,9 +45,9 @@ constexpr std::array table{
     Entry{1, K::Item, "GotoLine1", "&Go to Line...", ctrl('G'), C::GoToLine, false},
     Entry{1, K::Separator, "N16", "-", 0, C::None, false},
     // The languages are the installed dictionaries, which the main window lists when it runs.
-    Entry{1, K::Menu, "Spelling1", "&Spelling", 0, C::None, false},
+    Entry{1, K::Menu, "Spelling1", "&Spelling", 0, C::SpellingMenu, false},
     Entry{2, K::Item, "CheckSpelling1", "&Check Spelling", 0, C::CheckSpelling, false},
-    Entry{2, K::Menu, "Language1", "&Language", 0, C::None, false},
+    Entry{2, K::Menu, "Language1", "&Language", 0, C::LanguageMenu, false},
     Entry{2, K::Separator, "N17", "-", 0, C::None, false},
     Entry{2, K::Item, "NextMisspelling1", "&Next Misspelling", VkF7, C::NextMisspelling, false},
     Entry{2, K::Item, "PreviousMisspelling1", "&Previous Misspelling", ShiftBit | VkF7, C::PreviousMisspelling, false},

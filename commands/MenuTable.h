@@ -34,6 +34,8 @@ enum class Command {
     EntityLt, EntityGt, EntityQuot, EntityAmp, RawLt, RawGt, RawQuot, RawAmp,
     About,
     CheckSpelling, NextMisspelling, PreviousMisspelling,
+    // Menus that the program sets up or fills as it runs; they run nothing themselves.
+    SpellingMenu, LanguageMenu,
 };
 
 enum class Kind { Menu, Item, Separator };
@@ -44,7 +46,7 @@ struct Entry {
     const char *objectName; // the designer's name of the item
     const char *caption;    // with '&' marking the access key, "&&" for a literal ampersand
     quint16 chord;          // 0 when the item has none
-    Command command;        // None for menus, separators and reserved chords
+    Command command;        // None for separators, reserved chords and most menus
     bool hidden;            // hides the item and everything below it
     // A key that the menu shows for the item although it is no chord: the focused control keeps
     // it (the platform's binding, as Redo is Ctrl+Shift+Z on some desktops and Ctrl+Y on others).

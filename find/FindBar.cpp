@@ -4,6 +4,7 @@
 #include "CodePage.h"
 #include "EditBuffer.h"
 #include "MarkupColouring.h"
+#include "NumberText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -11,22 +12,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
-
-namespace {
-
-QString withThousands(qint64 number)
-{
-    return QLocale(QLocale::English, QLocale::UnitedKingdom).toString(number);
-}
-
-} // namespace
 
 FindBar::FindBar(EditBuffer *textArea, QMainWindow *window) : QWidget(window), m_textArea(textArea)
 {

@@ -233,16 +233,6 @@ std::optional<Match> findLastInLine(QStringView line, QStringView pattern, const
     return std::nullopt;
 }
 
-QList<Match> findInText(QStringView text, QStringView pattern, const FindOptions &options)
-{
-    QList<Match> matches;
-    forEachLine(text, [&](qsizetype start, qsizetype end) {
-        for (const Match &match : findInLine(text.sliced(start, end - start), pattern, options))
-            matches.append(Match{int(start) + match.start, match.length});
-    });
-    return matches;
-}
-
 int countWords(QStringView line)
 {
     int count = 0;

@@ -40,10 +40,6 @@ std::optional<Match> findFirstInLine(QStringView line, QStringView pattern, cons
 std::optional<Match> findLastInLine(QStringView line, QStringView pattern, const FindOptions &options,
                                     int before = -1);
 
-// The matches in a whole text of several lines (CR LF, lone CR or LF, or U+2029 between them), at
-// their places in that text.
-QList<Match> findInText(QStringView text, QStringView pattern, const FindOptions &options);
-
 // The words of the article's text in the line: runs of letters and digits (any script, so the
 // letters of 0x80-0xFF too), joined by an apostrophe or hyphen between two of them. Tags, their
 // attributes and values part words and are none; an entity is part of the word it stands in

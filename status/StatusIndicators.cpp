@@ -2,20 +2,11 @@
 #include "StatusIndicators.h"
 
 #include "EditBuffer.h"
+#include "NumberText.h"
 
 #include <QLabel>
-#include <QLocale>
 #include <QStatusBar>
 #include <QTextBlock>
-
-namespace {
-
-QString withThousands(qint64 number)
-{
-    return QLocale(QLocale::English, QLocale::UnitedKingdom).toString(number);
-}
-
-} // namespace
 
 StatusIndicators::StatusIndicators(EditBuffer *textArea, QStatusBar *statusBar)
     : QObject(statusBar), m_textArea(textArea)

@@ -7,7 +7,9 @@
 #include "GoToLineDialog.h"
 #include "InsertDialog.h"
 #include "MainWindow.h"
+#include "MenuItems.h"
 #include "ProgramWindows.h"
+#include "TextAreaText.h"
 #include "UnsavedDraftsDialog.h"
 
 #include <QAbstractButton>
@@ -26,6 +28,9 @@
 
 #include <functional>
 #include <memory>
+
+using MenuItems::menuItem;
+using TextAreaText::documentText;
 
 namespace {
 
@@ -330,7 +335,7 @@ void tst_Accessibility::menuItemsAreNamedByTheirCaptionAlone()
     QFETCH(QString, name);
     QFETCH(QString, keyBinding);
 
-    QAction *action = m_windows->mainWindow()->menuItem(item);
+    QAction *action = menuItem(m_windows->mainWindow(), item);
     QVERIFY(action);
     QCOMPARE(action->text(), shown);
 
@@ -375,7 +380,7 @@ void tst_Accessibility::chordsAreNoQtShortcuts()
     text->setFocus();
     QTest::keyClick(text, Qt::Key_B, Qt::ControlModifier);
     QTest::keyClick(text, Qt::Key_Return, Qt::ShiftModifier);
-    QCOMPARE(text->documentText(), QStringLiteral("<b></b><br>\r\n"));
+    QCOMPARE(documentText(text), QStringLiteral("<b></b><br>\r\n"));
 }
 
 void tst_Accessibility::accessKeysAreTheirWindowsOwn_data()

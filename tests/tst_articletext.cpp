@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Searching the article and counting its words, as plain functions of text.
 #include "ArticleText.h"
+#include "MatchesInText.h"
 
 #include <QTest>
 
@@ -112,7 +113,7 @@ void tst_ArticleText::find()
     QFETCH(QString, pattern);
     QFETCH(QString, options);
     QFETCH(QString, expected);
-    QCOMPARE(marks(ArticleText::findInText(text, pattern, ::options(options)), text.size()), expected);
+    QCOMPARE(marks(MatchesInText::findInText(text, pattern, ::options(options)), text.size()), expected);
 }
 
 void tst_ArticleText::findFirstAndLast_data()

@@ -7,9 +7,11 @@
 #include "DigitMaskEdit.h"
 #include "EditBuffer.h"
 #include "FontStyleDialog.h"
+#include "InsertDialogs.h"
 #include "MainWindow.h"
 #include "ParagraphDialog.h"
 #include "ProgramWindows.h"
+#include "TextAreaText.h"
 #include "ValueDialog.h"
 
 #include <QApplication>
@@ -26,16 +28,10 @@
 
 #include <memory>
 
-namespace {
+using InsertDialogs::dialogNamed;
+using TextAreaText::documentText;
 
-InsertDialog *dialogNamed(const QString &objectName)
-{
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window->objectName() == objectName)
-            return qobject_cast<InsertDialog *>(window);
-    }
-    return nullptr;
-}
+namespace {
 
 // A key as the user presses it: delivered to whatever has the keyboard focus.
 void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -253,7 +249,7 @@ void tst_DialogFrame::enterAndEscape()
     for (int i = 0; i < tabs; ++i)
         press(Qt::Key_Tab);
     press(key, Qt::KeyboardModifiers(modifiers));
-    QCOMPARE(textArea()->documentText(), written);
+    QCOMPARE(documentText(textArea()), written);
     QCOMPARE(dialog->isVisible(), shown);
 }
 
@@ -296,7 +292,7 @@ void tst_DialogFrame::chordInADialogFieldActsOnTheText()
                                                                        : field->property("text").toString();
     press(key, Qt::KeyboardModifiers(modifiers));
 
-    QCOMPARE(textArea()->documentText(), written);
+    QCOMPARE(documentText(textArea()), written);
     QVERIFY(dialog->isVisible());
     QCOMPARE(QApplication::focusWidget(), field);
     const QString after = field->property("currentText").isValid() ? field->property("currentText").toString()
@@ -340,7 +336,7 @@ void tst_DialogFrame::valuesKeptAfterCancelAndCloseBox()
     press(Qt::Key_Escape);
     QVERIFY(!m_windows->articleHeaderDialog()->isVisible());
 
-    QCOMPARE(textArea()->documentText(), QStringLiteral("text"));
+    QCOMPARE(documentText(textArea()), QStringLiteral("text"));
     showAndWait(m_windows->articleHeaderDialog());
     QCOMPARE(m_windows->articleHeaderDialog()->titleField->text(), QStringLiteral("Spring"));
     QCOMPARE(m_windows->articleHeaderDialog()->authorField->text(), QStringLiteral("Me"));
@@ -351,11 +347,11 @@ void tst_DialogFrame::valuesKeptAfterCancelAndCloseBox()
     QVERIFY(m_windows->articleHeaderDialog()->close());
     QVERIFY(before);
     QVERIFY(!m_windows->articleHeaderDialog()->isVisible());
-    QCOMPARE(textArea()->documentText(), QStringLiteral("text"));
+    QCOMPARE(documentText(textArea()), QStringLiteral("text"));
     showAndWait(m_windows->articleHeaderDialog());
     QCOMPARE(m_windows->articleHeaderDialog()->titleField->text(), QStringLiteral("Spring"));
     press(Qt::Key_Return);
-    QCOMPARE(textArea()->documentText(),
+    QCOMPARE(documentText(textArea()),
              QStringLiteral("text<article scheme=default title=\"Spring\" author=\"Me\" nosave>"));
 }
 
@@ -410,9 +406,8 @@ void tst_DialogFrame::selectionChangedWhileOpen()
     QVERIFY(QTest::qWaitForWindowActive(m_windows->fontStyleDialog()));
     press(Qt::Key_Return);
 
-    QCOMPARE(textArea()->documentText(),
-             QStringLiteral("one two <font style=Default height=14 col=FFFFFF>three</font>"));
-    QCOMPARE(textArea()->textCursor().position(), textArea()->documentText().size());
+    QCOMPARE(documentText(textArea()), QStringLiteral("one two <font style=Default height=14 col=FFFFFF>three</font>"));
+    QCOMPARE(textArea()->textCursor().position(), documentText(textArea()).size());
     QVERIFY(!textArea()->textCursor().hasSelection());
 }
 
@@ -426,7 +421,7 @@ void tst_DialogFrame::activationReturnsToTheMainWindow()
     press(Qt::Key_Return);
     QTRY_VERIFY(m_windows->mainWindow()->isActiveWindow());
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(textArea()));
-    QCOMPARE(textArea()->documentText(), QStringLiteral("<space width=0>"));
+    QCOMPARE(documentText(textArea()), QStringLiteral("<space width=0>"));
 }
 
 void tst_DialogFrame::fontSizeDigitPositions()
@@ -451,7 +446,7 @@ void tst_DialogFrame::fontSizeDigitPositions()
     press(Qt::Key_Delete);
     QCOMPARE(m_windows->fontStyleDialog()->sizeField->fieldText(), QStringLiteral(" 4"));
     press(Qt::Key_Return);
-    QCOMPARE(textArea()->documentText(), QStringLiteral("<font style=Default height= 4 col=FFFFFF>x</font>"));
+    QCOMPARE(documentText(textArea()), QStringLiteral("<font style=Default height= 4 col=FFFFFF>x</font>"));
 
     // All three positions cleared: no height at all.
     showAndWait(m_windows->fontStyleDialog());
@@ -459,7 +454,7 @@ void tst_DialogFrame::fontSizeDigitPositions()
     press(Qt::Key_Delete);
     QCOMPARE(m_windows->fontStyleDialog()->sizeField->fieldText(), QString());
     press(Qt::Key_Return);
-    QVERIFY(textArea()->documentText().endsWith(QStringLiteral("<font style=Default col=FFFFFF></font>")));
+    QVERIFY(documentText(textArea()).endsWith(QStringLiteral("<font style=Default col=FFFFFF></font>")));
 }
 
 void tst_DialogFrame::fontSizeFirstEscape()
@@ -506,7 +501,7 @@ void tst_DialogFrame::comboBoxesKeepTheirLists()
     QCOMPARE(fontname->currentText(), QStringLiteral("s"));
     press(Qt::Key_Return);
     QCOMPARE(fontname->count(), 8);
-    QCOMPARE(textArea()->documentText(), QStringLiteral("<font style=s height=14 col=FFFFFF></font>"));
+    QCOMPARE(documentText(textArea()), QStringLiteral("<font style=s height=14 col=FFFFFF></font>"));
     QVERIFY(!m_windows->fontStyleDialog()->isVisible());
 
     // While the list is open, Enter and Esc only close it.
@@ -523,7 +518,7 @@ void tst_DialogFrame::comboBoxesKeepTheirLists()
     QTRY_VERIFY(!QApplication::activePopupWidget());
     QVERIFY(m_windows->fontStyleDialog()->isVisible());
     QCOMPARE(fontname->count(), 8);
-    QCOMPARE(textArea()->documentText(), QStringLiteral("<font style=s height=14 col=FFFFFF></font>"));
+    QCOMPARE(documentText(textArea()), QStringLiteral("<font style=s height=14 col=FFFFFF></font>"));
 }
 
 void tst_DialogFrame::alignmentLetterFollowsTheField()
@@ -587,7 +582,7 @@ void tst_DialogFrame::aboutBox()
     showAndWait(m_windows->aboutBox());
     QVERIFY(m_windows->aboutBox()->close());
     QVERIFY(!m_windows->aboutBox()->isVisible());
-    QCOMPARE(textArea()->documentText(), QStringLiteral("keep"));
+    QCOMPARE(documentText(textArea()), QStringLiteral("keep"));
 }
 
 QTEST_MAIN(tst_DialogFrame)

@@ -3,7 +3,9 @@
 // user through FileDialogs, in the order in which a window would see them.
 #include "Document.h"
 #include "EditBuffer.h"
+#include "FakeFileDialogs.h"
 #include "TestFiles.h"
+#include "TextAreaText.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,40 +14,7 @@
 
 using TestFiles::readBytes;
 using TestFiles::writeBytes;
-
-namespace {
-
-// Answers from a script and notes every dialog, question and message.
-class ScriptedAnswers : public FileDialogs
-{
-public:
-    QStringList choices; // the next names chosen; an empty name cancels
-    QStringList told;
-
-    bool execute(FileDialog &dialog) override
-    {
-        told.append(dialog.kind == FileDialog::Kind::Open ? QStringLiteral("open dialog")
-                                                          : QStringLiteral("save dialog"));
-        const QString choice = choices.isEmpty() ? QString() : choices.takeFirst();
-        if (choice.isEmpty())
-            return false;
-        dialog.FileName = dialog.withDefaultExtension(choice);
-        return true;
-    }
-    Answer confirmOverwrite(const QString &fileName) override
-    {
-        told.append(QStringLiteral("OK to overwrite ") + fileName);
-        return Answer::Yes;
-    }
-    Answer confirmOverwriteChanged(const QString &fileName) override
-    {
-        told.append(changedOnDiskQuestion(fileName));
-        return Answer::No;
-    }
-    void showError(const QString &message) override { told.append(message); }
-};
-
-} // namespace
+using TextAreaText::documentText;
 
 class tst_Document : public QObject
 {
@@ -68,7 +37,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<EditBuffer> m_textArea;
     std::unique_ptr<Document> m_document; // after the text area, so that it goes first
-    ScriptedAnswers *m_answers = nullptr;
+    FakeFileDialogs *m_answers = nullptr;
     QStringList m_events;
 };
 
@@ -77,7 +46,11 @@ void tst_Document::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_textArea = std::make_unique<EditBuffer>();
-    auto answers = std::make_unique<ScriptedAnswers>();
+    auto answers = std::make_unique<FakeFileDialogs>();
+    answers->addsDefaultExtension = true;
+    answers->overwriteAnswer = FileDialogs::Answer::Yes;
+    answers->changedOnDiskAnswer = FileDialogs::Answer::No;
+    answers->keepErrors = true;
     m_answers = answers.get();
     m_document = std::make_unique<Document>(m_textArea.get(), std::move(answers), QStringLiteral("Program"));
     m_events.clear();
@@ -146,7 +119,7 @@ void tst_Document::openSaysWhatChanged()
     m_document->open();
     QCOMPARE(m_answers->told, expected(told));
     QCOMPARE(m_events, expected(events));
-    QCOMPARE(m_textArea->documentText(), text);
+    QCOMPARE(documentText(m_textArea.get()), text);
     QCOMPARE(m_document->fileName(), chosen == QLatin1String("a.txt") ? path(chosen) : QString());
 }
 
@@ -190,7 +163,7 @@ void tst_Document::undoingNewGivesNameAndTitleBack()
     m_events.clear();
 
     m_textArea->undo();
-    QCOMPARE(m_textArea->documentText(), QStringLiteral("text"));
+    QCOMPARE(documentText(m_textArea.get()), QStringLiteral("text"));
     QCOMPARE(m_events, expected({QStringLiteral("file name: %1/a.txt"), QStringLiteral("caption: VelloraDTP ;) - <%1/a.txt>"),
                                  QStringLiteral("title: a.txt")}));
     QCOMPARE(m_document->fileName(), path(QStringLiteral("a.txt")));

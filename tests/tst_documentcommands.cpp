@@ -3,14 +3,17 @@
 // scripted answers in place of the file dialogs and the error box.
 #include "Application.h"
 #include "ArticleFileSystem.h"
-#include "DocumentLoader.h"
 #include "DesktopFileDialogs.h"
 #include "Document.h"
+#include "DocumentLoader.h"
 #include "EditBuffer.h"
+#include "FakeFileDialogs.h"
 #include "MainWindow.h"
+#include "MenuItems.h"
 #include "ProgramWindows.h"
 #include "TableDialog.h"
 #include "TestFiles.h"
+#include "TextAreaText.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -36,8 +40,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using MenuItems::menuItem;
 using TestFiles::readBytes;
 using TestFiles::writeBytes;
+using TextAreaText::documentText;
 
 namespace {
 
@@ -47,54 +53,6 @@ QString captionFor(const QString &name)
 {
     return QStringLiteral("VelloraDTP ;) - <") + name + QLatin1Char('>');
 }
-
-// Answers the file dialogs and the overwrite question from a script, and notes what was asked;
-// failures still go to the application's error box.
-class ScriptedDialogs : public DesktopFileDialogs
-{
-public:
-    using DesktopFileDialogs::DesktopFileDialogs;
-
-    struct Shown {
-        FileDialog::Kind kind;
-        QString title;
-        QString filter;
-        QString defaultExt;
-        QString fileName;
-        int filterIndex;
-    };
-
-    QList<Shown> shown;
-    QStringList choices;       // the next names chosen; an empty name cancels
-    int chosenFilterIndex = 0; // 0 keeps the dialog's own
-    QList<Answer> answers;
-    QStringList questions;
-
-    bool execute(FileDialog &dialog) override
-    {
-        shown.append(
-            {dialog.kind, dialog.Title, dialog.Filter, dialog.DefaultExt, dialog.FileName, dialog.FilterIndex});
-        const QString choice = choices.isEmpty() ? QString() : choices.takeFirst();
-        if (choice.isEmpty())
-            return false;
-        dialog.FileName = choice;
-        if (chosenFilterIndex > 0)
-            dialog.FilterIndex = chosenFilterIndex;
-        return true;
-    }
-
-    Answer confirmOverwrite(const QString &fileName) override
-    {
-        questions.append(fileName);
-        return answers.isEmpty() ? Answer::Cancel : answers.takeFirst();
-    }
-
-    Answer confirmOverwriteChanged(const QString &fileName) override
-    {
-        questions.append(FileDialogs::changedOnDiskQuestion(fileName));
-        return answers.isEmpty() ? Answer::Cancel : answers.takeFirst();
-    }
-};
 
 // An article well above one slice of loading, with CR LF breaks and bytes above 0x7F.
 QByteArray largeArticle()
@@ -130,7 +88,7 @@ public:
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::KeyPress && textArea)
-            wholeTextAtKey.append(textArea->documentText().size() >= expectedSize);
+            wholeTextAtKey.append(documentText(textArea).size() >= expectedSize);
         return false;
     }
 };
@@ -184,6 +142,7 @@ private slots:
     void saveNoticesWhatTookTheFilesPlace_data();
     void saveNoticesWhatTookTheFilesPlace();
     void leftoverCopyOfACutShortSaveIsShown();
+    void leftoverCopyIsShownOnce();
     void untitledSaveRunsSaveAs();
     void saveAsOntoExistingFile_data();
     void saveAsOntoExistingFile();
@@ -222,13 +181,15 @@ private slots:
 private:
     void start(const QStringList &arguments = {QStringLiteral("vellora-dtp")});
     QString path(const QString &name) const { return m_dir->filePath(name); }
-    QString text() const { return m_windows->mainWindow()->textArea->documentText(); }
+    QString text() const { return documentText(m_windows->mainWindow()->textArea); }
     EditBuffer *textArea() const { return m_windows->mainWindow()->textArea; }
     void compareDocument(const QString &text, const QString &fileName, const QString &title);
+    QString cutShortSave(const QString &file, const QByteArray &old);
+    QList<QAbstractButton *> openFormerTextButtons() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ProgramWindows> m_windows;
-    ScriptedDialogs *m_dialogs = nullptr; // owned by m_windows->mainWindow()
+    FakeFileDialogs *m_dialogs = nullptr; // owned by m_windows->mainWindow()
     QList<ErrorBox> m_errors;
     QString m_previousFolder;
     // Where Qt's settings would go; the file dialogs must leave it empty.
@@ -267,7 +228,7 @@ void tst_DocumentCommands::cleanup()
 void tst_DocumentCommands::start(const QStringList &arguments)
 {
     m_windows = std::make_unique<ProgramWindows>(arguments);
-    auto dialogs = std::make_unique<ScriptedDialogs>(m_windows->mainWindow());
+    auto dialogs = std::make_unique<FakeFileDialogs>(m_windows->mainWindow());
     m_dialogs = dialogs.get();
     m_windows->mainWindow()->document()->setFileDialogs(std::move(dialogs));
 }
@@ -560,16 +521,16 @@ void tst_DocumentCommands::saveNoticesWhatTookTheFilesPlace()
     QVERIFY(window->textArea->toPlainText().startsWith(QStringLiteral("mine ")));
 }
 
-// A save in place that was killed left the file half written and its old text in a copy: the next
-// start says where the old text is, and the button beside the message opens it.
-void tst_DocumentCommands::leftoverCopyOfACutShortSaveIsShown()
+// Writes the old text to the file and kills a save in place of a longer text while it writes
+// over it: the file is left half written, and its old text in a copy beside it, whose name this
+// returns (empty when no save could be caught before it finished).
+QString tst_DocumentCommands::cutShortSave(const QString &file, const QByteArray &old)
 {
-    const QString file = path(QStringLiteral("a.txt"));
-    const QByteArray old(1024 * 1024, 'o');
-    QVERIFY(writeBytes(file, old));
+    if (!writeBytes(file, old))
+        return {};
     // A second name makes the save write the file in place.
-    QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(path(QStringLiteral("b.txt"))).constData()),
-             0);
+    if (::link(QFile::encodeName(file).constData(), QFile::encodeName(file + QStringLiteral(".link")).constData()) != 0)
+        return {};
     const QStringList copyNames = {QStringLiteral(".vellora-backup-*")};
     bool killed = false;
     for (int attempt = 0; attempt < 10 && !killed; ++attempt) {
@@ -600,21 +561,39 @@ void tst_DocumentCommands::leftoverCopyOfACutShortSaveIsShown()
         killed = killed && !QDir(m_dir->path()).entryList(copyNames, QDir::Files | QDir::Hidden).isEmpty();
         if (!killed) {
             QFile again(file); // it finished first: the old text again, in the same file
-            QVERIFY(again.open(QIODevice::ReadWrite | QIODevice::Truncate) && again.write(old) == old.size());
+            if (!again.open(QIODevice::ReadWrite | QIODevice::Truncate) || again.write(old) != old.size())
+                return {};
         }
     }
-    QVERIFY2(killed, "the save always finished before it could be killed");
+    if (!killed)
+        return {};
     {
         // However far the write had come: the new text's start over the old text, and no longer
         // than the old text. A kill that came late (this process waiting for a processor while the
         // save wrote on) leaves megabytes of the new text, a single line that the start below would
         // spend minutes laying out.
         QFile half(file);
-        QVERIFY(half.open(QIODevice::ReadWrite) && half.write("nnnn") == 4 && half.resize(old.size()));
+        if (!half.open(QIODevice::ReadWrite) || half.write("nnnn") != 4 || !half.resize(old.size()))
+            return {};
     }
     const QStringList copies = QDir(m_dir->path()).entryList(copyNames, QDir::Files | QDir::Hidden);
-    QCOMPARE(copies.size(), 1);
-    const QString copy = path(copies.constFirst());
+    return copies.size() == 1 ? path(copies.constFirst()) : QString();
+}
+
+QList<QAbstractButton *> tst_DocumentCommands::openFormerTextButtons() const
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return m_windows->mainWindow()->statusBar()->findChildren<QAbstractButton *>(QStringLiteral("OpenFormerText1"));
+}
+
+// A save in place that was killed left the file half written and its old text in a copy: the next
+// start says where the old text is, and the button beside the message opens it.
+void tst_DocumentCommands::leftoverCopyOfACutShortSaveIsShown()
+{
+    const QString file = path(QStringLiteral("a.txt"));
+    const QByteArray old(1024 * 1024, 'o');
+    const QString copy = cutShortSave(file, old);
+    QVERIFY2(!copy.isEmpty(), "the save always finished before it could be killed");
 
     start({QStringLiteral("vellora-dtp"), file});
     MainWindow *window = m_windows->mainWindow();
@@ -630,6 +609,51 @@ void tst_DocumentCommands::leftoverCopyOfACutShortSaveIsShown()
     QCOMPARE(window->document()->fileName(), copy);
     QCOMPARE(text(), QString(old.size(), QLatin1Char('o')));
     QCOMPARE(readBytes(copy), old);
+    QVERIFY(openFormerTextButtons().isEmpty());
+}
+
+// Each Open of the file tells of its copy again; the status bar still holds one button for it,
+// which goes with its message, and goes with the copy when a save writes the file whole.
+void tst_DocumentCommands::leftoverCopyIsShownOnce()
+{
+    const QString file = path(QStringLiteral("a.txt"));
+    const QString copy = cutShortSave(file, QByteArray(1024 * 1024, 'o'));
+    QVERIFY2(!copy.isEmpty(), "the save always finished before it could be killed");
+    const QString message =
+        QStringLiteral("A save of ") + file + QStringLiteral(" was cut short; its former text is kept in ") + copy;
+    start();
+    QStatusBar *statusBar = m_windows->mainWindow()->statusBar();
+    Document *document = m_windows->mainWindow()->document();
+
+    for (int open = 0; open < 2; ++open) {
+        m_dialogs->choices = {file};
+        document->open();
+        document->finishLoading();
+        QCOMPARE(statusBar->currentMessage(), message);
+        QCOMPARE(openFormerTextButtons().size(), 1);
+        QVERIFY(openFormerTextButtons().constFirst()->isVisibleTo(statusBar));
+    }
+
+    // Another message in its place: the button goes with it; Open shows both again.
+    statusBar->showMessage(QStringLiteral("Something else"));
+    QVERIFY(openFormerTextButtons().isEmpty());
+    m_dialogs->choices = {file};
+    document->open();
+    document->finishLoading();
+    QCOMPARE(openFormerTextButtons().size(), 1);
+    statusBar->clearMessage();
+    QVERIFY(openFormerTextButtons().isEmpty());
+
+    // A save that writes the file whole removes the copy, and the notice of it goes.
+    m_dialogs->choices = {file};
+    document->open();
+    document->finishLoading();
+    QCOMPARE(openFormerTextButtons().size(), 1);
+    document->save();
+    QVERIFY(m_errors.isEmpty());
+    QVERIFY(!QFileInfo::exists(copy));
+    QTRY_VERIFY(openFormerTextButtons().isEmpty());
+    QVERIFY(statusBar->currentMessage().isEmpty());
 }
 
 void tst_DocumentCommands::untitledSaveRunsSaveAs()
@@ -681,7 +705,7 @@ void tst_DocumentCommands::saveAsOntoExistingFile()
     m_dialogs->answers = {answer};
 
     m_windows->mainWindow()->document()->saveAs();
-    QCOMPARE(m_dialogs->questions, QStringList{target});
+    QCOMPARE(m_dialogs->questions, QStringList{QStringLiteral("OK to overwrite ") + target});
     QVERIFY(m_errors.isEmpty());
     QCOMPARE(readBytes(target), replaced ? QByteArray("opened") : QByteArray("target\r\n"));
     QCOMPARE(m_windows->mainWindow()->windowTitle(), captionFor(replaced ? target : opened));
@@ -1454,7 +1478,7 @@ void tst_DocumentCommands::refusedSaveSelectsTheCharacter()
     const auto save = [&] {
         if (how == QLatin1String("save as")) {
             m_dialogs->choices = {saveAsFile};
-            m_windows->mainWindow()->menuItem(QStringLiteral("Save1"))->trigger();
+            menuItem(m_windows->mainWindow(), QStringLiteral("Save1"))->trigger();
         } else {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
         }

@@ -2,6 +2,7 @@
 // Searching a whole document off the event loop: the next and previous match from a place, going
 // round once, across the pieces of the document's copy; the count and its limit; a change meanwhile.
 #include "DocumentSearch.h"
+#include "MatchesInText.h"
 
 #include <QPlainTextDocumentLayout>
 #include <QTest>
@@ -160,7 +161,7 @@ void tst_DocumentSearch::agreesWithALineByLineSearch()
     for (const bool skipMarkup : {false, true}) {
         ArticleText::FindOptions options;
         options.skipMarkup = skipMarkup;
-        const QList<ArticleText::Match> all = ArticleText::findInText(text, QStringLiteral("needle"), options);
+        const QList<ArticleText::Match> all = MatchesInText::findInText(text, QStringLiteral("needle"), options);
         QVERIFY(all.size() > 6);
         QList<int> places{0, int(text.size())};
         for (int from = 0; from < text.size(); from += 997)
@@ -200,7 +201,7 @@ void tst_DocumentSearch::foldsCaseAsQtDoes()
     QFETCH(QString, text);
     QFETCH(QString, pattern);
     m_document.setPlainText(text);
-    const QList<ArticleText::Match> all = ArticleText::findInText(m_document.toPlainText(), pattern, {});
+    const QList<ArticleText::Match> all = MatchesInText::findInText(m_document.toPlainText(), pattern, {});
     QVERIFY(!all.isEmpty());
     for (const ArticleText::Match &match : all) {
         const auto found = search(pattern, {}, match.start, true);

@@ -4,13 +4,15 @@
 // it back as one step of the undo history.
 #include "Application.h"
 #include "CodePage.h"
-#include "DesktopFileDialogs.h"
 #include "Document.h"
 #include "DraftJournal.h"
 #include "EditBuffer.h"
+#include "FakeFileDialogs.h"
 #include "MainWindow.h"
+#include "MenuItems.h"
 #include "ProgramWindows.h"
 #include "TestFiles.h"
+#include "TextAreaText.h"
 #include "UnsavedDraftsDialog.h"
 
 #include <QApplication>
@@ -36,8 +38,10 @@
 
 using DraftJournal::Edit;
 
+using MenuItems::menuItem;
 using TestFiles::readBytes;
 using TestFiles::writeBytes;
+using TextAreaText::documentText;
 
 namespace {
 
@@ -61,28 +65,6 @@ QByteArray largeArticle()
         bytes += "line " + QByteArray::number(line) + " of a large article\r\n";
     return bytes;
 }
-
-// Answers Save As with a name chosen beforehand, and notes the questions about another program's save.
-class NamedSave : public DesktopFileDialogs
-{
-public:
-    using DesktopFileDialogs::DesktopFileDialogs;
-
-    QString name;
-    QStringList changedOnDisk;
-    Answer changedOnDiskAnswer = Answer::Yes;
-    bool execute(FileDialog &dialog) override
-    {
-        dialog.FileName = name;
-        return !name.isEmpty();
-    }
-    Answer confirmOverwrite(const QString &) override { return Answer::Yes; }
-    Answer confirmOverwriteChanged(const QString &fileName) override
-    {
-        changedOnDisk.append(fileName);
-        return changedOnDiskAnswer;
-    }
-};
 
 } // namespace
 
@@ -153,7 +135,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ProgramWindows> m_windows;
-    NamedSave *m_dialogs = nullptr;
+    FakeFileDialogs *m_dialogs = nullptr;
     QStringList m_errors;
 };
 
@@ -177,7 +159,9 @@ MainWindow *tst_Drafts::start(const QStringList &files)
 {
     m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")} + files);
     MainWindow *window = m_windows->mainWindow();
-    auto dialogs = std::make_unique<NamedSave>(window);
+    auto dialogs = std::make_unique<FakeFileDialogs>(window);
+    dialogs->overwriteAnswer = FileDialogs::Answer::Yes;
+    dialogs->changedOnDiskAnswer = FileDialogs::Answer::Yes;
     m_dialogs = dialogs.get();
     window->document()->setFileDialogs(std::move(dialogs));
     window->document()->keepDrafts(folder());
@@ -537,20 +521,20 @@ void tst_Drafts::typedTextComesBack()
     } else if (how == "stand-in") {
         text->ReplaceSelection(QString(QChar(0xFDD0)));
     }
-    QCOMPARE(text->documentText(), expected);
+    QCOMPARE(documentText(text), expected);
     restart({file});
-    QCOMPARE(area()->documentText(), expected);
+    QCOMPARE(documentText(area()), expected);
     QVERIFY2(message().contains(QLatin1String("brought back")), qPrintable(message()));
     QVERIFY2(message().contains(QLatin1String("Ctrl+Z")), qPrintable(message()));
     QCOMPARE(m_windows->mainWindow()->document()->fileName(), file);
     // One step of the undo history: the file as saved, then the text again.
     area()->undo();
-    QCOMPARE(area()->documentText(), QStringLiteral("hello\r\nworld"));
+    QCOMPARE(documentText(area()), QStringLiteral("hello\r\nworld"));
     area()->redo();
-    QCOMPARE(area()->documentText(), expected);
+    QCOMPARE(documentText(area()), expected);
     // Brought back again after another restart, untouched.
     restart({file});
-    QCOMPARE(area()->documentText(), expected);
+    QCOMPARE(documentText(area()), expected);
     if (how == "stand-in")
         return; // Save refuses the character, as without drafts
     // Saved: the file holds it, and no draft is left.
@@ -625,9 +609,9 @@ void tst_Drafts::randomEditsReplayToTheText()
         QVERIFY2(replayed, qPrintable(QString::number(step)));
         QCOMPARE(*replayed, newest);
     }
-    const QString expected = text->documentText();
+    const QString expected = documentText(text);
     restart({file});
-    QCOMPARE(area()->documentText(), expected);
+    QCOMPARE(documentText(area()), expected);
 }
 
 void tst_Drafts::fileChangedOrRemoved_data()
@@ -655,11 +639,11 @@ void tst_Drafts::fileChangedOrRemoved()
     else
         QVERIFY(writeBytes(file, "someone else wrote this"));
     start(named ? QStringList{file} : QStringList{});
-    QCOMPARE(area()->documentText(), QStringLiteral("the file as loaded, and typed"));
+    QCOMPARE(documentText(area()), QStringLiteral("the file as loaded, and typed"));
     QCOMPARE(m_windows->mainWindow()->document()->fileName(), file);
     QVERIFY2(message().contains(removed ? QLatin1String("removed") : QLatin1String("changed")), qPrintable(message()));
     area()->undo();
-    QCOMPARE(area()->documentText(), removed ? QString() : QStringLiteral("someone else wrote this"));
+    QCOMPARE(documentText(area()), removed ? QString() : QStringLiteral("someone else wrote this"));
     area()->redo();
     // Ctrl+S puts it where it came from.
     m_windows->mainWindow()->document()->save();
@@ -686,9 +670,10 @@ void tst_Drafts::noDraftWhenTextIsOnDisk()
     if (how == "save") {
         window->document()->save();
     } else if (how == "save-as") {
-        m_dialogs->name = m_dir->filePath(QStringLiteral("other.txt"));
+        const QString other = m_dir->filePath(QStringLiteral("other.txt"));
+        m_dialogs->choices = {other};
         window->document()->saveAs();
-        QCOMPARE(readBytes(m_dialogs->name), QByteArray("abon disk"));
+        QCOMPARE(readBytes(other), QByteArray("abon disk"));
     } else if (how == "untitled-empty") {
         QTest::keyClick(area(), Qt::Key_Backspace);
         QTest::keyClick(area(), Qt::Key_Backspace);
@@ -745,7 +730,7 @@ void tst_Drafts::draftOutlivesUndoOpenAndNew()
             area()->undo();
         while (how != "undo-one-save" && area()->document()->isUndoAvailable())
             area()->undo();
-        QCOMPARE(area()->documentText(), saved);
+        QCOMPARE(documentText(area()), saved);
         window->document()->save();
         QVERIFY(m_errors.isEmpty());
         QCOMPARE(readBytes(file), saved.toLatin1());
@@ -755,16 +740,16 @@ void tst_Drafts::draftOutlivesUndoOpenAndNew()
     } else if (how == "undo") {
         while (area()->document()->isUndoAvailable())
             area()->undo();
-        QCOMPARE(area()->documentText(), QStringLiteral("on disk"));
+        QCOMPARE(documentText(area()), QStringLiteral("on disk"));
     } else if (how == "open") {
         QVERIFY(window->document()->openFile(other));
-        QCOMPARE(area()->documentText(), QStringLiteral("other"));
+        QCOMPARE(documentText(area()), QStringLiteral("other"));
     } else {
         window->document()->newDocument();
         if (how == "new-undo") {
             area()->undo();
             QCoreApplication::processEvents(); // the drafts follow once the undo is over
-            QCOMPARE(area()->documentText(), QStringLiteral("abon disk"));
+            QCOMPARE(documentText(area()), QStringLiteral("abon disk"));
         }
     }
     window->document()->flushDraft();
@@ -784,15 +769,15 @@ void tst_Drafts::draftOutlivesUndoOpenAndNew()
         }
         start({file});
     }
-    QCOMPARE(area()->documentText(), newest);
+    QCOMPARE(documentText(area()), newest);
     QVERIFY2(message().contains(QLatin1String("brought back: Ctrl+Z shows the file as saved")), qPrintable(message()));
     // Ctrl+Z as the status bar invites, then closed: the text comes back once more.
     area()->undo();
-    QCOMPARE(area()->documentText(), saved);
+    QCOMPARE(documentText(area()), saved);
     restart({file});
-    QCOMPARE(area()->documentText(), newest);
+    QCOMPARE(documentText(area()), newest);
     area()->undo();
-    QCOMPARE(area()->documentText(), saved);
+    QCOMPARE(documentText(area()), saved);
     // Saved as the newest text, the draft goes.
     area()->redo();
     m_windows->mainWindow()->document()->save();
@@ -810,13 +795,13 @@ void tst_Drafts::typingAfterRecoveryIsAStepOfItsOwn()
     area()->moveCursor(QTextCursor::End);
     QTest::keyClicks(area(), QStringLiteral(" typed"));
     restart({file});
-    QCOMPARE(area()->documentText(), QStringLiteral("file text typed"));
+    QCOMPARE(documentText(area()), QStringLiteral("file text typed"));
     QTest::keyClicks(area(), QStringLiteral(" word"));
-    QCOMPARE(area()->documentText(), QStringLiteral("file text typed word"));
+    QCOMPARE(documentText(area()), QStringLiteral("file text typed word"));
     area()->undo();
-    QCOMPARE(area()->documentText(), QStringLiteral("file text typed"));
+    QCOMPARE(documentText(area()), QStringLiteral("file text typed"));
     area()->undo();
-    QCOMPARE(area()->documentText(), QStringLiteral("file text"));
+    QCOMPARE(documentText(area()), QStringLiteral("file text"));
 }
 
 // A large start-up file shows its start before the rest is in; its draft comes back after that,
@@ -833,14 +818,14 @@ void tst_Drafts::largeFileDraftComesBackAfterItsLoad()
     restart({file});
     Document *const document = window()->document();
     QVERIFY(document->isBringingBackDraft());
-    QVERIFY(!area()->documentText().startsWith(QLatin1String("typed ")));
+    QVERIFY(!documentText(area()).startsWith(QLatin1String("typed ")));
     QTRY_VERIFY(!document->isBringingBackDraft());
-    QVERIFY2(area()->documentText().startsWith(QLatin1String("typed line 0 ")),
-             qPrintable(message() + area()->documentText().left(40)));
-    QCOMPARE(area()->documentText().size(), bytes.size() + 6);
+    QVERIFY2(documentText(area()).startsWith(QLatin1String("typed line 0 ")),
+             qPrintable(message() + documentText(area()).left(40)));
+    QCOMPARE(documentText(area()).size(), bytes.size() + 6);
     QVERIFY2(message().contains(QLatin1String("brought back")), qPrintable(message()));
     area()->undo();
-    QCOMPARE(area()->documentText().toLatin1(), bytes);
+    QCOMPARE(documentText(area()).toLatin1(), bytes);
     // Saved as undone, then redone and saved again.
     window()->document()->save();
     QCOMPARE(readBytes(file), bytes);
@@ -890,16 +875,16 @@ void tst_Drafts::keysTypedWhileALargeDraftComesBackFollowIt()
     // At the caret that the draft's step leaves, after its last change.
     const QString start = QStringLiteral("typed line 0 of");
     const QString end = QStringLiteral("!these ");
-    QVERIFY2(area()->documentText().startsWith(start), qPrintable(area()->documentText().left(40)));
-    QVERIFY2(area()->documentText().endsWith(end), qPrintable(area()->documentText().right(40)));
-    QCOMPARE(area()->documentText().size(), bytes.size() + 13);
+    QVERIFY2(documentText(area()).startsWith(start), qPrintable(documentText(area()).left(40)));
+    QVERIFY2(documentText(area()).endsWith(end), qPrintable(documentText(area()).right(40)));
+    QCOMPARE(documentText(area()).size(), bytes.size() + 13);
     restart({file});
     QTRY_VERIFY(!window()->document()->isBringingBackDraft());
-    QVERIFY2(area()->documentText().startsWith(start), qPrintable(area()->documentText().left(40)));
-    QVERIFY2(area()->documentText().endsWith(end), qPrintable(area()->documentText().right(40)));
+    QVERIFY2(documentText(area()).startsWith(start), qPrintable(documentText(area()).left(40)));
+    QVERIFY2(documentText(area()).endsWith(end), qPrintable(documentText(area()).right(40)));
     // One step with the draft now: Ctrl+Z shows the file.
     area()->undo();
-    QCOMPARE(area()->documentText().toLatin1(), bytes);
+    QCOMPARE(documentText(area()).toLatin1(), bytes);
 }
 
 // A large start-up file that another program changed after the draft was made: the draft's text
@@ -918,10 +903,10 @@ void tst_Drafts::largeFileChangedMeanwhileComesBackWhole()
     start({file});
     QTRY_VERIFY(!window()->document()->isBringingBackDraft());
     QVERIFY2(message().contains(QLatin1String("the file changed on disk meanwhile")), qPrintable(message()));
-    QCOMPARE(area()->documentText().size(), bytes.size() + 6);
-    QVERIFY(area()->documentText().startsWith(QLatin1String("typed line 0 of")));
+    QCOMPARE(documentText(area()).size(), bytes.size() + 6);
+    QVERIFY(documentText(area()).startsWith(QLatin1String("typed line 0 of")));
     area()->undo();
-    QCOMPARE(area()->documentText().toLatin1(), "another program's " + bytes);
+    QCOMPARE(documentText(area()).toLatin1(), "another program's " + bytes);
 }
 
 void tst_Drafts::openingTheFileAgainBringsItsDraftBack()
@@ -933,12 +918,12 @@ void tst_Drafts::openingTheFileAgainBringsItsDraftBack()
     MainWindow *window = start({file});
     QTest::keyClicks(area(), QStringLiteral("typed "));
     QVERIFY(window->document()->openFile(other));
-    QCOMPARE(area()->documentText(), QStringLiteral("second"));
+    QCOMPARE(documentText(area()), QStringLiteral("second"));
     QVERIFY(window->document()->openFile(file));
-    QCOMPARE(area()->documentText(), QStringLiteral("typed first"));
+    QCOMPARE(documentText(area()), QStringLiteral("typed first"));
     QVERIFY2(message().contains(QLatin1String("brought back")), qPrintable(message()));
     area()->undo();
-    QCOMPARE(area()->documentText(), QStringLiteral("first"));
+    QCOMPARE(documentText(area()), QStringLiteral("first"));
 }
 
 // File > Unsaved Drafts lists the drafts that Open and New left, opens one over its file, and
@@ -950,8 +935,8 @@ void tst_Drafts::unsavedDraftsOpensAndDiscards()
     QVERIFY(writeBytes(file, "A text"));
     QVERIFY(writeBytes(other, "B text"));
     MainWindow *window = start({file});
-    QVERIFY(window->menuItem(QStringLiteral("UnsavedDrafts1")));
-    QCOMPARE(window->menuItem(QStringLiteral("UnsavedDrafts1"))->text(), QStringLiteral("Unsaved &Drafts..."));
+    QVERIFY(menuItem(window, QStringLiteral("UnsavedDrafts1")));
+    QCOMPARE(menuItem(window, QStringLiteral("UnsavedDrafts1"))->text(), QStringLiteral("Unsaved &Drafts..."));
     QTest::keyClicks(area(), QStringLiteral("typed "));
     window->document()->newDocument();
     QTest::keyClicks(area(), QStringLiteral("loose   words"));
@@ -995,9 +980,9 @@ void tst_Drafts::unsavedDraftsOpensAndDiscards()
     QTest::keyClick(list, Qt::Key_Return);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(window->document()->fileName(), file);
-    QCOMPARE(area()->documentText(), QStringLiteral("typed A text"));
+    QCOMPARE(documentText(area()), QStringLiteral("typed A text"));
     area()->undo();
-    QCOMPARE(area()->documentText(), QStringLiteral("A text"));
+    QCOMPARE(documentText(area()), QStringLiteral("A text"));
     area()->redo();
 
     // Nothing is left to list; Esc closes.
@@ -1081,10 +1066,10 @@ void tst_Drafts::damagedDraftIsToldAndDiscarded()
         QVERIFY(told.isEmpty());
         QVERIFY(!dialog.isVisible());
         QCOMPARE(window->document()->fileName(), QFileInfo(file).canonicalFilePath());
-        QCOMPARE(area()->documentText(), QStringLiteral("first A text"));
+        QCOMPARE(documentText(area()), QStringLiteral("first A text"));
         QVERIFY2(message().contains(QLatin1String("Part of it could not be read")), qPrintable(message()));
         area()->undo();
-        QCOMPARE(area()->documentText(), QStringLiteral("A text"));
+        QCOMPARE(documentText(area()), QStringLiteral("A text"));
         return;
     }
     if (damage != "record") {
@@ -1094,7 +1079,7 @@ void tst_Drafts::damagedDraftIsToldAndDiscarded()
         QVERIFY2(told.first().startsWith(QLatin1String("The unsaved text of a.txt cannot be opened: its copy of the file")),
                  qPrintable(told.first()));
         QVERIFY(dialog.isVisible());
-        QCOMPARE(area()->documentText(), QStringLiteral("B text"));
+        QCOMPARE(documentText(area()), QStringLiteral("B text"));
     }
     QTest::keyClick(list, Qt::Key_Delete);
     QCOMPARE(asked.size(), 1);
@@ -1127,7 +1112,7 @@ void tst_Drafts::damagedDraftOverItsFileStays()
         QVERIFY(damaged.open(QIODevice::WriteOnly) && damaged.write(journal) == journal.size());
     }
     start({file});
-    QCOMPARE(area()->documentText(), QStringLiteral("A text"));
+    QCOMPARE(documentText(area()), QStringLiteral("A text"));
     QVERIFY2(message().contains(QLatin1String("could not be read whole")), qPrintable(message()));
     m_windows.reset();
     QCOMPARE(draftFiles(folder()), before);
@@ -1135,7 +1120,7 @@ void tst_Drafts::damagedDraftOverItsFileStays()
     start({file});
     QTest::keyClicks(area(), QStringLiteral("new "));
     restart({file});
-    QCOMPARE(area()->documentText(), QStringLiteral("new A text"));
+    QCOMPARE(documentText(area()), QStringLiteral("new A text"));
     for (const QString &name : before)
         QVERIFY2(draftFiles(folder()).contains(name), qPrintable(name));
 }
@@ -1148,11 +1133,11 @@ void tst_Drafts::untitledDraftComesBackUntitled()
     window->document()->newDocument();
     QTest::keyClicks(area(), QStringLiteral("fresh text"));
     restart();
-    QCOMPARE(area()->documentText(), QStringLiteral("fresh text"));
+    QCOMPARE(documentText(area()), QStringLiteral("fresh text"));
     QVERIFY(m_windows->mainWindow()->document()->fileName().isEmpty());
     QVERIFY2(message().contains(QLatin1String("untitled")), qPrintable(message()));
     area()->undo();
-    QCOMPARE(area()->documentText(), QString());
+    QCOMPARE(documentText(area()), QString());
 }
 
 // Started without a file, the latest draft comes back over the file that it names, as read then:
@@ -1165,12 +1150,12 @@ void tst_Drafts::latestDraftKnowsItsFileOnDisk()
     QTest::keyClicks(area(), QStringLiteral("typed "));
     restart();
     QCOMPARE(m_windows->mainWindow()->document()->fileName(), file);
-    QCOMPARE(area()->documentText(), QStringLiteral("typed file text"));
+    QCOMPARE(documentText(area()), QStringLiteral("typed file text"));
 
     QVERIFY(writeBytes(file, "another program's text"));
     m_dialogs->changedOnDiskAnswer = FileDialogs::Answer::No;
     m_windows->mainWindow()->document()->save();
-    QCOMPARE(m_dialogs->changedOnDisk, QStringList{file});
+    QCOMPARE(m_dialogs->questions, QStringList{FileDialogs::changedOnDiskQuestion(file)});
     QCOMPARE(readBytes(file), QByteArray("another program's text"));
     QVERIFY(m_errors.isEmpty());
 }
@@ -1184,17 +1169,17 @@ void tst_Drafts::undoingNewNamesTheDraftAgain()
     QTest::keyClicks(area(), QStringLiteral("typed "));
     window->document()->newDocument();
     QTest::keyClicks(area(), QStringLiteral("x"));
-    while (!area()->documentText().isEmpty())
+    while (!documentText(area()).isEmpty())
         area()->undo();
     area()->undo(); // New
     QCoreApplication::processEvents();
     QCOMPARE(window->document()->fileName(), file);
-    QCOMPARE(area()->documentText(), QStringLiteral("typed file text"));
+    QCOMPARE(documentText(area()), QStringLiteral("typed file text"));
     restart();
     QCOMPARE(m_windows->mainWindow()->document()->fileName(), file);
-    QCOMPARE(area()->documentText(), QStringLiteral("typed file text"));
+    QCOMPARE(documentText(area()), QStringLiteral("typed file text"));
     area()->undo();
-    QCOMPARE(area()->documentText(), QStringLiteral("file text"));
+    QCOMPARE(documentText(area()), QStringLiteral("file text"));
 }
 
 void tst_Drafts::draftWaitsForItsOwnFile()
@@ -1206,10 +1191,10 @@ void tst_Drafts::draftWaitsForItsOwnFile()
     start({mine});
     QTest::keyClicks(area(), QStringLiteral("typed "));
     restart({other});
-    QCOMPARE(area()->documentText(), QStringLiteral("other"));
+    QCOMPARE(documentText(area()), QStringLiteral("other"));
     QVERIFY2(message().contains(QLatin1String("File > Unsaved Drafts...")), qPrintable(message()));
     restart({mine});
-    QCOMPARE(area()->documentText(), QStringLiteral("typed mine"));
+    QCOMPARE(documentText(area()), QStringLiteral("typed mine"));
 }
 
 void tst_Drafts::startedByAnotherNameOfTheFile_data()
@@ -1238,7 +1223,7 @@ void tst_Drafts::startedByAnotherNameOfTheFile()
     start({name(typedWith)});
     QTest::keyClicks(area(), QStringLiteral("typed "));
     restart({name(startedWith)});
-    const QString text = area()->documentText();
+    const QString text = documentText(area());
     const QString shown = message();
     m_windows.reset();
     QVERIFY(QDir::setCurrent(before));
@@ -1264,7 +1249,7 @@ void tst_Drafts::unwritableFolderIsSaidOnce()
     window->document()->flushDraft();
     QTest::qWait(50);
     QVERIFY(message().isEmpty());
-    QCOMPARE(area()->documentText(), QStringLiteral("more"));
+    QCOMPARE(documentText(area()), QStringLiteral("more"));
 }
 
 // A crash after the journal was told of a save: the file on disk is that save, so only what was
@@ -1294,14 +1279,14 @@ void tst_Drafts::recordedSaveIsNotLaidOverTheFile()
         writer.wait();
     }
     start({file});
-    QCOMPARE(area()->documentText(), expected);
+    QCOMPARE(documentText(area()), expected);
     if (typedAfterSave.isEmpty()) {
         QVERIFY2(!message().contains(QLatin1String("brought back")), qPrintable(message()));
         QVERIFY(draftFiles(folder()).isEmpty());
     } else {
         QVERIFY2(message().contains(QLatin1String("Ctrl+Z shows the file as saved")), qPrintable(message()));
         area()->undo();
-        QCOMPARE(area()->documentText(), QStringLiteral("base, saved"));
+        QCOMPARE(documentText(area()), QStringLiteral("base, saved"));
     }
 }
 
@@ -1344,7 +1329,7 @@ void tst_Drafts::draftHeldByAnotherCopyIsNamed()
     int status = 0;
     ::waitpid(child, &status, 0);
     QVERIFY(childLocked);
-    QCOMPARE(area()->documentText(), QStringLiteral("on disk"));
+    QCOMPARE(documentText(area()), QStringLiteral("on disk"));
     QVERIFY2(message().contains(QLatin1String("its unsaved text is open in another copy of the program")),
              qPrintable(message()));
     QCOMPARE(draftFiles(folder()).size(), 2); // left for that copy

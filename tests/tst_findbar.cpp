@@ -3,17 +3,20 @@
 // undo steps that the drafts and colours follow, Go to Line, and the status bar's caret place and
 // word count, kept up to date block by block.
 #include "ArticleHeaderDialog.h"
-#include "DocumentWordCount.h"
+#include "ArticleText.h"
 #include "Document.h"
+#include "DocumentWordCount.h"
 #include "EditBuffer.h"
 #include "FindBar.h"
 #include "FontStyleDialog.h"
 #include "GoToLineDialog.h"
 #include "MainWindow.h"
 #include "MarkupColouring.h"
+#include "MenuItems.h"
 #include "ProgramWindows.h"
 #include "StatusIndicators.h"
-#include "ArticleText.h"
+#include "TextAreaText.h"
+#include "TextSelection.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,15 +36,11 @@
 
 #include <memory>
 
-namespace {
+using MenuItems::menuItem;
+using TextAreaText::documentText;
+using TextSelection::select;
 
-void select(EditBuffer *area, int anchor, int position)
-{
-    QTextCursor cursor = area->textCursor();
-    cursor.setPosition(anchor);
-    cursor.setPosition(position, QTextCursor::KeepAnchor);
-    area->setTextCursor(cursor);
-}
+namespace {
 
 // The stretches of the block that the find marks cover (a background and no other change).
 QList<QPair<int, int>> markedStretches(const QTextBlock &block)
@@ -169,7 +168,7 @@ void tst_FindBar::nextAndPreviousGoRound()
     QVERIFY(window()->statusBar()->currentMessage().contains(QStringLiteral("from the end")));
     // Shift+Enter stays the Line Break chord in the bar: around the match.
     QTest::keyClick(findField(), Qt::Key_Return, Qt::ShiftModifier);
-    QCOMPARE(area()->documentText(), QStringLiteral("ab ab\r\n\r\n<br>\r\nab\r\n<br>\r\n"));
+    QCOMPARE(documentText(area()), QStringLiteral("ab ab\r\n\r\n<br>\r\nab\r\n<br>\r\n"));
     QCOMPARE(findField()->text(), QStringLiteral("ab"));
 }
 
@@ -228,7 +227,7 @@ void tst_FindBar::matchesOnTheScreenAreMarkedOnly()
     QVERIFY(markedStretches(area()->document()->findBlockByNumber(4000)).isEmpty());
     QVERIFY(!area()->document()->isModified());
     QVERIFY(!area()->document()->isUndoAvailable());
-    QCOMPARE(area()->documentText(), text);
+    QCOMPARE(documentText(area()), text);
     // Typing in a line on the screen marks it anew.
     QTextCursor cursor(first);
     cursor.insertText(QStringLiteral("word "));
@@ -248,7 +247,7 @@ void tst_FindBar::escapeClosesTheBar()
     QVERIFY(!bar()->isVisible());
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(area()));
     QCOMPARE(selection(), qMakePair(2, 8));
-    QVERIFY(window()->menuItem(QStringLiteral("FindNext1"))->isEnabled());
+    QVERIFY(menuItem(window(), QStringLiteral("FindNext1"))->isEnabled());
 }
 
 void tst_FindBar::chordsFromADialogActOnTheMainWindow()
@@ -291,10 +290,10 @@ void tst_FindBar::replaceIsOneUndoStep()
     QTest::keyClicks(replaceField(), QStringLiteral("dog"));
     QTest::keyClick(replaceField(), Qt::Key_Return);
     bar()->finishSearching();
-    QCOMPARE(area()->documentText(), QStringLiteral("dog cat cat"));
+    QCOMPARE(documentText(area()), QStringLiteral("dog cat cat"));
     QCOMPARE(selection(), qMakePair(4, 7)); // on to the next
     area()->undo();
-    QCOMPARE(area()->documentText(), text);
+    QCOMPARE(documentText(area()), text);
 }
 
 void tst_FindBar::replaceAllIsOneUndoStep()
@@ -307,11 +306,11 @@ void tst_FindBar::replaceAllIsOneUndoStep()
     bar()->findChild<QCheckBox *>(QStringLiteral("WholeWords"))->setChecked(true);
     replaceField()->setText(QStringLiteral("lion"));
     bar()->findChild<QPushButton *>(QStringLiteral("ReplaceAllButton"))->click();
-    QCOMPARE(area()->documentText(), QStringLiteral("lion\r\n<cat x=cat>lion &cat; cats\r\nlion"));
+    QCOMPARE(documentText(area()), QStringLiteral("lion\r\n<cat x=cat>lion &cat; cats\r\nlion"));
     QCOMPARE(window()->statusBar()->currentMessage(), QStringLiteral("Replaced 3 matches"));
     QVERIFY(area()->document()->isModified());
     area()->undo();
-    QCOMPARE(area()->documentText(), text);
+    QCOMPARE(documentText(area()), text);
     QVERIFY(!area()->document()->isUndoAvailable());
 }
 
@@ -323,7 +322,7 @@ void tst_FindBar::replaceAllInASelectionOfLines()
     findField()->setText(QStringLiteral("a"));
     replaceField()->setText(QStringLiteral("bb"));
     bar()->replaceAll();
-    QCOMPARE(area()->documentText(), QStringLiteral("a\r\nbb\r\nbb\r\na"));
+    QCOMPARE(documentText(area()), QStringLiteral("a\r\nbb\r\nbb\r\na"));
 }
 
 void tst_FindBar::replaceAllColoursFollow()
@@ -357,7 +356,7 @@ void tst_FindBar::replaceAllIsKeptInTheDraft()
     window()->document()->flushDraft();
     m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")});
     window()->document()->keepDrafts(folder);
-    QCOMPARE(area()->documentText(), QStringLiteral("one bird two bird"));
+    QCOMPARE(documentText(area()), QStringLiteral("one bird two bird"));
 }
 
 void tst_FindBar::unencodableReplacementIsRefused_data()
@@ -379,7 +378,7 @@ void tst_FindBar::unencodableReplacementIsRefused()
         bar()->replaceAll();
     else
         bar()->replace();
-    QCOMPARE(area()->documentText(), text);
+    QCOMPARE(documentText(area()), text);
     QVERIFY(!area()->document()->isUndoAvailable());
     QVERIFY(!area()->document()->isModified());
     QVERIFY2(window()->statusBar()->currentMessage().contains(QStringLiteral("\u2603")),
@@ -389,7 +388,9 @@ void tst_FindBar::unencodableReplacementIsRefused()
 
 void tst_FindBar::editItemsAreEnabledWhenTheyCanAct()
 {
-    const auto enabled = [this](const char *name) { return window()->menuItem(QString::fromLatin1(name))->isEnabled(); };
+    const auto enabled = [this](const char *name) {
+        return menuItem(window(), QString::fromLatin1(name))->isEnabled();
+    };
     QApplication::clipboard()->clear();
     QVERIFY(!enabled("Undo1"));
     QVERIFY(!enabled("Redo1"));
@@ -406,12 +407,12 @@ void tst_FindBar::editItemsAreEnabledWhenTheyCanAct()
     QVERIFY(enabled("Cut1"));
     QVERIFY(enabled("Copy1"));
     QVERIFY(enabled("Delete1"));
-    window()->menuItem(QStringLiteral("Copy1"))->trigger();
+    menuItem(window(), QStringLiteral("Copy1"))->trigger();
     QTRY_VERIFY(enabled("Paste1"));
-    window()->menuItem(QStringLiteral("Delete1"))->trigger();
-    QCOMPARE(area()->documentText(), QStringLiteral("c"));
-    window()->menuItem(QStringLiteral("Undo1"))->trigger();
-    QCOMPARE(area()->documentText(), QStringLiteral("abc"));
+    menuItem(window(), QStringLiteral("Delete1"))->trigger();
+    QCOMPARE(documentText(area()), QStringLiteral("c"));
+    menuItem(window(), QStringLiteral("Undo1"))->trigger();
+    QCOMPARE(documentText(area()), QStringLiteral("abc"));
     QVERIFY(enabled("Redo1"));
     // Ctrl+V in a dialog field pastes into the field.
     window()->runCommand(MenuTable::Command::ArticleHeader);
@@ -421,7 +422,7 @@ void tst_FindBar::editItemsAreEnabledWhenTheyCanAct()
     edit->clear();
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(edit->text(), QStringLiteral("ab"));
-    QCOMPARE(area()->documentText(), QStringLiteral("abc"));
+    QCOMPARE(documentText(area()), QStringLiteral("abc"));
 }
 
 void tst_FindBar::goToLine_data()

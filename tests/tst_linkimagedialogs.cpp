@@ -5,11 +5,13 @@
 #include "EditBuffer.h"
 #include "ImageDialog.h"
 #include "ImagemapLinkDialog.h"
-#include "InsertDialog.h"
+#include "InsertDialogs.h"
 #include "LinkDialog.h"
 #include "MainWindow.h"
+#include "MenuItems.h"
 #include "ProgramWindows.h"
 #include "TableDialog.h"
+#include "TextAreaText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,19 +26,14 @@
 
 #include <memory>
 
+using InsertDialogs::dialogNamed;
+using MenuItems::menuItem;
+using TextAreaText::documentText;
+
 namespace {
 
 const QString White3 = QStringLiteral(" color=FFFFFF selcolor=FFFFFF viscolor=FFFFFF");
 const QString Prompt = QStringLiteral("Type your url in the Command Params box below");
-
-InsertDialog *dialogNamed(const QString &objectName)
-{
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window->objectName() == objectName)
-            return qobject_cast<InsertDialog *>(window);
-    }
-    return nullptr;
-}
 
 LinkDialogBase *linkDialogNamed(const QString &objectName)
 {
@@ -193,7 +190,7 @@ void TestLinkImageDialogs::firstFocus()
     QFETCH(QString, menuItem);
     QFETCH(QString, dialog);
     QFETCH(QString, focused);
-    QAction *item = m_windows->mainWindow()->menuItem(menuItem);
+    QAction *item = MenuItems::menuItem(m_windows->mainWindow(), menuItem);
     QVERIFY(item);
     item->trigger();
     InsertDialog *window = dialogNamed(dialog);
@@ -239,7 +236,7 @@ void TestLinkImageDialogs::pictureWrittenAfterSelection()
     setTextAndSelection(m_windows->mainWindow()->textArea, QStringLiteral("A Photo here"), from, to);
     window->showDialog();
     window->okButton->click();
-    QCOMPARE(m_windows->mainWindow()->textArea->documentText(), expected);
+    QCOMPARE(documentText(m_windows->mainWindow()->textArea), expected);
     QVERIFY(!m_windows->mainWindow()->textArea->textCursor().hasSelection());
     QCOMPARE(m_windows->mainWindow()->textArea->textCursor().position(), caret);
     QVERIFY(!window->isVisible());
@@ -295,9 +292,9 @@ void TestLinkImageDialogs::alignmentLetterKeepsLastMatch()
     QTest::keyClick(window->alignmentField->lineEdit(), Qt::Key_Return);
     const QString tag = dialog == QLatin1String("OKRightDlg5") ? QStringLiteral("<image") : QStringLiteral("<imagemap");
     const QString align = letter.isEmpty() ? QString() : QStringLiteral(" align=") + letter;
-    QVERIFY2(m_windows->mainWindow()->textArea->documentText().startsWith(tag + QStringLiteral(" file=example.jpg") +
-                                                                          align + QStringLiteral(" left=0 ")),
-             qPrintable(m_windows->mainWindow()->textArea->documentText()));
+    QVERIFY2(documentText(m_windows->mainWindow()->textArea)
+                 .startsWith(tag + QStringLiteral(" file=example.jpg") + align + QStringLiteral(" left=0 ")),
+             qPrintable(documentText(m_windows->mainWindow()->textArea)));
     QCOMPARE(window->alignmentField->count(), 4);
     QVERIFY(!window->isVisible());
 }
@@ -305,10 +302,10 @@ void TestLinkImageDialogs::alignmentLetterKeepsLastMatch()
 void TestLinkImageDialogs::tableWrittenByFirstEnter()
 {
     setTextAndSelection(m_windows->mainWindow()->textArea, QStringLiteral("Results"), 0, 7);
-    m_windows->mainWindow()->menuItem(QStringLiteral("Table1"))->trigger();
+    menuItem(m_windows->mainWindow(), QStringLiteral("Table1"))->trigger();
     QVERIFY(QTest::qWaitForWindowActive(m_windows->tableDialog()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QCOMPARE(m_windows->mainWindow()->textArea->documentText(),
+    QCOMPARE(documentText(m_windows->mainWindow()->textArea),
              QStringLiteral("Results<table width=0 border=FFFFFF shadow=FFFFFF hspacing=0 vspacing=0 "
                             "outspacing=0>\r\n\r\n</table>"));
     QVERIFY(!m_windows->tableDialog()->isVisible());
@@ -499,7 +496,7 @@ void TestLinkImageDialogs::linkWritten()
         }
     }
     d->okButton->click();
-    QCOMPARE(m_windows->mainWindow()->textArea->documentText(), expected);
+    QCOMPARE(documentText(m_windows->mainWindow()->textArea), expected);
     QVERIFY(!d->isVisible());
     const QTextCursor cursor = m_windows->mainWindow()->textArea->textCursor();
     if (expected == QLatin1String("Go Next now")) {

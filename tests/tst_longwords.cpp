@@ -4,6 +4,7 @@
 // minified or a binary file, cut anywhere for as long as it holds one.
 #include "EditBuffer.h"
 #include "LongWords.h"
+#include "TextAreaText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTest>
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <memory>
+
+using TextAreaText::documentText;
 
 namespace {
 
@@ -195,7 +198,7 @@ void tst_LongWords::longWordIsCutAnywhere()
             QVERIFY(line.naturalTextWidth() >
                     width - 2 * characterWidth - 2 * m_textArea->document()->documentMargin());
     }
-    QCOMPARE(m_textArea->documentText(), text);
+    QCOMPARE(documentText(m_textArea.get()), text);
 }
 
 void tst_LongWords::wordBoundariesComeBackWithoutTheLongWord_data()

@@ -2,12 +2,15 @@
 // The main window as the user meets it: start-up state, menu tree, resize rule, and every chord
 // pressed as a real key event, from the text area and from a dialog.
 #include "Application.h"
+#include "ArticleHeaderDialog.h"
 #include "Document.h"
 #include "EditBuffer.h"
 #include "MainWindow.h"
+#include "MenuItems.h"
 #include "ProgramWindows.h"
-#include "ArticleHeaderDialog.h"
 #include "TableDialog.h"
+#include "TextAreaText.h"
+#include "TextSelection.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,11 +18,16 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextCursor>
 
 #include <memory>
+
+using MenuItems::menuItem;
+using TextAreaText::documentText;
+using TextSelection::select;
 
 namespace {
 
@@ -40,14 +48,6 @@ protected:
         return false;
     }
 };
-
-void select(EditBuffer *memo, int anchor, int position)
-{
-    QTextCursor cursor = memo->textCursor();
-    cursor.setPosition(anchor);
-    cursor.setPosition(position, QTextCursor::KeepAnchor);
-    memo->setTextCursor(cursor);
-}
 
 QStringList visibleItems(QMenu *menu)
 {
@@ -84,6 +84,7 @@ private slots:
     void chordsDoNothingWhileAModalBoxIsOpen();
     void selectionIsKeptButNotDrawnWhileUnfocused();
     void menuItemsRunTheSameCommands();
+    void eachCommandFindsTheItemOfItsRow();
     void largeSelectionsKeepEveryByte_data();
     void largeSelectionsKeepEveryByte();
     void autoRepeatWritesOncePerRepeat();
@@ -112,7 +113,7 @@ void tst_MainWindow::startsUntitledAndFocused()
     QCOMPARE(m_windows->mainWindow()->windowTitle(), QStringLiteral("VelloraDTP ;) - <Untitled>"));
     QCOMPARE(Application::title(), QStringLiteral("Vellora DTP ;)"));
     QVERIFY(m_windows->mainWindow()->isMaximized());
-    QVERIFY(textArea()->documentText().isEmpty());
+    QVERIFY(documentText(textArea()).isEmpty());
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(textArea()));
     for (QWidget *window : QApplication::topLevelWidgets())
         QVERIFY2(window == m_windows->mainWindow() || !window->isVisible(), qPrintable(window->objectName()));
@@ -143,22 +144,22 @@ void tst_MainWindow::menuTree()
                           "&Paste" + key(QKeySequence::Paste), "&Delete", "Select &All", "-",
                           "&Find...\tShift+Ctrl+F", "Find &Next\tF3", "Find Pre&vious\tShift+F3",
                           "R&eplace...\tShift+Ctrl+H", "-", "&Go to Line...\tCtrl+G", "-", "&Spelling"}));
-    QCOMPARE(visibleItems(m_windows->mainWindow()->menuItem("Spelling1")->menu()),
-             QStringList({"&Check Spelling", "&Language", "-", "&Next Misspelling\tF7",
-                          "&Previous Misspelling\tShift+F7"}));
+    QCOMPARE(
+        visibleItems(menuItem(m_windows->mainWindow(), "Spelling1")->menu()),
+        QStringList({"&Check Spelling", "&Language", "-", "&Next Misspelling\tF7", "&Previous Misspelling\tShift+F7"}));
     // The Special Characters submenu never shows.
     QCOMPARE(visibleItems(bar[2]->menu()),
              QStringList({"Article Header\tCtrl+A", "Link\tCtrl+L", "Font Style", "Image", "Table", "Page Break",
                           "Horizontal Rule\tCtrl+H", "Preformatted Text", "Space"}));
-    QCOMPARE(visibleItems(m_windows->mainWindow()->menuItem("Break1")->menu()),
+    QCOMPARE(visibleItems(menuItem(m_windows->mainWindow(), "Break1")->menu()),
              QStringList({"Paragraph\tCtrl+Enter", "Line Break\tShift+Enter", "Soft Break"}));
-    QCOMPARE(visibleItems(m_windows->mainWindow()->menuItem("FontStyle1")->menu()),
+    QCOMPARE(visibleItems(menuItem(m_windows->mainWindow(), "FontStyle1")->menu()),
              QStringList({"Advanced\tCtrl+F", "-", "Bold\tCtrl+B", "Italics\tCtrl+I", "Underlined\tCtrl+U", "-",
                           "Center text"}));
-    QCOMPARE(visibleItems(m_windows->mainWindow()->menuItem("ImageMap1")->menu()),
+    QCOMPARE(visibleItems(menuItem(m_windows->mainWindow(), "ImageMap1")->menu()),
              QStringList({"ImageMap", "ImageMap Link"}));
     QCOMPARE(visibleItems(bar[3]->menu()), QStringList({"About"}));
-    QVERIFY(!m_windows->mainWindow()->menuItem("SpecialCharacters1")->isVisible());
+    QVERIFY(!menuItem(m_windows->mainWindow(), "SpecialCharacters1")->isVisible());
     // No chord is registered with Qt: the program's own dispatch matches them in menu order.
     for (QAction *action : m_windows->mainWindow()->findChildren<QAction *>())
         QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->objectName()));
@@ -266,7 +267,7 @@ void tst_MainWindow::chordsFromTheTextArea()
     // Positions count a line break as one character, as the text area does.
     select(textArea(), anchor, position);
     QTest::keyClick(textArea(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QCOMPARE(textArea()->documentText(), expected);
+    QCOMPARE(documentText(textArea()), expected);
     // Positions in the text area count a line break as one character.
     const int expectedCaret = caret - int(expected.left(caret).count(QStringLiteral("\r\n")));
     QCOMPARE(textArea()->textCursor().position(), expectedCaret);
@@ -306,7 +307,7 @@ void tst_MainWindow::ctrlNRunsNew()
     textArea()->setDocumentText(QStringLiteral("some text"));
     m_windows->mainWindow()->document()->setFileName(QStringLiteral("/tmp/a.txt"));
     QTest::keyClick(textArea(), Qt::Key_N, Qt::ControlModifier);
-    QVERIFY(textArea()->documentText().isEmpty());
+    QVERIFY(documentText(textArea()).isEmpty());
     QCOMPARE(m_windows->mainWindow()->windowTitle(), QStringLiteral("VelloraDTP ;) - <Untitled>"));
     QVERIFY(m_windows->mainWindow()->document()->fileName().isEmpty());
 }
@@ -321,7 +322,7 @@ void tst_MainWindow::chordInADialogActsOnTheText()
     QVERIFY(focused);
     QTest::keyClick(focused, Qt::Key_B, Qt::ControlModifier);
     QTest::keyClick(focused, Qt::Key_Less, Qt::ShiftModifier);
-    QCOMPARE(textArea()->documentText(), QStringLiteral("one <b>two</b>&lt;"));
+    QCOMPARE(documentText(textArea()), QStringLiteral("one <b>two</b>&lt;"));
     QVERIFY(m_windows->tableDialog()->isVisible());
     // Ctrl+A from the dialog shows the article header dialog.
     QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
@@ -341,7 +342,7 @@ void tst_MainWindow::chordsDoNothingWhileAModalBoxIsOpen()
     QTest::keyClick(&box, Qt::Key_Less, Qt::ShiftModifier);
     QTest::keyClick(&box, Qt::Key_B, Qt::ControlModifier);
     QTest::keyClick(&box, Qt::Key_N, Qt::ControlModifier);
-    QCOMPARE(textArea()->documentText(), QStringLiteral("abc"));
+    QCOMPARE(documentText(textArea()), QStringLiteral("abc"));
     box.close();
 }
 
@@ -369,14 +370,32 @@ void tst_MainWindow::menuItemsRunTheSameCommands()
 {
     textArea()->setDocumentText(QStringLiteral("word"));
     select(textArea(), 0, 4);
-    m_windows->mainWindow()->menuItem(QStringLiteral("Centertext1"))->trigger();
-    QCOMPARE(textArea()->documentText(), QStringLiteral("\r\n<center>\r\nword\r\n</center>"));
-    m_windows->mainWindow()->menuItem(QStringLiteral("PreformattedText1"))->trigger();
-    m_windows->mainWindow()->menuItem(QStringLiteral("SoftBreak1"))->trigger();
-    QCOMPARE(textArea()->documentText(), QStringLiteral("\r\n<center>\r\nword\r\n</center><pre></pre><brs>\r\n"));
+    menuItem(m_windows->mainWindow(), QStringLiteral("Centertext1"))->trigger();
+    QCOMPARE(documentText(textArea()), QStringLiteral("\r\n<center>\r\nword\r\n</center>"));
+    menuItem(m_windows->mainWindow(), QStringLiteral("PreformattedText1"))->trigger();
+    menuItem(m_windows->mainWindow(), QStringLiteral("SoftBreak1"))->trigger();
+    QCOMPARE(documentText(textArea()), QStringLiteral("\r\n<center>\r\nword\r\n</center><pre></pre><brs>\r\n"));
     // Hidden items carry commands too.
-    m_windows->mainWindow()->menuItem(QStringLiteral("N12"))->trigger();
-    QVERIFY(textArea()->documentText().endsWith(QStringLiteral("<brs>\r\n&")));
+    menuItem(m_windows->mainWindow(), QStringLiteral("N12"))->trigger();
+    QVERIFY(documentText(textArea()).endsWith(QStringLiteral("<brs>\r\n&")));
+}
+
+// The program reaches its items through their commands: each command finds the item of its first
+// row in the menu table, a menu's command its menu.
+void tst_MainWindow::eachCommandFindsTheItemOfItsRow()
+{
+    QSet<MenuTable::Command> seen;
+    for (const MenuTable::Entry &entry : MenuTable::entries()) {
+        if (entry.command == MenuTable::Command::None || seen.contains(entry.command))
+            continue;
+        seen.insert(entry.command);
+        const QAction *item = m_windows->mainWindow()->menuItem(entry.command);
+        QVERIFY2(item, entry.objectName);
+        QCOMPARE(item->objectName(), QString::fromLatin1(entry.objectName));
+        QCOMPARE(item->menu() != nullptr, entry.kind == MenuTable::Kind::Menu);
+    }
+    QVERIFY(seen.contains(MenuTable::Command::LanguageMenu));
+    QVERIFY(!m_windows->mainWindow()->menuItem(MenuTable::Command::None));
 }
 
 void tst_MainWindow::largeSelectionsKeepEveryByte_data()
@@ -406,9 +425,9 @@ void tst_MainWindow::largeSelectionsKeepEveryByte()
     const int end = start + int(body.size()) - 600; // the body, each line break counted once
     select(textArea(), end, start);
     QCOMPARE(textArea()->SelectedText(), body);
-    m_windows->mainWindow()->menuItem(item)->trigger();
+    menuItem(m_windows->mainWindow(), item)->trigger();
     const QString expected = QStringLiteral("head ") + opening + body + closing + QStringLiteral("tail");
-    QCOMPARE(textArea()->documentText(), expected);
+    QCOMPARE(documentText(textArea()), expected);
     QVERIFY(!textArea()->textCursor().hasSelection());
     const QString upToCaret = QStringLiteral("head ") + opening + body + closing;
     QCOMPARE(textArea()->textCursor().position(), int(upToCaret.size() - upToCaret.count(QStringLiteral("\r\n"))));
@@ -421,7 +440,7 @@ void tst_MainWindow::autoRepeatWritesOncePerRepeat()
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Greater, Qt::ShiftModifier, QStringLiteral(">"), i > 0);
         QApplication::sendEvent(textArea(), &press);
     }
-    QCOMPARE(textArea()->documentText(), QStringLiteral("&gt;&gt;&gt;"));
+    QCOMPARE(documentText(textArea()), QStringLiteral("&gt;&gt;&gt;"));
 }
 
 void tst_MainWindow::insertionIsNotUndoable()
@@ -429,10 +448,10 @@ void tst_MainWindow::insertionIsNotUndoable()
     QTest::keyClicks(textArea(), QStringLiteral("abc def"));
     select(textArea(), 4, 7);
     QTest::keyClick(textArea(), Qt::Key_B, Qt::ControlModifier);
-    QCOMPARE(textArea()->documentText(), QStringLiteral("abc <b>def</b>"));
+    QCOMPARE(documentText(textArea()), QStringLiteral("abc <b>def</b>"));
     QVERIFY(!textArea()->document()->isUndoAvailable());
     QTest::keyClick(textArea(), Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(textArea()->documentText(), QStringLiteral("abc <b>def</b>"));
+    QCOMPARE(documentText(textArea()), QStringLiteral("abc <b>def</b>"));
 
     // Typing after an insertion is undoable again, and undo takes back only that typing.
     QTest::keyClicks(textArea(), QStringLiteral("xy"));
@@ -440,13 +459,13 @@ void tst_MainWindow::insertionIsNotUndoable()
     QTest::keyClick(textArea(), Qt::Key_Return, Qt::ShiftModifier);
     QTest::keyClick(textArea(), Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(textArea(), Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(textArea()->documentText(), QStringLiteral("<br>\r\nabc <b>def</b>xy"));
+    QCOMPARE(documentText(textArea()), QStringLiteral("<br>\r\nabc <b>def</b>xy"));
 }
 
 void tst_MainWindow::exitClosesTheProgram()
 {
     m_windows->mainWindow()->runCommand(MenuTable::Command::Table);
-    m_windows->mainWindow()->menuItem(QStringLiteral("Exit2"))->trigger();
+    menuItem(m_windows->mainWindow(), QStringLiteral("Exit2"))->trigger();
     QVERIFY(!m_windows->mainWindow()->isVisible());
 }
 

@@ -11,13 +11,15 @@
 // separated list); without them a short run suited to every build is made. `./test --soak` sets
 // them for the long run. VELLORA_SOAK_REPORT lists how often each command, OK and Cancel ran.
 #include "Application.h"
-#include "EditBuffer.h"
-#include "MainWindow.h"
-#include "DesktopFileDialogs.h"
 #include "Document.h"
+#include "EditBuffer.h"
+#include "FakeFileDialogs.h"
 #include "InsertDialog.h"
+#include "MainWindow.h"
+#include "MenuItems.h"
 #include "ProgramWindows.h"
 #include "ReferenceModel.h"
+#include "TextAreaText.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -48,6 +50,9 @@
 #include <vector>
 
 using namespace RefModel;
+
+using MenuItems::menuItem;
+using TextAreaText::documentText;
 
 namespace {
 
@@ -814,40 +819,18 @@ Step Generator::next(const ReferenceModel &model)
 
 // The program's side --------------------------------------------------------------------------------
 
-// Answers the file dialogs for the step being run.
-class SoakFileDialogs : public DesktopFileDialogs
+FileDialogs::Answer fileDialogsAnswer(RefModel::Answer answer)
 {
-public:
-    using DesktopFileDialogs::DesktopFileDialogs;
-
-    std::optional<QString> openChoice;
-    std::optional<QString> saveChoice;
-    RefModel::Answer overwrite = RefModel::Answer::Cancel;
-
-    bool execute(FileDialog &dialog) override
-    {
-        const std::optional<QString> &choice = dialog.kind == FileDialog::Kind::Open ? openChoice : saveChoice;
-        if (!choice)
-            return false;
-        dialog.FileName = *choice;
-        return true;
+    switch (answer) {
+    case RefModel::Answer::Yes:
+        return FileDialogs::Answer::Yes;
+    case RefModel::Answer::No:
+        return FileDialogs::Answer::No;
+    case RefModel::Answer::Cancel:
+        break;
     }
-
-    Answer confirmOverwrite(const QString &) override
-    {
-        switch (overwrite) {
-        case RefModel::Answer::Yes:
-            return Answer::Yes;
-        case RefModel::Answer::No:
-            return Answer::No;
-        case RefModel::Answer::Cancel:
-            break;
-        }
-        return Answer::Cancel;
-    }
-    // Nothing here writes the files behind the program's back, so this is never asked.
-    Answer confirmOverwriteChanged(const QString &) override { return Answer::Yes; }
-};
+    return FileDialogs::Answer::Cancel;
+}
 
 QWidget *windowWidget(Window window)
 {
@@ -891,7 +874,7 @@ private:
 
     QTemporaryDir m_dir;
     std::unique_ptr<ProgramWindows> m_windows;
-    SoakFileDialogs *m_fileDialogs = nullptr;
+    FakeFileDialogs *m_fileDialogs = nullptr;
     std::unique_ptr<ReferenceModel> m_model;
     QStringList m_errors;
     bool m_ready = false;
@@ -905,7 +888,9 @@ SoakRun::SoakRun(bool faultyModel)
     m_model->faultyBold = faultyModel;
     Application::setErrorBoxSink([this](const QString &, const QString &text) { m_errors.append(text); });
     m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")});
-    auto dialogs = std::make_unique<SoakFileDialogs>(m_windows->mainWindow());
+    auto dialogs = std::make_unique<FakeFileDialogs>(m_windows->mainWindow());
+    // Nothing here writes the files behind the program's back, so this is never asked.
+    dialogs->changedOnDiskAnswer = FileDialogs::Answer::Yes;
     m_fileDialogs = dialogs.get();
     m_windows->mainWindow()->document()->setFileDialogs(std::move(dialogs));
     m_windows->showMain();
@@ -1001,18 +986,21 @@ void SoakRun::runOnProgram(const Step &step, bool &skipped)
     skipped = false;
     const auto dialogShown = [&](Window window) { return window == Window::Main || model.dialog(window).visible; };
 
-    m_fileDialogs->openChoice.reset();
-    m_fileDialogs->saveChoice.reset();
+    std::optional<QString> openChoice;
+    std::optional<QString> saveChoice;
     model.answers = FileAnswers();
     if (step.openChoice) {
-        m_fileDialogs->openChoice = path(*step.openChoice);
+        openChoice = path(*step.openChoice);
         model.answers.openChoice = toBytes(path(*step.openChoice)).value_or(Bytes());
     }
     if (step.saveChoice) {
-        m_fileDialogs->saveChoice = path(*step.saveChoice);
+        saveChoice = path(*step.saveChoice);
         model.answers.saveChoice = toBytes(path(*step.saveChoice)).value_or(Bytes());
     }
-    m_fileDialogs->overwrite = step.overwrite;
+    m_fileDialogs->choose = [openChoice, saveChoice](const FileDialog &dialog) {
+        return dialog.kind == FileDialog::Kind::Open ? openChoice : saveChoice;
+    };
+    m_fileDialogs->overwriteAnswer = fileDialogsAnswer(step.overwrite);
     model.answers.overwrite = step.overwrite;
 
     switch (step.kind) {
@@ -1056,7 +1044,7 @@ void SoakRun::runOnProgram(const Step &step, bool &skipped)
             {Command::Space, QStringLiteral("Space1")},
             {Command::About, QStringLiteral("About1")},
         };
-        if (QAction *item = m_windows->mainWindow()->menuItem(items.value(step.command)))
+        if (QAction *item = menuItem(m_windows->mainWindow(), items.value(step.command)))
             item->trigger();
         model.chooseMenuItem(step.command);
         return;
@@ -1189,7 +1177,7 @@ void SoakRun::runOnProgram(const Step &step, bool &skipped)
     }
     case StepKind::OpenThenType:
         ensureActive(Window::Main);
-        m_windows->mainWindow()->menuItem(QStringLiteral("Open1"))->trigger();
+        menuItem(m_windows->mainWindow(), QStringLiteral("Open1"))->trigger();
         // No turn of the event loop between the two: the key comes while the text goes in.
         pressKey(step.key);
         model.chooseMenuItem(Command::Open);
@@ -1243,9 +1231,9 @@ QString SoakRun::compare(bool checkFiles) const
     const ReferenceModel &model = *m_model;
     EditBuffer *memo = m_windows->mainWindow()->textArea;
 
-    const std::optional<Bytes> text = toBytes(memo->documentText());
+    const std::optional<Bytes> text = toBytes(documentText(memo));
     if (!text)
-        return QStringLiteral("text: holds a character outside the code page: %1").arg(shown(memo->documentText()));
+        return QStringLiteral("text: holds a character outside the code page: %1").arg(shown(documentText(memo)));
     if (*text != model.text) {
         std::size_t at = 0;
         while (at < text->size() && at < model.text.size() && (*text)[at] == model.text[at])
@@ -1539,7 +1527,7 @@ void tst_Soak::copiedTextKeepsEveryByte()
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("a\u00A0b\u00ADc\nd\u0081e\u20AC"));
     QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(memo->documentText(), text + text);
+    QCOMPARE(documentText(memo), text + text);
 }
 
 // The model is only worth comparing against if it is right itself: a few of the documented

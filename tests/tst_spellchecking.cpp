@@ -7,12 +7,14 @@
 #include "Document.h"
 #include "EditBuffer.h"
 #include "MainWindow.h"
+#include "MenuItems.h"
 #include "PaintedRegion.h"
 #include "ProgramWindows.h"
 #include "Speller.h"
 #include "SpellingControl.h"
 #include "SpellingSettings.h"
 #include "SpellingUnderlines.h"
+#include "TextAreaText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +26,9 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
+
+using MenuItems::menuItem;
+using TextAreaText::documentText;
 
 namespace {
 
@@ -167,7 +172,7 @@ void tst_SpellChecking::underliningChangesNothingElse()
     QTRY_COMPARE(underlined(area->document()->firstBlock()), (QStringList{"Thiss", "tset"}));
     QVERIFY(!area->document()->isModified());
     QVERIFY(!area->document()->isUndoAvailable());
-    QCOMPARE(area->documentText(), QStringLiteral("Thiss is a tset\r\nand more wrods\r\n"));
+    QCOMPARE(documentText(area), QStringLiteral("Thiss is a tset\r\nand more wrods\r\n"));
     QVERIFY(!m_windows->mainWindow()->windowTitle().contains(QLatin1Char('*')));
 }
 
@@ -220,14 +225,14 @@ void tst_SpellChecking::suggestionIsOneUndoStep()
     QCOMPARE(items.last()->text(), QStringLiteral("Ignore All"));
     QVERIFY(!area->document()->isUndoAvailable());
     items.first()->trigger();
-    QCOMPARE(area->documentText(), QStringLiteral("We receive <tabel>mail</tabel>.\r\n"));
+    QCOMPARE(documentText(area), QStringLiteral("We receive <tabel>mail</tabel>.\r\n"));
     QVERIFY(area->document()->isModified());
     QTRY_COMPARE(underlined(area->document()->firstBlock()), QStringList());
     area->undo();
-    QCOMPARE(area->documentText(), QStringLiteral("We recieve <tabel>mail</tabel>.\r\n"));
+    QCOMPARE(documentText(area), QStringLiteral("We recieve <tabel>mail</tabel>.\r\n"));
     QVERIFY(!area->document()->isUndoAvailable());
     area->redo();
-    QCOMPARE(area->documentText(), QStringLiteral("We receive <tabel>mail</tabel>.\r\n"));
+    QCOMPARE(documentText(area), QStringLiteral("We receive <tabel>mail</tabel>.\r\n"));
     // A correct word, a tag's name and what stands between words offer nothing.
     QVERIFY(spelling()->contextMenuItems(1, this).isEmpty());
     QVERIFY(spelling()->contextMenuItems(10, this).isEmpty());
@@ -270,7 +275,7 @@ void tst_SpellChecking::contextMenuFromTheKeyboard()
     }
     QTRY_COMPARE(menus, 1);
     QCOMPARE(highlighted, QStringLiteral("receive"));
-    QTRY_COMPARE(area->documentText(), QStringLiteral("We receive mail.\r\n"));
+    QTRY_COMPARE(documentText(area), QStringLiteral("We receive mail.\r\n"));
     QTest::qWait(50);
     QVERIFY(!QApplication::activePopupWidget());
 }
@@ -331,9 +336,8 @@ void tst_SpellChecking::nextAndPreviousMisspellingGoRound()
     QCOMPARE(selected(), QStringLiteral("wrods"));
     // The menu shows the keys.
     QVERIFY(
-        m_windows->mainWindow()->menuItem(QStringLiteral("NextMisspelling1"))->text().endsWith(QLatin1String("\tF7")));
-    QVERIFY(m_windows->mainWindow()
-                ->menuItem(QStringLiteral("PreviousMisspelling1"))
+        menuItem(m_windows->mainWindow(), QStringLiteral("NextMisspelling1"))->text().endsWith(QLatin1String("\tF7")));
+    QVERIFY(menuItem(m_windows->mainWindow(), QStringLiteral("PreviousMisspelling1"))
                 ->text()
                 .endsWith(QLatin1String("\tShift+F7")));
 }
@@ -380,13 +384,13 @@ void tst_SpellChecking::checkSpellingAndLanguageKept()
     QVERIFY(area);
     const QTextBlock block = area->document()->firstBlock();
     QTRY_COMPARE(underlined(block), QStringList{"color"});
-    QAction *check = m_windows->mainWindow()->menuItem(QStringLiteral("CheckSpelling1"));
+    QAction *check = menuItem(m_windows->mainWindow(), QStringLiteral("CheckSpelling1"));
     QVERIFY(check->isCheckable());
     QVERIFY(check->isChecked());
     QVERIFY(check->isEnabled());
 
     // Another language checks the screen again.
-    QMenu *languages = m_windows->mainWindow()->menuItem(QStringLiteral("Language1"))->menu();
+    QMenu *languages = menuItem(m_windows->mainWindow(), QStringLiteral("Language1"))->menu();
     QStringList names;
     for (QAction *action : languages->actions())
         names.append(action->text());
@@ -399,7 +403,7 @@ void tst_SpellChecking::checkSpellingAndLanguageKept()
     check->trigger();
     QVERIFY(!check->isChecked());
     QTRY_COMPARE(underlined(block), QStringList());
-    QVERIFY(!m_windows->mainWindow()->menuItem(QStringLiteral("NextMisspelling1"))->isEnabled());
+    QVERIFY(!menuItem(m_windows->mainWindow(), QStringLiteral("NextMisspelling1"))->isEnabled());
     QFile file(settingsFile);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
@@ -411,8 +415,8 @@ void tst_SpellChecking::checkSpellingAndLanguageKept()
     area = openText("The color of colour\r\n");
     QVERIFY(area);
     QVERIFY(!spelling()->isChecking());
-    QVERIFY(!m_windows->mainWindow()->menuItem(QStringLiteral("CheckSpelling1"))->isChecked());
-    m_windows->mainWindow()->menuItem(QStringLiteral("CheckSpelling1"))->trigger();
+    QVERIFY(!menuItem(m_windows->mainWindow(), QStringLiteral("CheckSpelling1"))->isChecked());
+    menuItem(m_windows->mainWindow(), QStringLiteral("CheckSpelling1"))->trigger();
     QTRY_COMPARE(underlined(area->document()->firstBlock()), QStringList{"color"});
 }
 
@@ -424,7 +428,7 @@ void tst_SpellChecking::noDictionary()
     const QString why = QStringLiteral("No spelling dictionary is installed.");
     QCOMPARE(window->statusBar()->currentMessage(), why);
     for (const char *name : {"CheckSpelling1", "Language1", "NextMisspelling1", "PreviousMisspelling1"}) {
-        QAction *item = window->menuItem(QString::fromLatin1(name));
+        QAction *item = menuItem(window, QString::fromLatin1(name));
         QVERIFY2(!item->isEnabled(), name);
         QCOMPARE(item->toolTip(), why);
     }
@@ -443,7 +447,7 @@ void tst_SpellChecking::startsAfterTheFirstPaint()
 {
     m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")});
     QVERIFY(!spelling()->isStarted());
-    QVERIFY(!m_windows->mainWindow()->menuItem(QStringLiteral("CheckSpelling1"))->isEnabled());
+    QVERIFY(!menuItem(m_windows->mainWindow(), QStringLiteral("CheckSpelling1"))->isEnabled());
     m_windows->showMain();
     QVERIFY(QTest::qWaitForWindowExposed(m_windows->mainWindow()));
     QTRY_VERIFY(spelling()->isStarted());

@@ -258,11 +258,6 @@ void EditBuffer::ReplaceSelection(const QString &text)
     ensureCursorVisible();
 }
 
-QString EditBuffer::documentText() const
-{
-    return withCrLfBreaks(rawText());
-}
-
 QString EditBuffer::rawText() const
 {
     return withTypedCharacters(document()->toRawText(), 0);

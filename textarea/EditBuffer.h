@@ -30,8 +30,8 @@ public:
     // the caret after it with nothing selected. The text area's own undo does not take it back.
     void ReplaceSelection(const QString &text);
 
-    // The whole text with every line break as CR LF, and its replacement (New, Open).
-    QString documentText() const;
+    // Puts the text in place of the whole text (New, Open); CR LF, a lone CR and a lone LF break
+    // the line.
     void setDocumentText(const QString &text);
     // The whole text with its lines separated by U+2029, as the text area holds it, without the
     // copy that CR LF breaks would need; for Save.

@@ -5,23 +5,20 @@
 #include "EditBuffer.h"
 #include "MainWindow.h"
 #include "ProgramWindows.h"
+#include "TextAreaText.h"
+#include "X11Tools.h"
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QProcess>
 #include <QTest>
 
 #include <memory>
 
-namespace {
+using X11Tools::run;
 
-bool run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
-           && process.exitCode() == 0;
-}
+using TextAreaText::documentText;
+
+namespace {
 
 class KeySpy : public QObject
 {
@@ -118,9 +115,9 @@ void tst_PhysicalKeys::chords()
     press(layout, keys);
     if (expected.isEmpty()) {
         QTest::qWait(300);
-        QCOMPARE(m_windows->mainWindow()->textArea->documentText(), expected);
+        QCOMPARE(documentText(m_windows->mainWindow()->textArea), expected);
     } else {
-        QTRY_COMPARE(m_windows->mainWindow()->textArea->documentText(), expected);
+        QTRY_COMPARE(documentText(m_windows->mainWindow()->textArea), expected);
     }
 }
 
@@ -138,7 +135,7 @@ void tst_PhysicalKeys::unboundChordReachesTheTextArea()
     m_windows->mainWindow()->textArea->installEventFilter(&spy);
     press(layout, QStringLiteral("ctrl+shift+comma"));
     QTRY_VERIFY(spy.texts.contains(QString::number(Qt::Key_Less, 16)));
-    QVERIFY(m_windows->mainWindow()->textArea->documentText().isEmpty());
+    QVERIFY(documentText(m_windows->mainWindow()->textArea).isEmpty());
 }
 
 QTEST_MAIN(tst_PhysicalKeys)

@@ -9,10 +9,11 @@
 #include "ProgramWindows.h"
 #include "Speller.h"
 #include "SpellingControl.h"
+#include "TextAreaText.h"
+#include "X11Tools.h"
 
 #include <QApplication>
 #include <QMenu>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -22,14 +23,11 @@
 
 #include <memory>
 
-namespace {
+using X11Tools::run;
 
-bool run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
+using TextAreaText::documentText;
+
+namespace {
 
 const QByteArray Article = "<p align=l>We recieve <b>mail</b> each mornng.\r\nNothing wrong here.\r\n";
 
@@ -145,7 +143,7 @@ void tst_SpellingKeys::nextAndPreviousMisspelling()
     QTRY_COMPARE(selected(), QStringLiteral("mornng"));
     // Typing replaces the selected word, as after Find.
     QVERIFY(press(QStringLiteral("m o r n i n g")));
-    QTRY_VERIFY(textArea()->documentText().contains(QLatin1String("each morning.")));
+    QTRY_VERIFY(documentText(textArea()).contains(QLatin1String("each morning.")));
 }
 
 void tst_SpellingKeys::contextMenuFromTheKeyboard_data()
@@ -176,10 +174,10 @@ void tst_SpellingKeys::contextMenuFromTheKeyboard()
     QTRY_VERIFY(pressed);
     QCOMPARE(highlighted, QStringLiteral("receive"));
     QTRY_VERIFY(!QApplication::activePopupWidget());
-    QTRY_VERIFY(textArea()->documentText().startsWith(QLatin1String("<p align=l>We receive <b>")));
+    QTRY_VERIFY(documentText(textArea()).startsWith(QLatin1String("<p align=l>We receive <b>")));
     // One step of the text area's undo.
     QVERIFY(press(QStringLiteral("ctrl+z")));
-    QTRY_COMPARE(textArea()->documentText(), QString::fromLatin1(Article));
+    QTRY_COMPARE(documentText(textArea()), QString::fromLatin1(Article));
 }
 
 void tst_SpellingKeys::rightClickMenuReplacesTheWord()
@@ -205,7 +203,7 @@ void tst_SpellingKeys::rightClickMenuReplacesTheWord()
                                             QString::number(word.y()), QStringLiteral("click"), QStringLiteral("3")}));
     QTRY_VERIFY(clicked);
     QCOMPARE(firstItem, QStringLiteral("morning"));
-    QTRY_VERIFY(textArea()->documentText().contains(QLatin1String("each morning.")));
+    QTRY_VERIFY(documentText(textArea()).contains(QLatin1String("each morning.")));
     QVERIFY(!QApplication::activePopupWidget());
 }
 

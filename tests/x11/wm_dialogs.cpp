@@ -4,9 +4,11 @@
 // that a chord opened from a dialog gives activation back to the dialog when it closes. The window
 // manager's own view (xprop) is checked besides Qt's. Runs on a real X server only.
 #include "Document.h"
-#include "InsertDialog.h"
+#include "InsertDialogs.h"
 #include "MainWindow.h"
+#include "MenuItems.h"
 #include "ProgramWindows.h"
+#include "X11Tools.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,25 +17,18 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <memory>
 
-namespace {
+using X11Tools::run;
 
-QString run(const QString &program, const QStringList &arguments, bool *ok = nullptr)
-{
-    QProcess process;
-    process.start(program, arguments);
-    const bool finished =
-        process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    if (ok)
-        *ok = finished;
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
-}
+using InsertDialogs::dialogNamed;
+using MenuItems::menuItem;
+
+namespace {
 
 QString windowId(const QWidget *window)
 {
@@ -43,7 +38,8 @@ QString windowId(const QWidget *window)
 // The values of a window property as xprop prints them after "=" or "#", split at the commas.
 QStringList xProperty(const QStringList &whereAndName)
 {
-    const QString output = run(QStringLiteral("xprop"), whereAndName).trimmed();
+    QString output;
+    run(QStringLiteral("xprop"), whereAndName, &output);
     const qsizetype start = qMax(output.indexOf(QLatin1Char('=')), output.indexOf(QLatin1Char('#')));
     if (start < 0)
         return {};
@@ -84,20 +80,11 @@ bool stackedAbove(const QWidget *window, const QWidget *other)
 constexpr unsigned MotifHintsFunctions = 1;
 constexpr unsigned MotifFunctionMinimise = 8;
 
-InsertDialog *dialogNamed(const QString &objectName)
-{
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window->objectName() == objectName)
-            return qobject_cast<InsertDialog *>(window);
-    }
-    return nullptr;
-}
-
 void pressKeys(const QString &keys)
 {
-    bool ok = false;
-    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"), keys}, &ok);
-    QVERIFY2(ok, qPrintable(keys));
+    QVERIFY2(
+        run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"), keys}),
+        qPrintable(keys));
 }
 
 // How the user answers one modal box: the file name to type into a file dialog (none: keep what it
@@ -232,7 +219,7 @@ void tst_WmDialogs::dialogTable()
 InsertDialog *tst_WmDialogs::showByCommand(const QString &objectName, const QString &menuItem)
 {
     InsertDialog *dialog = dialogNamed(objectName);
-    QAction *item = m_windows->mainWindow()->menuItem(menuItem);
+    QAction *item = MenuItems::menuItem(m_windows->mainWindow(), menuItem);
     if (!dialog || !item)
         return nullptr;
     item->trigger();
@@ -273,14 +260,12 @@ void tst_WmDialogs::minimisedDialogComesBackOnItsCommand()
     QVERIFY(!(motifHints.at(1).toUInt(nullptr, 16) & MotifFunctionMinimise));
 
     // As the minimise button of the title bar does it.
-    bool ok = false;
-    run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), windowId(dialog)}, &ok);
-    QVERIFY(ok);
+    QVERIFY(run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), windowId(dialog)}));
     QTRY_VERIFY(iconicForTheWindowManager(dialog));
     QTRY_VERIFY(dialog->windowState() & Qt::WindowMinimized);
     QTRY_VERIFY(isActive(m_windows->mainWindow()));
 
-    m_windows->mainWindow()->menuItem(menuItem)->trigger();
+    MenuItems::menuItem(m_windows->mainWindow(), menuItem)->trigger();
     verifyActiveInFront(dialog);
 }
 

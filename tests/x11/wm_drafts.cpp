@@ -6,6 +6,7 @@
 // Unsaved Drafts opens and discards drafts by keys; a saved text leaves no draft, even when the
 // program is killed right after the save; a second running copy takes nothing of the first's.
 #include "../TestFiles.h"
+#include "X11Tools.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,19 +21,9 @@
 
 using TestFiles::readBytes;
 using TestFiles::writeBytes;
+using X11Tools::run;
 
 namespace {
-
-bool run(const QString &program, const QStringList &arguments, QString *output = nullptr)
-{
-    QProcess process;
-    process.start(program, arguments);
-    const bool finished =
-        process.waitForFinished(15000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    if (output)
-        *output = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-    return finished;
-}
 
 // One run of the program, with its state folder where the test says.
 class Program

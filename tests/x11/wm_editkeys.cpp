@@ -10,28 +10,24 @@
 #include "GoToLineDialog.h"
 #include "InsertDialog.h"
 #include "MainWindow.h"
+#include "MenuItems.h"
 #include "ProgramWindows.h"
+#include "TextAreaText.h"
+#include "X11Tools.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTest>
 #include <QTextCursor>
 
 #include <memory>
 
-namespace {
+using X11Tools::run;
 
-bool run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-} // namespace
+using MenuItems::menuItem;
+using TextAreaText::documentText;
 
 class tst_WmEditKeys : public QObject
 {
@@ -127,7 +123,7 @@ void tst_WmEditKeys::findFromTheMainWindow()
     QTRY_VERIFY(!window()->findBar()->isVisible());
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(area()));
     QCOMPARE(selection(), qMakePair(12, 15));
-    QCOMPARE(area()->documentText(), QStringLiteral("one two\r\none two"));
+    QCOMPARE(documentText(area()), QStringLiteral("one two\r\none two"));
 }
 
 void tst_WmEditKeys::chordsFromADialogField_data()
@@ -146,7 +142,7 @@ void tst_WmEditKeys::chordsFromADialogField()
     QTRY_COMPARE(selection(), qMakePair(0, 2));
     window()->findBar()->closeBar();
 
-    window()->menuItem(QStringLiteral("ArticleHeader1"))->trigger();
+    menuItem(window(), QStringLiteral("ArticleHeader1"))->trigger();
     InsertDialog *dialog = m_windows->articleHeaderDialog();
     QTRY_VERIFY(dialog->isActiveWindow());
     auto *field = qobject_cast<QLineEdit *>(dialog->focusWidget());
@@ -174,11 +170,11 @@ void tst_WmEditKeys::replaceAllByItsAccessKey()
     auto *replaceField = window()->findBar()->findChild<QLineEdit *>(QStringLiteral("ReplaceText"));
     QTRY_COMPARE(replaceField->text(), QStringLiteral("dog"));
     press(QStringLiteral("alt+a"));
-    QTRY_COMPARE(area()->documentText(), QStringLiteral("dog dog"));
+    QTRY_COMPARE(documentText(area()), QStringLiteral("dog dog"));
     press(QStringLiteral("Escape"));
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(area()));
     press(QStringLiteral("ctrl+z"));
-    QTRY_COMPARE(area()->documentText(), QStringLiteral("cat cat"));
+    QTRY_COMPARE(documentText(area()), QStringLiteral("cat cat"));
 }
 
 void tst_WmEditKeys::goToLine()
@@ -209,7 +205,7 @@ void tst_WmEditKeys::pasteInADialogFieldStaysThere()
 {
     area()->setDocumentText(QStringLiteral("body"));
     QApplication::clipboard()->setText(QStringLiteral("pasted"));
-    window()->menuItem(QStringLiteral("ArticleHeader1"))->trigger();
+    menuItem(window(), QStringLiteral("ArticleHeader1"))->trigger();
     InsertDialog *dialog = m_windows->articleHeaderDialog();
     QTRY_VERIFY(dialog->isActiveWindow());
     auto *field = qobject_cast<QLineEdit *>(dialog->focusWidget());
@@ -217,20 +213,20 @@ void tst_WmEditKeys::pasteInADialogFieldStaysThere()
     field->clear();
     press(QStringLiteral("ctrl+v"));
     QTRY_COMPARE(field->text(), QStringLiteral("pasted"));
-    QCOMPARE(area()->documentText(), QStringLiteral("body"));
+    QCOMPARE(documentText(area()), QStringLiteral("body"));
 }
 
 // On a plain X11 desktop Redo is Ctrl+Shift+Z; the menu shows it, and the text area does it.
 void tst_WmEditKeys::redoIsThePlatformsKey()
 {
-    QVERIFY(window()->menuItem(QStringLiteral("Redo1"))->text().endsWith(QStringLiteral("\tCtrl+Shift+Z")));
+    QVERIFY(menuItem(window(), QStringLiteral("Redo1"))->text().endsWith(QStringLiteral("\tCtrl+Shift+Z")));
     press(QStringLiteral("a b"));
-    QTRY_COMPARE(area()->documentText(), QStringLiteral("ab"));
+    QTRY_COMPARE(documentText(area()), QStringLiteral("ab"));
     press(QStringLiteral("ctrl+z"));
-    QTRY_VERIFY(area()->documentText() != QStringLiteral("ab"));
-    QVERIFY(window()->menuItem(QStringLiteral("Redo1"))->isEnabled());
+    QTRY_VERIFY(documentText(area()) != QStringLiteral("ab"));
+    QVERIFY(menuItem(window(), QStringLiteral("Redo1"))->isEnabled());
     press(QStringLiteral("ctrl+shift+z"));
-    QTRY_COMPARE(area()->documentText(), QStringLiteral("ab"));
+    QTRY_COMPARE(documentText(area()), QStringLiteral("ab"));
 }
 
 QTEST_MAIN(tst_WmEditKeys)

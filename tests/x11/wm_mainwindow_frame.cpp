@@ -6,12 +6,12 @@
 #include "EditBuffer.h"
 #include "MainWindow.h"
 #include "ProgramWindows.h"
+#include "X11Tools.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QMenuBar>
 #include <QPixmap>
-#include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSizeGrip>
@@ -20,17 +20,12 @@
 
 #include <memory>
 
+using X11Tools::run;
+
 namespace {
 
 // The classic frame: 4 pixel borders and a 19 pixel caption.
 constexpr int ClassicFrameTop = 4 + 19;
-
-bool run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
 
 QString number(int value)
 {

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+// Running the X tools (xdotool, xprop, setxkbmap) with which the tests on X press real keys, move
+// the pointer and read what the window manager holds.
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace X11Tools {
+
+// Whether the program ran to a clean end within a generous time; output, when given, receives what
+// it printed, trimmed.
+inline bool run(const QString &program, const QStringList &arguments, QString *output = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    const bool finished =
+        process.waitForFinished(15000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (output)
+        *output = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    return finished;
+}
+
+} // namespace X11Tools
