@@ -7,6 +7,7 @@
 #include "ArticleHeaderDialog.h"
 #include "DesktopFileDialogs.h"
 #include "Document.h"
+#include "DocumentDrafts.h"
 #include "EditBuffer.h"
 #include "FontStyleDialog.h"
 #include "ImageDialog.h"
@@ -63,11 +64,12 @@ MainWindow::MainWindow(const QStringList &arguments, const ProgramWindows &windo
     setWindowTitle(m_document->caption());
     connect(m_document.get(), &Document::captionChanged, this, &QWidget::setWindowTitle);
     connect(m_document.get(), &Document::titleChanged, this, [](const QString &title) { Application::setTitle(title); });
-    connect(m_document.get(), &Document::statusMessage, m_statusBar, [this](const QString &message) {
-        m_statusBar->showMessage(message);
-    });
     connect(m_document.get(), &Document::refusedCharacterSelected, this, &MainWindow::goOnInTextArea);
     connect(m_document.get(), &Document::leftoverCopyFound, this, &MainWindow::showLeftoverCopy);
+    // Before the start-up file goes in, whose bytes drafts turned on right after start from.
+    m_drafts = std::make_unique<DocumentDrafts>(*m_document, textArea);
+    connect(m_drafts.get(), &DocumentDrafts::message, m_statusBar,
+            [this](const QString &message) { m_statusBar->showMessage(message); });
     m_document->openStartUpFile(arguments);
 }
 
@@ -197,7 +199,7 @@ void MainWindow::runFileCommand(void (Document::*command)())
 
 void MainWindow::showUnsavedDrafts()
 {
-    auto *dialog = new UnsavedDraftsDialog(m_document.get(), this);
+    auto *dialog = new UnsavedDraftsDialog(m_drafts.get(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->refresh();
     dialog->open();

@@ -3,8 +3,10 @@
 // undo steps that the drafts and colours follow, Go to Line, and the status bar's caret place and
 // word count, kept up to date block by block.
 #include "ArticleHeaderDialog.h"
-#include "DocumentWordCount.h"
+#include "ArticleText.h"
 #include "Document.h"
+#include "DocumentDrafts.h"
+#include "DocumentWordCount.h"
 #include "EditBuffer.h"
 #include "FindBar.h"
 #include "FontStyleDialog.h"
@@ -13,7 +15,6 @@
 #include "MarkupColouring.h"
 #include "ProgramWindows.h"
 #include "StatusIndicators.h"
-#include "ArticleText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -348,15 +349,15 @@ void tst_FindBar::replaceAllIsKeptInTheDraft()
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("state/vellora-dtp"));
     QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("state"))));
-    window()->document()->keepDrafts(folder);
+    window()->drafts()->keep(folder);
     QTest::keyClicks(area(), QStringLiteral("one fish two fish"));
     window()->runCommand(MenuTable::Command::Replace);
     findField()->setText(QStringLiteral("fish"));
     replaceField()->setText(QStringLiteral("bird"));
     bar()->replaceAll();
-    window()->document()->flushDraft();
+    window()->drafts()->flush();
     m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")});
-    window()->document()->keepDrafts(folder);
+    window()->drafts()->keep(folder);
     QCOMPARE(area()->documentText(), QStringLiteral("one bird two bird"));
 }
 
