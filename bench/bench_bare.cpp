@@ -5,6 +5,7 @@
 //
 //   bench_bare FILE
 #include "ArticleFileSystem.h"
+#include "CodePage.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -23,12 +24,12 @@ int main(int argc, char *argv[])
     QPlainTextEdit edit;
     edit.setWindowTitle(QFileInfo(file).fileName());
     {
-        const ArticleFile::LoadResult loaded = ArticleFile::loadArticleFile(file);
-        if (loaded.error) {
-            std::fprintf(stderr, "%s\n", qPrintable(loaded.error->message));
+        const ArticleFile::ReadResult read = ArticleFile::readArticleFile(file);
+        if (read.error) {
+            std::fprintf(stderr, "%s\n", qPrintable(read.error->message));
             return 1;
         }
-        edit.setPlainText(loaded.text);
+        edit.setPlainText(ArticleFile::decodeArticleBytes(read.bytes));
     }
     edit.showMaximized();
     return QApplication::exec();

@@ -11,6 +11,7 @@
 // Without a display it runs on the offscreen platform; under X it shows real windows.
 #include "ArticleFileSystem.h"
 #include "BenchSupport.h"
+#include "CodePage.h"
 #include "Document.h"
 #include "EditBuffer.h"
 #include "MainWindow.h"
@@ -138,6 +139,15 @@ QByteArray readBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The text encoded and saved, as the document saves it.
+std::optional<ArticleFile::FileError> saveText(const QString &fileName, QStringView text)
+{
+    const ArticleFile::EncodeResult encoded = ArticleFile::encodeArticleText(text);
+    if (encoded.unencodable)
+        return ArticleFile::unencodableError(fileName, *encoded.unencodable);
+    return ArticleFile::saveArticleBytes(fileName, encoded.bytes);
 }
 
 using Bench::memoryFigure;
@@ -272,12 +282,13 @@ bool measure(const QString &folder, const Article &article, int rounds, Figures 
 
         // The file functions alone, without the text area.
         timer.restart();
-        const ArticleFile::LoadResult loaded = ArticleFile::loadArticleFile(file);
+        const ArticleFile::ReadResult read = ArticleFile::readArticleFile(file);
+        const QString text = ArticleFile::decodeArticleBytes(read.bytes);
         figures.load.push_back(milliseconds(timer));
         timer.restart();
-        const bool saved = !ArticleFile::saveArticleFile(file, loaded.text);
+        const bool saved = !saveText(file, text);
         figures.write.push_back(milliseconds(timer));
-        if (loaded.error || !saved)
+        if (read.error || !saved)
             return false;
     }
     return true;
@@ -309,7 +320,7 @@ int measureSaves()
     QTemporaryDir folder;
     if (!folder.isValid())
         return 1;
-    std::printf("saveArticleFile in %s, times in ms, best / median of 9\n", qPrintable(folder.path()));
+    std::printf("a save in %s, times in ms, best / median of 9\n", qPrintable(folder.path()));
     std::printf("%10s %16s %16s\n", "article", "by rename", "in place");
     for (const int megabytes : {1, 10, 50}) {
         const QByteArray bytes = generateArticle(qint64(megabytes) * 1024 * 1024, 1000 + megabytes);
@@ -325,7 +336,7 @@ int measureSaves()
             for (const QString &file : {renamed, inPlace}) {
                 QElapsedTimer timer;
                 timer.start();
-                if (ArticleFile::saveArticleFile(file, text))
+                if (saveText(file, text))
                     return 1;
                 (file == renamed ? byRename : writtenInPlace).push_back(milliseconds(timer));
             }

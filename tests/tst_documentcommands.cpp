@@ -575,7 +575,7 @@ void tst_DocumentCommands::leftoverCopyOfACutShortSaveIsShown()
     for (int attempt = 0; attempt < 10 && !killed; ++attempt) {
         const pid_t child = ::fork();
         if (child == 0) {
-            ArticleFile::saveArticleFile(file, QString(48 * 1024 * 1024, QLatin1Char('n')));
+            TestFiles::saveArticleFile(file, QString(48 * 1024 * 1024, QLatin1Char('n')));
             ::_exit(0);
         }
         QElapsedTimer waited;
