@@ -60,9 +60,9 @@ public:
     // Puts in at once whatever is not in yet; false when the rest of the file could not be read.
     bool finishLoading();
 
-    // A large document shown while the rest of its file is read: puts the whole of that file in at
-    // once, with nothing said when it cannot be read (false then, and the caller says why). For
-    // a text that comes back on top of its file.
+    // Puts the whole of that file into the text area at once, for a draft that comes back over
+    // it; false, with nothing said and the document as it was, when it cannot be opened (the
+    // caller says why).
     bool loadQuietly(const QString &fileName);
     // Shows an empty untitled document, the text shown before going without a step of the history.
     void showEmptyUntitled();
