@@ -60,9 +60,9 @@ protected:
 private:
     class FollowNew;
 
-    // The document's saves. Before one, a draft's return that is under way completes (see
-    // restoreInBackground()); the draft records the save, and waits until that is on disk (or
-    // cannot be), before the file is replaced.
+    // What the document tells of its saves. Before a save (or Open, or New) reads or replaces the
+    // text, a draft's return that is under way completes (see restoreInBackground()); before the
+    // file is replaced, the draft records the save and waits until that is on disk (or cannot be).
     void settle() override { restorePrepared(); }
     void aboutToWrite(const QByteArray &bytes) override;
     void written(const QString &fileName, const QByteArray &bytes, bool durable) override;

@@ -504,4 +504,5 @@ bool Folder::discard(const DraftInfo &draft) const
         Disk().syncFolder(m_path);
     return removed;
 }
+
 } // namespace DraftJournal
