@@ -16,6 +16,7 @@
 #include "EditBuffer.h"
 #include "MainWindow.h"
 #include "ProgramWindows.h"
+#include "../tests/TestFiles.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -139,15 +140,6 @@ QByteArray readBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The text encoded and saved, as the document saves it.
-std::optional<ArticleFile::FileError> saveText(const QString &fileName, QStringView text)
-{
-    const ArticleFile::EncodeResult encoded = ArticleFile::encodeArticleText(text);
-    if (encoded.unencodable)
-        return ArticleFile::unencodableError(fileName, *encoded.unencodable);
-    return ArticleFile::saveArticleBytes(fileName, encoded.bytes);
 }
 
 using Bench::memoryFigure;
@@ -286,7 +278,7 @@ bool measure(const QString &folder, const Article &article, int rounds, Figures 
         const QString text = ArticleFile::decodeArticleBytes(read.bytes);
         figures.load.push_back(milliseconds(timer));
         timer.restart();
-        const bool saved = !saveText(file, text);
+        const bool saved = !TestFiles::saveArticleFile(file, text);
         figures.write.push_back(milliseconds(timer));
         if (read.error || !saved)
             return false;
@@ -336,7 +328,7 @@ int measureSaves()
             for (const QString &file : {renamed, inPlace}) {
                 QElapsedTimer timer;
                 timer.start();
-                if (saveText(file, text))
+                if (TestFiles::saveArticleFile(file, text))
                     return 1;
                 (file == renamed ? byRename : writtenInPlace).push_back(milliseconds(timer));
             }
