@@ -4,8 +4,7 @@
 // else: no font, no wrapping mode, no loading in parts.
 //
 //   bench_bare FILE
-#include "ArticleFileSystem.h"
-#include "CodePage.h"
+#include "../tests/TestFiles.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -24,12 +23,12 @@ int main(int argc, char *argv[])
     QPlainTextEdit edit;
     edit.setWindowTitle(QFileInfo(file).fileName());
     {
-        const ArticleFile::ReadResult read = ArticleFile::readArticleFile(file);
-        if (read.error) {
-            std::fprintf(stderr, "%s\n", qPrintable(read.error->message));
+        const TestFiles::LoadResult loaded = TestFiles::loadArticleFile(file);
+        if (loaded.error) {
+            std::fprintf(stderr, "%s\n", qPrintable(loaded.error->message));
             return 1;
         }
-        edit.setPlainText(ArticleFile::decodeArticleBytes(read.bytes));
+        edit.setPlainText(loaded.text);
     }
     edit.showMaximized();
     return QApplication::exec();

@@ -274,13 +274,12 @@ bool measure(const QString &folder, const Article &article, int rounds, Figures 
 
         // The file functions alone, without the text area.
         timer.restart();
-        const ArticleFile::ReadResult read = ArticleFile::readArticleFile(file);
-        const QString text = ArticleFile::decodeArticleBytes(read.bytes);
+        const TestFiles::LoadResult loaded = TestFiles::loadArticleFile(file);
         figures.load.push_back(milliseconds(timer));
         timer.restart();
-        const bool saved = !TestFiles::saveArticleFile(file, text);
+        const bool saved = !TestFiles::saveArticleFile(file, loaded.text);
         figures.write.push_back(milliseconds(timer));
-        if (read.error || !saved)
+        if (loaded.error || !saved)
             return false;
     }
     return true;

@@ -80,17 +80,10 @@ std::optional<FileError> checkSaveTarget(const QString &fileName);
 // about another program's change, which would offer to overwrite what cannot be overwritten.
 std::optional<FileError> checkDocumentFile(const QString &fileName);
 
-// Reads the whole file without decoding it, with the same failures as ArticleReader; a large
-// article can then be decoded a part at a time (cut after a line break, never inside a CR LF
-// pair), which gives the same text as decoding it whole.
-struct ReadResult {
-    QByteArray bytes;
-    std::optional<FileError> error;
-};
-ReadResult readArticleFile(const QString &fileName);
-
 // An article file opened for reading in steps, so that its start can be shown before the rest is
-// read. Opening fails as readArticleFile() does; each read() adds bytes at the end of bytes().
+// read: its bytes can be decoded a part at a time (cut after a line break, never inside a CR LF
+// pair), which gives the same text as decoding them whole. When it cannot be opened, error() says
+// why; each read() adds bytes at the end of bytes().
 // A file that another program writes meanwhile would give the start of one version and the rest
 // of another: when that is seen at the end, a read that began at the start begins again (a few
 // times at most), and one that has given out its start already fails with ChangedWhileRead.

@@ -46,19 +46,6 @@ std::optional<FileIdentity> fileIdentity(const QString &fileName)
     return identityOf(status);
 }
 
-ReadResult readArticleFile(const QString &fileName)
-{
-    ArticleReader reader(fileName);
-    ReadResult result;
-    if (!reader.error())
-        reader.read();
-    if (reader.error())
-        result.error = reader.error();
-    else
-        result.bytes = reader.takeBytes();
-    return result;
-}
-
 ArticleReader::ArticleReader(const QString &fileName) : m_fileName(fileName)
 {
     open();

@@ -35,10 +35,12 @@ struct LoadResult {
 };
 inline LoadResult loadArticleFile(const QString &fileName)
 {
-    ArticleFile::ReadResult read = ArticleFile::readArticleFile(fileName);
-    if (read.error)
-        return LoadResult{QString(), std::move(read.error)};
-    return LoadResult{ArticleFile::decodeArticleBytes(read.bytes), std::nullopt};
+    ArticleFile::ArticleReader reader(fileName);
+    if (!reader.error())
+        reader.read();
+    if (reader.error())
+        return LoadResult{QString(), reader.error()};
+    return LoadResult{ArticleFile::decodeArticleBytes(reader.takeBytes()), std::nullopt};
 }
 
 // The text saved as the document saves it: encoded, and its bytes written unless it cannot be.
