@@ -47,7 +47,6 @@ public:
     Recovery recovery(const QByteArray &fileBytes) const;
     // Deletes the draft's files and lets go of it.
     void remove();
-    bool isValid() const { return m_fd >= 0; }
     const QString &name() const { return m_name; }
 
 private:
