@@ -7,6 +7,7 @@
 #include "ArticleHeaderDialog.h"
 #include "DesktopFileDialogs.h"
 #include "Document.h"
+#include "DocumentDrafts.h"
 #include "EditBuffer.h"
 #include "FontStyleDialog.h"
 #include "FormerTextNotice.h"
@@ -63,15 +64,16 @@ MainWindow::MainWindow(const QStringList &arguments, const ProgramWindows &windo
     setWindowTitle(m_document->caption());
     connect(m_document.get(), &Document::captionChanged, this, &QWidget::setWindowTitle);
     connect(m_document.get(), &Document::titleChanged, this, [](const QString &title) { Application::setTitle(title); });
-    connect(m_document.get(), &Document::statusMessage, m_statusBar, [this](const QString &message) {
-        m_statusBar->showMessage(message);
-    });
     connect(m_document.get(), &Document::refusedCharacterSelected, this, &MainWindow::goOnInTextArea);
     // The file may be half new, half old: the status bar says where its former text is, and a
     // button beside it opens that copy.
     m_formerText = new FormerTextNotice(m_statusBar);
     connect(m_document.get(), &Document::leftoverCopyFound, m_formerText, &FormerTextNotice::show);
     connect(m_formerText, &FormerTextNotice::openRequested, m_document.get(), &Document::openFile);
+    // Before the start-up file goes in, whose bytes drafts turned on right after start from.
+    m_drafts = std::make_unique<DocumentDrafts>(*m_document, textArea);
+    connect(m_drafts.get(), &DocumentDrafts::message, m_statusBar,
+            [this](const QString &message) { m_statusBar->showMessage(message); });
     m_document->openStartUpFile(arguments);
 }
 
@@ -183,7 +185,7 @@ void MainWindow::runFileCommand(void (Document::*command)())
 
 void MainWindow::showUnsavedDrafts()
 {
-    auto *dialog = new UnsavedDraftsDialog(m_document.get(), this);
+    auto *dialog = new UnsavedDraftsDialog(m_drafts.get(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->refresh();
     dialog->open();

@@ -14,6 +14,7 @@
 
 class ActiveWindowKeeper;
 class Document;
+class DocumentDrafts;
 class EditBuffer;
 class FindBar;
 class FormerTextNotice;
@@ -39,8 +40,10 @@ public:
     ~MainWindow() override;
 
     EditBuffer *textArea = nullptr;
-    // The article that textArea shows: its file, its commands and its drafts.
+    // The article that textArea shows: its file and its commands.
     Document *document() const { return m_document.get(); }
+    // The drafts of its unsaved text, which File > Unsaved Drafts shows.
+    DocumentDrafts *drafts() const { return m_drafts.get(); }
 
     void runCommand(MenuTable::Command command);
     // The menu item that runs the command (for a menu, its menu's own item); null for None.
@@ -93,6 +96,9 @@ private:
     ActiveWindowKeeper *m_activeWindowKeeper = nullptr;
     // Goes before the text area that it works on.
     std::unique_ptr<Document> m_document;
+    // After the document, so that they go first: they stop following it and the text area before
+    // anything else goes.
+    std::unique_ptr<DocumentDrafts> m_drafts;
     FindBar *m_findBar = nullptr;
     GoToLineDialog *m_goToLine = nullptr;
     StatusIndicators *m_statusIndicators = nullptr;

@@ -5,6 +5,7 @@
 #include "ArticleFileSystem.h"
 #include "CommandLine.h"
 #include "Document.h"
+#include "DocumentDrafts.h"
 #include "ExitSignals.h"
 #include "MainWindow.h"
 #include "ProgramWindows.h"
@@ -38,14 +39,14 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("vellora-dtp"));
 
     ProgramWindows windows(CommandLine::startupArguments(QApplication::arguments(), argc, argv));
-    Document *const document = windows.mainWindow()->document();
-    document->keepDrafts(ArticleFile::privateStateFolder());
-    document->lookForLeftoverCopies();
+    DocumentDrafts *const drafts = windows.mainWindow()->drafts();
+    drafts->keep(ArticleFile::privateStateFolder());
+    windows.mainWindow()->document()->lookForLeftoverCopies();
     // A logout may end the program without closing its windows once this has been answered.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, document, [document] { document->flushDraft(); });
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, document, [document] { document->flushDraft(); });
-    const ExitSignals exitSignals([document] {
-        document->flushDraft();
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, drafts, [drafts] { drafts->flush(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, drafts, [drafts] { drafts->flush(); });
+    const ExitSignals exitSignals([drafts] {
+        drafts->flush();
         // Modal boxes and dialogs end their own event loops first.
         QApplication::closeAllWindows();
         QApplication::quit();

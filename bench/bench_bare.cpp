@@ -4,7 +4,7 @@
 // else: no font, no wrapping mode, no loading in parts.
 //
 //   bench_bare FILE
-#include "ArticleFileSystem.h"
+#include "../tests/TestFiles.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -23,7 +23,7 @@ int main(int argc, char *argv[])
     QPlainTextEdit edit;
     edit.setWindowTitle(QFileInfo(file).fileName());
     {
-        const ArticleFile::LoadResult loaded = ArticleFile::loadArticleFile(file);
+        const TestFiles::LoadResult loaded = TestFiles::loadArticleFile(file);
         if (loaded.error) {
             std::fprintf(stderr, "%s\n", qPrintable(loaded.error->message));
             return 1;

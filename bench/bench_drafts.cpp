@@ -23,6 +23,7 @@
 #include "BenchSupport.h"
 #include "CodePage.h"
 #include "Document.h"
+#include "DocumentDrafts.h"
 #include "DraftJournal.h"
 #include "DraftKeeper.h"
 #include "EditBuffer.h"
@@ -100,14 +101,14 @@ std::unique_ptr<ProgramWindows> startWith(const QString &file, const QString &dr
     auto windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp"), file});
     Document *const document = windows->mainWindow()->document();
     if (!draftFolder.isEmpty())
-        document->keepDrafts(draftFolder);
+        windows->mainWindow()->drafts()->keep(draftFolder);
     windows->showMain();
     QCoreApplication::processEvents();
     if (shownMs)
         *shownMs = milliseconds(timer);
     document->finishLoading();
     QCoreApplication::processEvents();
-    while (document->isBringingBackDraft())
+    while (windows->mainWindow()->drafts()->isRestoring())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     return windows;
 }
@@ -147,15 +148,15 @@ void farApartSteps(const QString &folder)
         keeper.startBase(QStringLiteral("/bench/article-10.txt"), bytes);
         QTest::keyClick(&area, Qt::Key_X); // the draft begins, and its copy of the file is written
         keeper.flush();
+        const QString drafts = state.filePath(QStringLiteral("vellora-dtp"));
         const auto step = [&](const char *what, const std::function<void()> &change) {
-            const qint64 before = keeper.writer().journalBytesWritten();
+            const qint64 before = journalBytes(drafts);
             QElapsedTimer timer;
             timer.start();
             change();
             const double ms = milliseconds(timer);
             keeper.flush();
-            std::printf("  10 MB, %-44s %10lld bytes  (%.0f ms)\n", what,
-                        keeper.writer().journalBytesWritten() - before, ms);
+            std::printf("  10 MB, %-44s %10lld bytes  (%.0f ms)\n", what, journalBytes(drafts) - before, ms);
         };
         step("Bold over a select-all", [&] {
             area.selectAll();
@@ -191,14 +192,14 @@ void farApartSteps(const QString &folder)
         }
         auto windows = startWith(file, drafts);
         MainWindow *window = windows->mainWindow();
-        window->document()->flushDraft();
+        window->drafts()->flush();
         const auto step = [&](const char *what, const std::function<void()> &change) {
             const qint64 before = journalBytes(drafts);
             QElapsedTimer timer;
             timer.start();
             change();
             const double ms = milliseconds(timer);
-            window->document()->flushDraft();
+            window->drafts()->flush();
             std::printf("  50 MB, %-44s %10lld bytes  (%.0f ms)\n", what, journalBytes(drafts) - before, ms);
         };
         step("undo of the brought-back draft's step", [&] { window->textArea->undo(); });
@@ -233,10 +234,10 @@ int measureMemory(const QString &folder, bool drafts)
     QTemporaryDir state;
     auto windows = startWith(file, drafts ? state.filePath(QStringLiteral("vellora-dtp")) : QString());
     typeKeys(windows->mainWindow()->textArea, 200, 5);
-    windows->mainWindow()->document()->flushDraft();
+    windows->mainWindow()->drafts()->flush();
     QTest::qWait(1500);
     typeKeys(windows->mainWindow()->textArea, 200, 6);
-    windows->mainWindow()->document()->flushDraft();
+    windows->mainWindow()->drafts()->flush();
     std::printf("50 MB article, drafts %s: resident %lld kB, peak %lld kB\n", drafts ? "on" : "off",
                 statusKilobytes("VmRSS:"), statusKilobytes("VmHWM:"));
     return 0;
@@ -291,7 +292,7 @@ std::pair<double, double> firstKey(const QString &file, const QString &draftFold
     ProgramWindows windows{QStringList{QStringLiteral("vellora-dtp")}};
     MainWindow *const window = windows.mainWindow();
     EditBuffer *const area = window->textArea;
-    window->document()->keepDrafts(draftFolder);
+    window->drafts()->keep(draftFolder);
     Bench::openWith(window, file);
     {
         Bench::PaintWatcher watcher(area->viewport());
@@ -318,7 +319,7 @@ std::pair<double, double> firstKey(const QString &file, const QString &draftFold
     if (qEnvironmentVariableIsSet("BENCH_DRAFTS_THREADS"))
         std::fprintf(stderr, "main thread %.2f ms of %.2f ms\n", processorMs(CLOCK_THREAD_CPUTIME_ID) - beforeHere,
                      processor);
-    window->document()->flushDraft();
+    window->drafts()->flush();
     return {painted, processor};
 }
 
@@ -462,7 +463,7 @@ int main(int argc, char *argv[])
                 auto windows = startWith(file, drafts ? state.filePath(QStringLiteral("vellora-dtp")) : QString());
                 if (std::strcmp(mode, "on, copied") == 0) {
                     typeKeys(windows->mainWindow()->textArea, 1, 99);
-                    windows->mainWindow()->document()->flushDraft();
+                    windows->mainWindow()->drafts()->flush();
                 }
                 std::vector<double> times = typeKeys(windows->mainWindow()->textArea, 300, 100 + round);
                 // Beyond the draft's delay, so that every write of the journal falls in the keys.
@@ -488,14 +489,14 @@ int main(int argc, char *argv[])
         auto windows = startWith(large, drafts);
         EditBuffer *area = windows->mainWindow()->textArea;
         typeKeys(area, 1, 1);
-        windows->mainWindow()->document()->flushDraft();
+        windows->mainWindow()->drafts()->flush();
         const qint64 before = journalBytes(drafts);
         // Typed in bursts with pauses, as the draft's timer meets them.
         for (int burst = 0; burst < 10; ++burst) {
             typeKeys(area, 100, 300 + burst);
             QTest::qWait(150);
         }
-        windows->mainWindow()->document()->flushDraft();
+        windows->mainWindow()->drafts()->flush();
         std::printf("\njournal bytes per 1,000 keys: %lld (keys at random places, in bursts of 100)\n",
                     journalBytes(drafts) - before);
     }

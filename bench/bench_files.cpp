@@ -11,10 +11,12 @@
 // Without a display it runs on the offscreen platform; under X it shows real windows.
 #include "ArticleFileSystem.h"
 #include "BenchSupport.h"
+#include "CodePage.h"
 #include "Document.h"
 #include "EditBuffer.h"
 #include "MainWindow.h"
 #include "ProgramWindows.h"
+#include "../tests/TestFiles.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -272,10 +274,10 @@ bool measure(const QString &folder, const Article &article, int rounds, Figures 
 
         // The file functions alone, without the text area.
         timer.restart();
-        const ArticleFile::LoadResult loaded = ArticleFile::loadArticleFile(file);
+        const TestFiles::LoadResult loaded = TestFiles::loadArticleFile(file);
         figures.load.push_back(milliseconds(timer));
         timer.restart();
-        const bool saved = !ArticleFile::saveArticleFile(file, loaded.text);
+        const bool saved = !TestFiles::saveArticleFile(file, loaded.text);
         figures.write.push_back(milliseconds(timer));
         if (loaded.error || !saved)
             return false;
@@ -309,7 +311,7 @@ int measureSaves()
     QTemporaryDir folder;
     if (!folder.isValid())
         return 1;
-    std::printf("saveArticleFile in %s, times in ms, best / median of 9\n", qPrintable(folder.path()));
+    std::printf("a save in %s, times in ms, best / median of 9\n", qPrintable(folder.path()));
     std::printf("%10s %16s %16s\n", "article", "by rename", "in place");
     for (const int megabytes : {1, 10, 50}) {
         const QByteArray bytes = generateArticle(qint64(megabytes) * 1024 * 1024, 1000 + megabytes);
@@ -325,7 +327,7 @@ int measureSaves()
             for (const QString &file : {renamed, inPlace}) {
                 QElapsedTimer timer;
                 timer.start();
-                if (ArticleFile::saveArticleFile(file, text))
+                if (TestFiles::saveArticleFile(file, text))
                     return 1;
                 (file == renamed ? byRename : writtenInPlace).push_back(milliseconds(timer));
             }

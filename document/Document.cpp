@@ -2,9 +2,9 @@
 // The document's file commands, its name and title, and the version of its file on disk.
 #include "Document.h"
 
-#include "DocumentDrafts.h"
 #include "DocumentLoader.h"
 #include "EditBuffer.h"
+#include "SaveObserver.h"
 
 #include <QAbstractUndoItem>
 #include <QFileInfo>
@@ -64,8 +64,6 @@ Document::Document(EditBuffer *textArea, std::unique_ptr<FileDialogs> dialogs, c
     openDialog.Filter = ArticleFilter;
     saveDialog.Filter = ArticleFilter;
     saveDialog.DefaultExt = QStringLiteral(".txt");
-    m_drafts = std::make_unique<DocumentDrafts>(*this, textArea);
-    connect(m_drafts.get(), &DocumentDrafts::message, this, &Document::statusMessage);
 }
 
 Document::~Document() = default;
@@ -73,7 +71,6 @@ Document::~Document() = default;
 void Document::setFileName(const QString &fileName)
 {
     m_fileName = fileName;
-    emit fileNameChanged(m_fileName);
     emit captionChanged(caption());
 }
 
@@ -103,34 +100,20 @@ bool Document::finishLoading()
     return m_loader->finish();
 }
 
-void Document::keepDrafts(const QString &folder)
+void Document::addSaveObserver(SaveObserver *observer)
 {
-    m_drafts->keep(folder);
+    m_saveObservers.push_back(observer);
 }
 
-void Document::flushDraft()
+void Document::removeSaveObserver(SaveObserver *observer)
 {
-    m_drafts->flush();
+    std::erase(m_saveObservers, observer);
 }
 
-QList<DraftJournal::DraftInfo> Document::unsavedDrafts() const
+void Document::settleObservers()
 {
-    return m_drafts->otherDrafts();
-}
-
-bool Document::openDraft(const DraftJournal::DraftInfo &draft)
-{
-    return m_drafts->openDraft(draft);
-}
-
-bool Document::discardDraft(const DraftJournal::DraftInfo &draft)
-{
-    return m_drafts->discardDraft(draft);
-}
-
-bool Document::isBringingBackDraft() const
-{
-    return m_drafts->isRestoring();
+    for (SaveObserver *observer : m_saveObservers)
+        observer->settle();
 }
 
 void Document::lookForLeftoverCopies()
@@ -237,9 +220,10 @@ bool Document::write(const QString &fileName)
     if (encoded.unencodable) {
         error = ArticleFile::unencodableError(fileName, *encoded.unencodable);
     } else {
-        // The draft learns of the save before the file changes, so that a crash at any point
+        // The followers learn of the save before the file changes, so that a crash at any point
         // afterwards finds a draft that knows the file's new text.
-        m_drafts->recordSave(encoded.bytes);
+        for (SaveObserver *observer : m_saveObservers)
+            observer->aboutToWrite(encoded.bytes);
         error = ArticleFile::saveArticleBytes(fileName, encoded.bytes, &written);
     }
     // Not flushed: the new text is in the file, but a power cut could still take it back. The
@@ -247,8 +231,9 @@ bool Document::write(const QString &fileName)
     const bool inFile = !error || error->textSaved();
     if (inFile) {
         m_diskVersion = DiskVersion{fileName, written};
-        m_drafts->saved(fileName, std::exchange(encoded.bytes, {}), !error);
-        emit saved(fileName, text);
+        const QByteArray bytes = std::exchange(encoded.bytes, {});
+        for (SaveObserver *observer : m_saveObservers)
+            observer->written(fileName, bytes, !error);
     }
     if (error) {
         m_fileDialogs->showError(error->message);
@@ -274,7 +259,7 @@ bool Document::changedOnDiskSinceRead() const
 void Document::newDocument()
 {
     m_loader->finish();
-    m_drafts->finishRestoring();
+    settleObservers();
     emit emptying();
     QTextCursor cursor = m_textArea->textCursor();
     cursor.beginEditBlock();
@@ -292,7 +277,7 @@ void Document::open()
 {
     // A cancelled dialog must leave the whole of the current document.
     m_loader->finish();
-    m_drafts->finishRestoring();
+    settleObservers();
     if (!m_fileDialogs->execute(openDialog))
         return;
     if (openFile(openDialog.FileName))
@@ -303,7 +288,7 @@ void Document::save()
 {
     if (!m_loader->finish())
         return;
-    m_drafts->finishRestoring();
+    settleObservers();
     // An untitled document has no file that the user named for it: ask for one.
     if (m_fileName.isEmpty()) {
         saveAs();
@@ -326,7 +311,7 @@ void Document::saveAs()
 {
     if (!m_loader->finish())
         return;
-    m_drafts->finishRestoring();
+    settleObservers();
     saveDialog.Title = QStringLiteral("Save to File: ");
     if (!m_fileDialogs->execute(saveDialog))
         return;

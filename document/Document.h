@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 // One article's life on disk, as the text area holds it: its name, the version of its file as last
-// read or written, New, Open, Save, Save As and the start-up file, the large-file load and the
-// drafts of its unsaved text. It has no widget of its own: it works on the text area's document,
-// asks and tells the user through FileDialogs, and says what changed through its signals.
+// read or written, New, Open, Save, Save As and the start-up file, and the large-file load. It has
+// no widget of its own: it works on the text area's document, asks and tells the user through
+// FileDialogs, and says what changed through its signals, and of its saves through SaveObserver.
 #pragma once
 
 #include "ArticleFileSystem.h"
-#include "DraftJournal.h"
 #include "FileDialogs.h"
 
 #include <QObject>
@@ -15,10 +14,11 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
-class DocumentDrafts;
 class DocumentLoader;
 class EditBuffer;
+class SaveObserver;
 
 class Document : public QObject
 {
@@ -60,22 +60,20 @@ public:
     // Puts in at once whatever is not in yet; false when the rest of the file could not be read.
     bool finishLoading();
 
-    // From now on the unsaved text is kept as a draft in that folder; a draft left there by a run
-    // that ended (of the start-up file, or the latest one when no file was named) is brought back
-    // on top of its file as one step of the text area's undo history.
-    void keepDrafts(const QString &folder);
-    // Puts the draft on the disk now and waits until it is there (the program is about to end).
-    void flushDraft();
-    // A large start-up file's draft comes back after the file is in, which is after the window
-    // shows; true until it has (or it was found that there is none).
-    bool isBringingBackDraft() const;
+    // Puts the whole of that file into the text area at once, for a draft that comes back over
+    // it; false, with nothing said and the document as it was, when it cannot be opened (the
+    // caller says why).
+    bool loadQuietly(const QString &fileName);
+    // Shows an empty untitled document, the text shown before going without a step of the history.
+    void showEmptyUntitled();
+    // The start-up file as its argument named it; empty when none was named.
+    const QString &startUpFile() const { return m_startUpArgument; }
+    void setTitle(const QString &title);
 
-    // The drafts of other documents (left by Open, New, another copy that ended, a crash).
-    QList<DraftJournal::DraftInfo> unsavedDrafts() const;
-    // Shows that draft over its file (an untitled one as an untitled document), as a start would.
-    bool openDraft(const DraftJournal::DraftInfo &draft);
-    // Removes that draft for good.
-    bool discardDraft(const DraftJournal::DraftInfo &draft);
+    // Who is told of each save, before and after the file is written; not owned, and removed
+    // before it goes.
+    void addSaveObserver(SaveObserver *observer);
+    void removeSaveObserver(SaveObserver *observer);
 
     // Looks for the copies of old texts that saves in place left when they were cut short (a
     // kill, a crash): of the document's file, or all those in the state folder when it has none.
@@ -86,11 +84,8 @@ public:
     bool openFile(const QString &fileName);
 
 signals:
-    void fileNameChanged(const QString &fileName);
     void captionChanged(const QString &caption);
     void titleChanged(const QString &title);
-    // For the status bar.
-    void statusMessage(const QString &message);
     // A save of that file was cut short, and its former text is kept in the copy: the file may
     // hold part of the new text and part of the old one.
     void leftoverCopyFound(const QString &fileName, const QString &copyPath);
@@ -98,32 +93,27 @@ signals:
     // text area: the user goes on there.
     void refusedCharacterSelected();
 
-    // The article's own events, which its drafts follow.
+    // The article's own events, for those that follow the text shown (its drafts, say).
     // Another document is going into the text area, from that file.
     void loadStarted(const QString &fileName);
     // A document is in whole, from these bytes.
     void loaded(const QByteArray &bytes);
     // The rest of a file whose start was shown could not be read: the former document is back.
     void loadFailed();
-    // The text is in that file now (also when the system did not confirm it on disk).
-    void saved(const QString &fileName, const QString &text);
     // New is about to empty the document.
     void emptying();
     // New emptied the document, as one step of the text area's undo history that has just ended.
     void emptied();
 
 private:
-    friend class DocumentDrafts;
     class NewDocumentNaming;
 
     bool load(const QString &fileName);
-    bool loadQuietly(const QString &fileName);
-    void showEmptyUntitled();
+    void settleObservers();
     void restoreAfterFailedRead(const ArticleFile::FileError &error);
     bool write(const QString &fileName);
     bool changedOnDiskSinceRead() const;
     void selectFirstUnencodableCharacter();
-    void setTitle(const QString &title);
 
     EditBuffer *const m_textArea;
     std::unique_ptr<FileDialogs> m_fileDialogs;
@@ -141,6 +131,5 @@ private:
     // What a load that fails after showing the start of the file gives back.
     QString m_fileNameBeforeLoad;
     std::optional<DiskVersion> m_diskVersionBeforeLoad;
-    // Last, so that it goes first: it stops watching the text area before anything else goes.
-    std::unique_ptr<DocumentDrafts> m_drafts;
+    std::vector<SaveObserver *> m_saveObservers;
 };

@@ -3,7 +3,7 @@
 // through the (possibly faulty) disk, whole reads, locked new files, hidden temporary names.
 #pragma once
 
-#include "DraftJournal.h"
+#include "DraftDisk.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

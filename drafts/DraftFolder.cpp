@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The drafts' folder as a start meets it: drafts taken, listed, waited for, and what a killed write
 // left behind.
-#include "DraftJournal.h"
+#include "DraftFolder.h"
 
-#include "ArticleFileSystem.h"
 #include "DraftFiles.h"
 
 #include <QCryptographicHash>
@@ -65,25 +64,27 @@ TakenDraft::~TakenDraft()
         ::close(m_fd);
 }
 
-std::optional<QString> TakenDraft::text() const
-{
-    return replay(textForBytes(baseBytes), edits);
-}
-
-Recovery TakenDraft::recovery(const QString &fileName) const
+Recovery TakenDraft::recovery(const QByteArray &fileBytes) const
 {
     Journal journal;
     journal.header = header;
     journal.edits = edits;
     journal.saves = saves;
     journal.damaged = damaged;
-    std::optional<QByteArray> bytes;
-    if (!fileName.isEmpty()) {
-        QFile file(fileName);
-        if (file.open(QIODevice::ReadOnly))
-            bytes = file.readAll();
-    }
-    return planRecovery(journal, baseBytes, bytes ? bytes->size() : -1, [&bytes] { return baseHash(*bytes); });
+    // A file that is still the draft's copy byte for byte has the checksum that the copy was
+    // checked against when taken: a comparison instead of another pass of hashing.
+    const auto fileHash = [this, &fileBytes] { return baseIs(fileBytes) ? header.baseHash : baseHash(fileBytes); };
+    const qint64 fileSize = fileBytes.isNull() ? -1 : fileBytes.size();
+    if (!baseBytes.isNull() || header.baseSize == 0)
+        return planRecovery(journal, baseBytes, fileSize, fileHash);
+    // Taken without its copy of the file, which is read again only if its text comes back whole.
+    return planRecovery(
+        journal, baseLength,
+        [this]() -> std::optional<QString> {
+            const std::optional<QByteArray> base = readBase();
+            return base ? std::optional<QString>(textForBytes(*base)) : std::nullopt;
+        },
+        fileSize, fileHash);
 }
 
 namespace {
@@ -248,6 +249,16 @@ bool stillNamed(const Candidate &candidate)
     };
     return ::lstat(QFile::encodeName(candidate.journalPath).constData(), &named) == 0 &&
            named.st_ino == candidate.status.st_ino && named.st_dev == candidate.status.st_dev;
+}
+
+// The file's bytes as the document would read them; null when there is no file to read.
+QByteArray fileBytes(const QString &fileName)
+{
+    QFile file(fileName);
+    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray bytes = file.readAll();
+    return bytes.isNull() ? QByteArray("") : bytes; // an empty file is there all the same
 }
 
 void removeCandidate(const QString &folder, Candidate &candidate)
@@ -418,7 +429,7 @@ std::optional<TakenDraft> Folder::take(const std::function<bool(const Header &)>
                     older.baseBytes = readFile(basePathOf(m_path, candidate.name)).value_or(QByteArray());
                 // A damaged one may hold more than could be read: it stays.
                 const Recovery recovery = older.baseBytes.size() == older.header.baseSize
-                                              ? older.recovery(older.header.fileName)
+                                              ? older.recovery(fileBytes(older.header.fileName))
                                               : Recovery{};
                 if (recovery.outcome == Recovery::Outcome::Nothing && !recovery.damaged) {
                     removeCandidate(m_path, candidate);
@@ -459,13 +470,7 @@ std::optional<TakenDraft> Folder::take(const std::function<bool(const Header &)>
         draft.replaces = candidate.journal.replaces;
         draft.damaged = candidate.journal.damaged;
         // Only the edits that fit the text before them; the rest are not the draft's.
-        qsizetype fitting = 0;
-        for (qsizetype length = draft.baseLength; fitting < candidate.journal.edits.size(); ++fitting) {
-            const Edit &edit = candidate.journal.edits[fitting];
-            if (edit.position < 0 || edit.removed < 0 || edit.position > length || edit.removed > length - edit.position)
-                break;
-            length += edit.inserted.size() - edit.removed;
-        }
+        const qsizetype fitting = fittingEdits(draft.baseLength, candidate.journal.edits);
         draft.damaged = draft.damaged || fitting < candidate.journal.edits.size();
         draft.edits = candidate.journal.edits.first(fitting);
         draft.modifiedMs = candidate.modifiedMs;
@@ -498,13 +503,6 @@ bool Folder::discard(const DraftInfo &draft) const
     if (removed)
         Disk().syncFolder(m_path);
     return removed;
-}
-
-std::optional<TakenDraft> takeDraft(const QString &folder, const std::function<bool(const Header &)> &wanted)
-{
-    const Folder drafts(folder);
-    drafts.removeLeftovers();
-    return drafts.take(wanted);
 }
 
 } // namespace DraftJournal

@@ -6,7 +6,9 @@
 // when a save puts its latest text safely in the file; another document going in leaves it on disk.
 #pragma once
 
+#include "DraftFolder.h"
 #include "DraftJournal.h"
+#include "DraftWriter.h"
 
 #include <QByteArray>
 #include <QList>
@@ -83,8 +85,6 @@ public:
 
     // A file name as drafts know it: absolute, with links resolved while the file exists.
     static QString draftFileName(const QString &fileName);
-
-    DraftJournal::Writer &writer() { return m_writer; }
 
     // How long after the first change not yet on disk the changes are written.
     static constexpr int WriteDelayMs = 1000;

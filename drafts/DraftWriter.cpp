@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The drafts of one document written from a thread of their own.
-#include "DraftJournal.h"
+#include "DraftWriter.h"
 
 #include "ArticleFileSystem.h"
-#include "DraftFiles.h"
-
 #include "CodePage.h"
+#include "DraftFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -31,13 +30,15 @@ using namespace Files;
 
 struct Writer::Command {
     enum class Kind { Begin, Append, Save, Discard, Release, Resume, RemoveTaken };
-    Kind kind = Kind::Append;
+    explicit Command(Kind kind) : kind(kind) {}
+    Kind kind;
     QString fileName;
     QByteArray bytes;
     QString baseText;
     QList<Edit> edits;
     TakenDraft taken;
-    std::promise<bool> saved;
+    // For Save and Resume: whether it was done.
+    std::promise<bool> done;
 };
 
 Writer::Writer(QString folder, std::shared_ptr<Disk> disk)
@@ -57,79 +58,61 @@ Writer::~Writer()
     closeDraft(false);
 }
 
-void Writer::begin(const QString &fileName, const QByteArray &baseBytes, const QString &baseText)
+std::future<bool> Writer::enqueue(std::unique_ptr<Command> command)
 {
-    auto command = std::make_unique<Command>();
-    command->kind = Command::Kind::Begin;
-    command->fileName = fileName;
-    command->bytes = baseBytes;
-    command->baseText = baseText;
+    std::future<bool> done = command->done.get_future();
     std::lock_guard lock(m_mutex);
     m_queue.push_back(std::move(command));
     m_wake.notify_one();
+    return done;
+}
+
+void Writer::begin(const QString &fileName, const QByteArray &baseBytes, const QString &baseText)
+{
+    auto command = std::make_unique<Command>(Command::Kind::Begin);
+    command->fileName = fileName;
+    command->bytes = baseBytes;
+    command->baseText = baseText;
+    enqueue(std::move(command));
 }
 
 void Writer::append(QList<Edit> edits)
 {
-    auto command = std::make_unique<Command>();
-    command->kind = Command::Kind::Append;
+    auto command = std::make_unique<Command>(Command::Kind::Append);
     command->edits = std::move(edits);
-    std::lock_guard lock(m_mutex);
-    m_queue.push_back(std::move(command));
-    m_wake.notify_one();
+    enqueue(std::move(command));
 }
 
 std::future<bool> Writer::recordSave(QByteArray savedBytes, QList<Edit> undone)
 {
-    auto command = std::make_unique<Command>();
-    command->kind = Command::Kind::Save;
+    auto command = std::make_unique<Command>(Command::Kind::Save);
     command->bytes = std::move(savedBytes);
     command->edits = std::move(undone);
-    std::future<bool> saved = command->saved.get_future();
-    std::lock_guard lock(m_mutex);
-    m_queue.push_back(std::move(command));
-    m_wake.notify_one();
-    return saved;
+    return enqueue(std::move(command));
 }
 
 void Writer::discard()
 {
-    auto command = std::make_unique<Command>();
-    command->kind = Command::Kind::Discard;
-    std::lock_guard lock(m_mutex);
-    m_queue.push_back(std::move(command));
-    m_wake.notify_one();
+    enqueue(std::make_unique<Command>(Command::Kind::Discard));
 }
 
 void Writer::release()
 {
-    auto command = std::make_unique<Command>();
-    command->kind = Command::Kind::Release;
-    std::lock_guard lock(m_mutex);
-    m_queue.push_back(std::move(command));
-    m_wake.notify_one();
+    enqueue(std::make_unique<Command>(Command::Kind::Release));
 }
 
 std::future<bool> Writer::resume(const QString &fileName)
 {
-    auto command = std::make_unique<Command>();
-    command->kind = Command::Kind::Resume;
+    auto command = std::make_unique<Command>(Command::Kind::Resume);
     command->fileName = fileName;
-    std::future<bool> resumed = command->saved.get_future();
-    std::lock_guard lock(m_mutex);
-    m_queue.push_back(std::move(command));
-    m_wake.notify_one();
-    return resumed;
+    return enqueue(std::move(command));
 }
 
 void Writer::removeTaken(TakenDraft draft)
 {
-    auto command = std::make_unique<Command>();
-    command->kind = Command::Kind::RemoveTaken;
+    auto command = std::make_unique<Command>(Command::Kind::RemoveTaken);
     command->taken = std::move(draft);
-    std::lock_guard lock(m_mutex);
-    m_queue.push_back(std::move(command));
-    m_wake.notify_one();
+    enqueue(std::move(command));
 }
 
 void Writer::wait()
@@ -217,13 +200,13 @@ void Writer::perform(Command &command)
         break;
     case Command::Kind::Resume:
         closeDraft(false);
-        command.saved.set_value(resumeReleased(command.fileName));
+        command.done.set_value(resumeReleased(command.fileName));
         break;
     case Command::Kind::Append:
         appendEdits(command.edits);
         break;
     case Command::Kind::Save:
-        command.saved.set_value(appendSave(command.bytes, command.edits));
+        command.done.set_value(appendSave(command.bytes, command.edits));
         break;
     case Command::Kind::Discard:
         closeDraft(true);

@@ -49,14 +49,6 @@ FileError unencodableError(const QString &fileName, const UnencodableCharacter &
                               QString::number(where.column))};
 }
 
-std::optional<FileError> saveArticleFile(const QString &fileName, QStringView text, FileIdentity *saved)
-{
-    const EncodeResult encoded = encodeArticleText(text);
-    if (encoded.unencodable)
-        return unencodableError(fileName, *encoded.unencodable);
-    return saveArticleBytes(fileName, encoded.bytes, saved);
-}
-
 std::optional<FileError> saveArticleBytes(const QString &fileName, const QByteArray &bytes, FileIdentity *saved)
 {
     if (std::optional<FileError> refused = checkSaveTarget(fileName))

@@ -70,14 +70,6 @@ struct FileIdentity {
 // What the name stands for now (following symbolic links), or nothing when nothing is there.
 std::optional<FileIdentity> fileIdentity(const QString &fileName);
 
-struct LoadResult {
-    QString text;
-    std::optional<FileError> error;
-};
-
-// Reads the whole file and decodes it; on failure the text is empty and the error says why.
-LoadResult loadArticleFile(const QString &fileName);
-
 // Why a save to this name would be refused before anything is written: a folder, or something
 // that exists and is not a plain file (after following symbolic links). Save As asks this before
 // it asks about overwriting.
@@ -88,17 +80,10 @@ std::optional<FileError> checkSaveTarget(const QString &fileName);
 // about another program's change, which would offer to overwrite what cannot be overwritten.
 std::optional<FileError> checkDocumentFile(const QString &fileName);
 
-// Reads the whole file without decoding it, with the same failures as loadArticleFile(); a large
-// article can then be decoded a part at a time (cut after a line break, never inside a CR LF
-// pair), which gives the same text as decoding it whole.
-struct ReadResult {
-    QByteArray bytes;
-    std::optional<FileError> error;
-};
-ReadResult readArticleFile(const QString &fileName);
-
 // An article file opened for reading in steps, so that its start can be shown before the rest is
-// read. Opening fails as readArticleFile() does; each read() adds bytes at the end of bytes().
+// read: its bytes can be decoded a part at a time (cut after a line break, never inside a CR LF
+// pair), which gives the same text as decoding them whole. When it cannot be opened, error() says
+// why; each read() adds bytes at the end of bytes().
 // A file that another program writes meanwhile would give the start of one version and the rest
 // of another: when that is seen at the end, a read that began at the start begins again (a few
 // times at most), and one that has given out its start already fails with ChangedWhileRead.
@@ -138,7 +123,8 @@ private:
     std::optional<FileError> m_error;
 };
 
-// Writes the text to the file so that only its bytes change, and so that a crash, a kill or a full
+// Writes an article's bytes (its text as encodeArticleText() gives them) to the file so that only
+// its bytes change, and so that a crash, a kill or a full
 // disk at any step leaves either the old text or the complete new one (or, written in place, the
 // complete old text in a copy that findLeftoverCopies() finds).
 //
@@ -157,13 +143,12 @@ private:
 // A symbolic link keeps naming the file, which is written in its place; but a link in a sticky
 // folder that anyone may write in (/tmp), whether it names the file or a folder on its path, is
 // followed only when it belongs to the saver or to the folder's owner, as the kernel's
-// protected_symlinks rule says, whatever the machine's setting. Nothing is written when the text
-// holds a character that the code page cannot hold, or when the name is not a plain file. Every
+// protected_symlinks rule says, whatever the machine's setting. Nothing is written when the name is
+// not a plain file (a text with a character that the code page cannot hold never gets this far:
+// see unencodableError()). Every
 // failure after the file could be created names the system's reason, and leaves no temporary file
 // behind. After a failure for which textSaved() holds, the new text is in the file. `saved`, when
 // given, receives the identity of the file as written.
-std::optional<FileError> saveArticleFile(const QString &fileName, QStringView text, FileIdentity *saved = nullptr);
-// The same for text already encoded as an article file's bytes.
 std::optional<FileError> saveArticleBytes(const QString &fileName, const QByteArray &bytes,
                                           FileIdentity *saved = nullptr);
 // What a save of that file says of a character that the code page cannot hold.

@@ -46,27 +46,6 @@ std::optional<FileIdentity> fileIdentity(const QString &fileName)
     return identityOf(status);
 }
 
-LoadResult loadArticleFile(const QString &fileName)
-{
-    ReadResult read = readArticleFile(fileName);
-    if (read.error)
-        return LoadResult{QString(), std::move(read.error)};
-    return LoadResult{decodeArticleBytes(read.bytes), std::nullopt};
-}
-
-ReadResult readArticleFile(const QString &fileName)
-{
-    ArticleReader reader(fileName);
-    ReadResult result;
-    if (!reader.error())
-        reader.read();
-    if (reader.error())
-        result.error = reader.error();
-    else
-        result.bytes = reader.takeBytes();
-    return result;
-}
-
 ArticleReader::ArticleReader(const QString &fileName) : m_fileName(fileName)
 {
     open();

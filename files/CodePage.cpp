@@ -189,6 +189,11 @@ QChar characterForByte(uchar byte)
     return QChar(DecodeTable[byte]);
 }
 
+const std::array<char16_t, 256> &charactersOfBytes()
+{
+    return DecodeTable;
+}
+
 std::optional<uchar> byteForCharacter(char32_t character)
 {
     if (character > 0xFFFF)

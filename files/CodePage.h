@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <optional>
 
 namespace ArticleFile {
@@ -16,6 +17,8 @@ namespace ArticleFile {
 // code page leaves unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the C1 control characters
 // of the same number, so every byte value has exactly one character and comes back unchanged.
 QChar characterForByte(uchar byte);
+// The same for every byte at once, indexed by the byte, for loops over many bytes.
+const std::array<char16_t, 256> &charactersOfBytes();
 // The byte of a character, or nothing when the code page has no place for it.
 std::optional<uchar> byteForCharacter(char32_t character);
 

@@ -2,9 +2,15 @@
 // Reading and writing a test's files whole, for the tests that compare what is on disk byte for byte.
 #pragma once
 
+#include "ArticleFileSystem.h"
+#include "CodePage.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringView>
+
+#include <optional>
 
 namespace TestFiles {
 
@@ -19,6 +25,31 @@ inline bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// An article file read whole and decoded, as a load does it in one part; on failure the text is
+// empty and the error says why.
+struct LoadResult {
+    QString text;
+    std::optional<ArticleFile::FileError> error;
+};
+inline LoadResult loadArticleFile(const QString &fileName)
+{
+    ArticleFile::ArticleReader reader(fileName);
+    if (!reader.error())
+        reader.read();
+    if (reader.error())
+        return LoadResult{QString(), reader.error()};
+    return LoadResult{ArticleFile::decodeArticleBytes(reader.takeBytes()), std::nullopt};
+}
+
+// The text saved as the document saves it: encoded, and its bytes written unless it cannot be.
+inline std::optional<ArticleFile::FileError> saveArticleFile(const QString &fileName, QStringView text)
+{
+    const ArticleFile::EncodeResult encoded = ArticleFile::encodeArticleText(text);
+    if (encoded.unencodable)
+        return ArticleFile::unencodableError(fileName, *encoded.unencodable);
+    return ArticleFile::saveArticleBytes(fileName, encoded.bytes);
 }
 
 } // namespace TestFiles

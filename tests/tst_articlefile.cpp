@@ -44,7 +44,10 @@ using namespace ArticleFile;
         QVERIFY2(!saveError, saveError ? qPrintable(saveError->message) : "");                                         \
     } while (false)
 
+using TestFiles::loadArticleFile;
+using TestFiles::LoadResult;
 using TestFiles::readBytes;
+using TestFiles::saveArticleFile;
 using TestFiles::writeBytes;
 
 namespace {

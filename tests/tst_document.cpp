@@ -4,6 +4,7 @@
 #include "Document.h"
 #include "EditBuffer.h"
 #include "FakeFileDialogs.h"
+#include "SaveObserver.h"
 #include "TestFiles.h"
 #include "TextAreaText.h"
 
@@ -15,6 +16,31 @@
 using TestFiles::readBytes;
 using TestFiles::writeBytes;
 using TextAreaText::documentText;
+
+namespace {
+
+// Notes what a follower of the saves is told.
+class SaveNotes : public SaveObserver
+{
+public:
+    explicit SaveNotes(QStringList &events) : m_events(events) {}
+
+    void settle() override {}
+    void aboutToWrite(const QByteArray &bytes) override
+    {
+        m_events.append(QStringLiteral("writing: ") + QString::fromLatin1(bytes));
+    }
+    void written(const QString &fileName, const QByteArray &bytes, bool durable) override
+    {
+        m_events.append(QStringLiteral("written: ") + fileName + QStringLiteral(": ") + QString::fromLatin1(bytes) +
+                        (durable ? QStringLiteral(", durably") : QString()));
+    }
+
+private:
+    QStringList &m_events;
+};
+
+} // namespace
 
 class tst_Document : public QObject
 {
@@ -39,6 +65,7 @@ private:
     std::unique_ptr<Document> m_document; // after the text area, so that it goes first
     FakeFileDialogs *m_answers = nullptr;
     QStringList m_events;
+    SaveNotes m_saveNotes{m_events};
 };
 
 void tst_Document::init()
@@ -57,17 +84,13 @@ void tst_Document::init()
     const auto note = [this](const QString &what) {
         return [this, what](const QString &argument) { m_events.append(what + QStringLiteral(": ") + argument); };
     };
-    connect(m_document.get(), &Document::fileNameChanged, this, note(QStringLiteral("file name")));
     connect(m_document.get(), &Document::captionChanged, this, note(QStringLiteral("caption")));
     connect(m_document.get(), &Document::titleChanged, this, note(QStringLiteral("title")));
-    connect(m_document.get(), &Document::statusMessage, this, note(QStringLiteral("status")));
     connect(m_document.get(), &Document::loadStarted, this, note(QStringLiteral("load started")));
     connect(m_document.get(), &Document::loaded, this,
             [this](const QByteArray &bytes) { m_events.append(QStringLiteral("loaded: ") + QString::fromLatin1(bytes)); });
     connect(m_document.get(), &Document::loadFailed, this, [this] { m_events.append(QStringLiteral("load failed")); });
-    connect(m_document.get(), &Document::saved, this, [this](const QString &fileName, const QString &text) {
-        m_events.append(QStringLiteral("saved: ") + fileName + QStringLiteral(": ") + text);
-    });
+    m_document->addSaveObserver(&m_saveNotes);
     connect(m_document.get(), &Document::emptied, this, [this] { m_events.append(QStringLiteral("emptied")); });
 }
 
@@ -94,7 +117,7 @@ void tst_Document::openSaysWhatChanged_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("a file") << QStringLiteral("a.txt") << QStringList{QStringLiteral("open dialog")}
                             << QStringList{QStringLiteral("title: a.txt"), QStringLiteral("load started: %1/a.txt"),
-                                           QStringLiteral("loaded: one\ntwo"), QStringLiteral("file name: %1/a.txt"),
+                                           QStringLiteral("loaded: one\ntwo"),
                                            QStringLiteral("caption: VelloraDTP ;) - <%1/a.txt>")}
                             << QStringLiteral("one\r\ntwo");
     // The title names the file that could not be read; the rest is as it was.
@@ -131,8 +154,9 @@ void tst_Document::saveAsSaysSavedAndNamesTheDocument()
     // Untitled: Save asks for a name, and the default extension is added.
     m_document->save();
     QCOMPARE(m_answers->told, QStringList{QStringLiteral("save dialog")});
-    QCOMPARE(m_events, expected({QStringLiteral("saved: %1/b.txt: x\u2029y"), QStringLiteral("file name: %1/b.txt"),
-                                 QStringLiteral("caption: VelloraDTP ;) - <%1/b.txt>")}));
+    QCOMPARE(m_events,
+             expected({QStringLiteral("writing: x\r\ny"), QStringLiteral("written: %1/b.txt: x\r\ny, durably"),
+                       QStringLiteral("caption: VelloraDTP ;) - <%1/b.txt>")}));
     QCOMPARE(readBytes(path(QStringLiteral("b.txt"))), QByteArray("x\r\ny"));
     QCOMPARE(m_document->title(), QStringLiteral("Program"));
 
@@ -156,16 +180,15 @@ void tst_Document::undoingNewGivesNameAndTitleBack()
     m_events.clear();
 
     m_document->newDocument();
-    QCOMPARE(m_events, (QStringList{QStringLiteral("file name: "), QStringLiteral("caption: VelloraDTP ;) - <Untitled>"),
-                                    QStringLiteral("emptied")}));
+    QCOMPARE(m_events, (QStringList{QStringLiteral("caption: VelloraDTP ;) - <Untitled>"), QStringLiteral("emptied")}));
     m_document->open();
     QCOMPARE(m_document->title(), QStringLiteral("missing.txt"));
     m_events.clear();
 
     m_textArea->undo();
     QCOMPARE(documentText(m_textArea.get()), QStringLiteral("text"));
-    QCOMPARE(m_events, expected({QStringLiteral("file name: %1/a.txt"), QStringLiteral("caption: VelloraDTP ;) - <%1/a.txt>"),
-                                 QStringLiteral("title: a.txt")}));
+    QCOMPARE(m_events,
+             expected({QStringLiteral("caption: VelloraDTP ;) - <%1/a.txt>"), QStringLiteral("title: a.txt")}));
     QCOMPARE(m_document->fileName(), path(QStringLiteral("a.txt")));
 }
 

@@ -536,7 +536,7 @@ QString tst_DocumentCommands::cutShortSave(const QString &file, const QByteArray
     for (int attempt = 0; attempt < 10 && !killed; ++attempt) {
         const pid_t child = ::fork();
         if (child == 0) {
-            ArticleFile::saveArticleFile(file, QString(48 * 1024 * 1024, QLatin1Char('n')));
+            TestFiles::saveArticleFile(file, QString(48 * 1024 * 1024, QLatin1Char('n')));
             ::_exit(0);
         }
         QElapsedTimer waited;

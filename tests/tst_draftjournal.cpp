@@ -5,18 +5,23 @@
 // a draft taken over and the older one, leftovers of a killed write, a dying copy's lock, and
 // folders created for this user alone whatever the umask.
 #include "CodePage.h"
+#include "DraftDisk.h"
+#include "DraftFolder.h"
 #include "DraftJournal.h"
 #include "DraftKeeper.h"
+#include "DraftWriter.h"
 #include "EditBuffer.h"
+#include "TakenDrafts.h"
 #include "TestFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QTextCursor>
+#include <QThread>
 
 #include <atomic>
 #include <memory>
@@ -30,6 +35,8 @@
 using DraftJournal::Edit;
 using DraftJournal::Recovery;
 using DraftJournal::SavePoint;
+using TakenDrafts::takeDraft;
+using TakenDrafts::textOf;
 using TestFiles::readBytes;
 using TestFiles::writeBytes;
 
@@ -385,12 +392,12 @@ void tst_DraftJournal::writerRecordsSaves()
         writer.append({{12, 0, "!"}});
         writer.wait();
     }
-    std::optional<DraftJournal::TakenDraft> draft = DraftJournal::takeDraft(folder(), [](const auto &) { return true; });
+    std::optional<DraftJournal::TakenDraft> draft = takeDraft(folder(), [](const auto &) { return true; });
     QVERIFY(draft);
     QCOMPARE(draft->saves, QList<SavePoint>{saveOf(1, "hello, world")});
     const QString file = m_dir->filePath(QStringLiteral("h.txt"));
     QVERIFY(writeBytes(file, "hello, world"));
-    const Recovery recovery = draft->recovery(file);
+    const Recovery recovery = draft->recovery(readBytes(file));
     QCOMPARE(recovery.outcome, Recovery::Outcome::OntoFile);
     QCOMPARE(recovery.edits, (QList<Edit>{{12, 0, "!"}}));
 }
@@ -425,17 +432,17 @@ void tst_DraftJournal::compactionWritesTheRangesOnce()
                  qPrintable(QStringLiteral("%1 written, %2 appended").arg(writer.journalBytesWritten()).arg(appended)));
     }
     QCOMPARE(filesIn(folder()).size(), 2); // no temporary left behind
-    std::optional<DraftJournal::TakenDraft> draft = DraftJournal::takeDraft(folder(), [](const auto &) { return true; });
+    std::optional<DraftJournal::TakenDraft> draft = takeDraft(folder(), [](const auto &) { return true; });
     QVERIFY(draft);
-    QCOMPARE(draft->text().value(), DraftJournal::replay(baseText, wrap + QList<Edit>{{2000, 0, "kept"}}).value());
+    QCOMPARE(textOf(*draft).value(), DraftJournal::replay(baseText, wrap + QList<Edit>{{2000, 0, "kept"}}).value());
     QVERIFY2(draft->edits.size() < 3000, qPrintable(QString::number(draft->edits.size())));
     // Over the saved file, only what came after the save comes back.
     QCOMPARE(draft->saves.size(), 1);
     const QString file = m_dir->filePath(QStringLiteral("large.txt"));
     QVERIFY(writeBytes(file, saved));
-    const Recovery recovery = draft->recovery(file);
+    const Recovery recovery = draft->recovery(readBytes(file));
     QCOMPARE(recovery.outcome, Recovery::Outcome::OntoFile);
-    QCOMPARE(DraftJournal::replay(DraftJournal::textForBytes(saved), recovery.edits).value(), draft->text().value());
+    QCOMPARE(DraftJournal::replay(DraftJournal::textForBytes(saved), recovery.edits).value(), textOf(*draft).value());
 }
 
 void tst_DraftJournal::failedWritesAreTriedAgainAndTold_data()
@@ -520,7 +527,7 @@ void tst_DraftJournal::takenDraftGoesOnlyOnceReplaced()
         writer.begin(QStringLiteral("/t.txt"), QByteArray("text"));
         writer.append({{4, 0, " typed"}});
     }
-    std::optional<DraftJournal::TakenDraft> taken = DraftJournal::takeDraft(folder(), [](const auto &) { return true; });
+    std::optional<DraftJournal::TakenDraft> taken = takeDraft(folder(), [](const auto &) { return true; });
     QVERIFY(taken);
     const QString name = taken->name();
     {
@@ -535,9 +542,9 @@ void tst_DraftJournal::takenDraftGoesOnlyOnceReplaced()
     }
     const QStringList journals = QDir(folder()).entryList({QStringLiteral("*.draft")}, QDir::Files);
     QCOMPARE(journals.contains(name + QStringLiteral(".draft")), diskFull);
-    std::optional<DraftJournal::TakenDraft> again = DraftJournal::takeDraft(folder(), [](const auto &) { return true; });
+    std::optional<DraftJournal::TakenDraft> again = takeDraft(folder(), [](const auto &) { return true; });
     QVERIFY(again);
-    QCOMPARE(again->text().value(), QStringLiteral("text typed"));
+    QCOMPARE(textOf(*again).value(), QStringLiteral("text typed"));
     if (!diskFull)
         QCOMPARE(again->replaces, QStringList{name});
 }
@@ -593,10 +600,10 @@ void tst_DraftJournal::olderDraftsOfTheSameFile()
         writer.wait();
     }
     std::optional<DraftJournal::TakenDraft> taken =
-        DraftJournal::takeDraft(folder(), [&](const DraftJournal::Header &h) { return h.fileName == file; });
+        takeDraft(folder(), [&](const DraftJournal::Header &h) { return h.fileName == file; });
     QVERIFY(taken);
     QVERIFY(taken->name() != olderName);
-    QVERIFY(taken->text().value().startsWith(QLatin1String("newer ")));
+    QVERIFY(textOf(*taken).value().startsWith(QLatin1String("newer ")));
     QCOMPARE(QFileInfo::exists(folder() + QLatin1Char('/') + olderName + QStringLiteral(".draft")), olderStays);
 }
 
@@ -797,14 +804,15 @@ void tst_DraftJournal::farApartStepsAreKeptAsRanges()
         const DraftJournal::Journal journal = DraftJournal::parseJournal(readBytes(journalIn(folder())));
         QVERIFY2(DraftJournal::replay(DraftJournal::textForBytes(base), journal.edits) == area.rawText(), what);
     };
+    // What the journal grows by: nothing here rewrites it.
     qint64 mark = 0;
     const auto startCounting = [&] {
         keeper.flush();
-        mark = keeper.writer().journalBytesWritten();
+        mark = QFileInfo(journalIn(folder())).size();
     };
     const auto bytes = [&] {
         keeper.flush();
-        return keeper.writer().journalBytesWritten() - mark;
+        return QFileInfo(journalIn(folder())).size() - mark;
     };
     if (step == "wrap") {
         area.selectAll();

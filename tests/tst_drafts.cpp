@@ -5,12 +5,15 @@
 #include "Application.h"
 #include "CodePage.h"
 #include "Document.h"
+#include "DocumentDrafts.h"
 #include "DraftJournal.h"
+#include "DraftWriter.h"
 #include "EditBuffer.h"
 #include "FakeFileDialogs.h"
 #include "MainWindow.h"
 #include "MenuItems.h"
 #include "ProgramWindows.h"
+#include "TakenDrafts.h"
 #include "TestFiles.h"
 #include "TextAreaText.h"
 #include "UnsavedDraftsDialog.h"
@@ -39,6 +42,8 @@
 using DraftJournal::Edit;
 
 using MenuItems::menuItem;
+using TakenDrafts::takeDraft;
+using TakenDrafts::textOf;
 using TestFiles::readBytes;
 using TestFiles::writeBytes;
 using TextAreaText::documentText;
@@ -164,7 +169,7 @@ MainWindow *tst_Drafts::start(const QStringList &files)
     dialogs->changedOnDiskAnswer = FileDialogs::Answer::Yes;
     m_dialogs = dialogs.get();
     window->document()->setFileDialogs(std::move(dialogs));
-    window->document()->keepDrafts(folder());
+    window->drafts()->keep(folder());
     return window;
 }
 
@@ -308,14 +313,14 @@ void tst_Drafts::writerKeepsDraftThatCanBeTaken()
         for (const QString &file : files)
             QCOMPARE(mode(folder() + QLatin1Char('/') + file), 0600);
         // Held by the writer: nobody else takes it.
-        QVERIFY(!DraftJournal::takeDraft(folder(), [](const auto &) { return true; }));
+        QVERIFY(!takeDraft(folder(), [](const auto &) { return true; }));
     }
     std::optional<DraftJournal::TakenDraft> draft =
-        DraftJournal::takeDraft(folder(), [](const DraftJournal::Header &h) { return h.fileName == "/a/b.txt"; });
+        takeDraft(folder(), [](const DraftJournal::Header &h) { return h.fileName == "/a/b.txt"; });
     QVERIFY(draft);
     QCOMPARE(draft->baseBytes, base);
     QCOMPARE(draft->edits, edits);
-    QCOMPARE(draft->text().value(), QStringLiteral("LineX one\u2029line two"));
+    QCOMPARE(textOf(*draft).value(), QStringLiteral("LineX one\u2029line two"));
     draft->remove();
     QVERIFY(draftFiles(folder()).isEmpty());
 }
@@ -386,10 +391,9 @@ void tst_Drafts::compactionKeepsTheText()
     }
     const QStringList files = draftFiles(folder());
     QCOMPARE(files.size(), 2); // no temporary left behind
-    std::optional<DraftJournal::TakenDraft> draft =
-        DraftJournal::takeDraft(folder(), [](const auto &) { return true; });
+    std::optional<DraftJournal::TakenDraft> draft = takeDraft(folder(), [](const auto &) { return true; });
     QVERIFY(draft);
-    QCOMPARE(draft->text().value(), text);
+    QCOMPARE(textOf(*draft).value(), text);
     QVERIFY2(draft->edits.size() < 20, qPrintable(QString::number(draft->edits.size())));
 }
 
@@ -431,7 +435,7 @@ void tst_Drafts::lockedDraftIsNotTaken()
     QCOMPARE(::waitpid(child, &status, 0), child);
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 0);
-    QVERIFY(!DraftJournal::takeDraft(folder(), [](const auto &) { return true; }));
+    QVERIFY(!takeDraft(folder(), [](const auto &) { return true; }));
     QCOMPARE(draftFiles(folder()).size(), 2); // nor deleted
 }
 
@@ -541,7 +545,7 @@ void tst_Drafts::typedTextComesBack()
     m_windows->mainWindow()->document()->save();
     QVERIFY(m_errors.isEmpty());
     QCOMPARE(readBytes(file), expected.toLatin1());
-    m_windows->mainWindow()->document()->flushDraft();
+    m_windows->mainWindow()->drafts()->flush();
     QVERIFY(draftFiles(folder()).isEmpty());
     restart({file});
     QVERIFY(message().isEmpty());
@@ -595,7 +599,7 @@ void tst_Drafts::randomEditsReplayToTheText()
         const QString newest = text->rawText();
         for (; redone > 0; --redone)
             text->undo();
-        m_windows->mainWindow()->document()->flushDraft();
+        m_windows->mainWindow()->drafts()->flush();
         const QStringList journals = QDir(folder()).entryList({QStringLiteral("*.draft")}, QDir::Files);
         if (journals.isEmpty()) {
             QCOMPARE(newest, DraftJournal::textForBytes(readBytes(file)));
@@ -665,7 +669,7 @@ void tst_Drafts::noDraftWhenTextIsOnDisk()
     QVERIFY(writeBytes(file, "on disk"));
     MainWindow *window = start(how == "untitled-empty" ? QStringList{} : QStringList{file});
     QTest::keyClicks(area(), QStringLiteral("ab"));
-    window->document()->flushDraft();
+    window->drafts()->flush();
     QVERIFY(!draftFiles(folder()).isEmpty());
     if (how == "save") {
         window->document()->save();
@@ -678,7 +682,7 @@ void tst_Drafts::noDraftWhenTextIsOnDisk()
         QTest::keyClick(area(), Qt::Key_Backspace);
         QTest::keyClick(area(), Qt::Key_Backspace);
     }
-    window->document()->flushDraft();
+    window->drafts()->flush();
     QVERIFY2(draftFiles(folder()).isEmpty(), qPrintable(draftFiles(folder()).join(u',')));
     restart(how == "untitled-empty" ? QStringList{} : QStringList{file});
     QVERIFY(message().isEmpty());
@@ -720,7 +724,7 @@ void tst_Drafts::draftOutlivesUndoOpenAndNew()
         area()->moveCursor(QTextCursor::End); // typed elsewhere: a step of its own
         QTest::keyClicks(area(), QStringLiteral("!"));
     }
-    window->document()->flushDraft();
+    window->drafts()->flush();
     // What a kill right after the save leaves in the drafts' folder.
     QHash<QString, QByteArray> killedWith;
     if (how.endsWith(QLatin1String("-save"))) {
@@ -752,7 +756,7 @@ void tst_Drafts::draftOutlivesUndoOpenAndNew()
             QCOMPARE(documentText(area()), QStringLiteral("abon disk"));
         }
     }
-    window->document()->flushDraft();
+    window->drafts()->flush();
     const QStringList journals = QDir(folder()).entryList({QStringLiteral("*.draft")}, QDir::Files);
     QCOMPARE(journals.size(), 1);
 
@@ -781,7 +785,7 @@ void tst_Drafts::draftOutlivesUndoOpenAndNew()
     // Saved as the newest text, the draft goes.
     area()->redo();
     m_windows->mainWindow()->document()->save();
-    m_windows->mainWindow()->document()->flushDraft();
+    m_windows->mainWindow()->drafts()->flush();
     QCOMPARE(readBytes(file), newest.toLatin1());
     QVERIFY2(draftFiles(folder()).isEmpty(), qPrintable(draftFiles(folder()).join(u',')));
 }
@@ -813,13 +817,13 @@ void tst_Drafts::largeFileDraftComesBackAfterItsLoad()
     QVERIFY(writeBytes(file, bytes));
     start({file});
     window()->document()->finishLoading();
-    QTRY_VERIFY(!window()->document()->isBringingBackDraft()); // there is none
+    QTRY_VERIFY(!window()->drafts()->isRestoring()); // there is none
     QTest::keyClicks(area(), QStringLiteral("typed "));
     restart({file});
-    Document *const document = window()->document();
-    QVERIFY(document->isBringingBackDraft());
+    DocumentDrafts *const drafts = window()->drafts();
+    QVERIFY(drafts->isRestoring());
     QVERIFY(!documentText(area()).startsWith(QLatin1String("typed ")));
-    QTRY_VERIFY(!document->isBringingBackDraft());
+    QTRY_VERIFY(!drafts->isRestoring());
     QVERIFY2(documentText(area()).startsWith(QLatin1String("typed line 0 ")),
              qPrintable(message() + documentText(area()).left(40)));
     QCOMPARE(documentText(area()).size(), bytes.size() + 6);
@@ -833,7 +837,7 @@ void tst_Drafts::largeFileDraftComesBackAfterItsLoad()
     window()->document()->save();
     QVERIFY(m_errors.isEmpty());
     QCOMPARE(readBytes(file), "typed " + bytes);
-    window()->document()->flushDraft();
+    window()->drafts()->flush();
     QVERIFY(draftFiles(folder()).isEmpty());
 }
 
@@ -854,23 +858,23 @@ void tst_Drafts::keysTypedWhileALargeDraftComesBackFollowIt()
     QVERIFY(writeBytes(file, bytes));
     start({file});
     window()->document()->finishLoading();
-    QTRY_VERIFY(!window()->document()->isBringingBackDraft()); // there is none yet
+    QTRY_VERIFY(!window()->drafts()->isRestoring()); // there is none yet
     // Far from the start too, where only the length of the file's text lets an edit fit.
     area()->moveCursor(QTextCursor::End);
     QTest::keyClicks(area(), QStringLiteral("!"));
     area()->moveCursor(QTextCursor::Start);
     QTest::keyClicks(area(), QStringLiteral("typed "));
     restart({file});
-    Document *const document = window()->document();
+    DocumentDrafts *const drafts = window()->drafts();
     QTest::keyClicks(area(), QStringLiteral("thex"));
     QTest::keyClick(area(), Qt::Key_Backspace);
     QTest::keyClicks(area(), QStringLiteral("se "));
-    QVERIFY(document->isBringingBackDraft()); // the keys did not wait for it
+    QVERIFY(drafts->isRestoring()); // the keys did not wait for it
     if (closedMeanwhile) {
         window()->close(); // as the desktop closes it: the keys are kept all the same
         restart({file});
     }
-    QTRY_VERIFY(!window()->document()->isBringingBackDraft());
+    QTRY_VERIFY(!window()->drafts()->isRestoring());
     QVERIFY2(message().contains(QLatin1String("brought back")), qPrintable(message()));
     // At the caret that the draft's step leaves, after its last change.
     const QString start = QStringLiteral("typed line 0 of");
@@ -879,7 +883,7 @@ void tst_Drafts::keysTypedWhileALargeDraftComesBackFollowIt()
     QVERIFY2(documentText(area()).endsWith(end), qPrintable(documentText(area()).right(40)));
     QCOMPARE(documentText(area()).size(), bytes.size() + 13);
     restart({file});
-    QTRY_VERIFY(!window()->document()->isBringingBackDraft());
+    QTRY_VERIFY(!window()->drafts()->isRestoring());
     QVERIFY2(documentText(area()).startsWith(start), qPrintable(documentText(area()).left(40)));
     QVERIFY2(documentText(area()).endsWith(end), qPrintable(documentText(area()).right(40)));
     // One step with the draft now: Ctrl+Z shows the file.
@@ -896,12 +900,12 @@ void tst_Drafts::largeFileChangedMeanwhileComesBackWhole()
     QVERIFY(writeBytes(file, bytes));
     start({file});
     window()->document()->finishLoading();
-    QTRY_VERIFY(!window()->document()->isBringingBackDraft()); // there is none yet
+    QTRY_VERIFY(!window()->drafts()->isRestoring()); // there is none yet
     QTest::keyClicks(area(), QStringLiteral("typed "));
     m_windows.reset();
     QVERIFY(writeBytes(file, "another program's " + bytes));
     start({file});
-    QTRY_VERIFY(!window()->document()->isBringingBackDraft());
+    QTRY_VERIFY(!window()->drafts()->isRestoring());
     QVERIFY2(message().contains(QLatin1String("the file changed on disk meanwhile")), qPrintable(message()));
     QCOMPARE(documentText(area()).size(), bytes.size() + 6);
     QVERIFY(documentText(area()).startsWith(QLatin1String("typed line 0 of")));
@@ -943,9 +947,9 @@ void tst_Drafts::unsavedDraftsOpensAndDiscards()
     QTest::keyClick(area(), Qt::Key_Return);
     QTest::keyClicks(area(), QStringLiteral("of an untitled text"));
     QVERIFY(window->document()->openFile(other));
-    window->document()->flushDraft();
+    window->drafts()->flush();
 
-    UnsavedDraftsDialog dialog(window->document(), window);
+    UnsavedDraftsDialog dialog(window->drafts(), window);
     dialog.refresh();
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -1044,7 +1048,7 @@ void tst_Drafts::damagedDraftIsToldAndDiscarded()
         }
     }
     MainWindow *window = start({other});
-    UnsavedDraftsDialog dialog(window->document(), window);
+    UnsavedDraftsDialog dialog(window->drafts(), window);
     dialog.refresh();
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -1237,16 +1241,16 @@ void tst_Drafts::unwritableFolderIsSaidOnce()
     QVERIFY(writeBytes(m_dir->filePath(QStringLiteral("state-file")), "x"));
     m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")});
     MainWindow *window = m_windows->mainWindow();
-    window->document()->keepDrafts(m_dir->filePath(QStringLiteral("state-file/vellora-dtp")));
+    window->drafts()->keep(m_dir->filePath(QStringLiteral("state-file/vellora-dtp")));
     QVERIFY(message().isEmpty());
     QTest::keyClicks(area(), QStringLiteral("abc"));
-    window->document()->flushDraft();
+    window->drafts()->flush();
     QTRY_VERIFY(message().startsWith(QLatin1String("Unsaved text is not being kept")));
     // The program works on as before, and says it only once.
     window->statusBar()->clearMessage();
     window->document()->newDocument();
     QTest::keyClicks(area(), QStringLiteral("more"));
-    window->document()->flushDraft();
+    window->drafts()->flush();
     QTest::qWait(50);
     QVERIFY(message().isEmpty());
     QCOMPARE(documentText(area()), QStringLiteral("more"));

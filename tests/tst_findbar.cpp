@@ -5,6 +5,7 @@
 #include "ArticleHeaderDialog.h"
 #include "ArticleText.h"
 #include "Document.h"
+#include "DocumentDrafts.h"
 #include "DocumentWordCount.h"
 #include "EditBuffer.h"
 #include "FindBar.h"
@@ -347,15 +348,15 @@ void tst_FindBar::replaceAllIsKeptInTheDraft()
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("state/vellora-dtp"));
     QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("state"))));
-    window()->document()->keepDrafts(folder);
+    window()->drafts()->keep(folder);
     QTest::keyClicks(area(), QStringLiteral("one fish two fish"));
     window()->runCommand(MenuTable::Command::Replace);
     findField()->setText(QStringLiteral("fish"));
     replaceField()->setText(QStringLiteral("bird"));
     bar()->replaceAll();
-    window()->document()->flushDraft();
+    window()->drafts()->flush();
     m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")});
-    window()->document()->keepDrafts(folder);
+    window()->drafts()->keep(folder);
     QCOMPARE(documentText(area()), QStringLiteral("one bird two bird"));
 }
 

@@ -5,7 +5,7 @@
 // behind the author's back while they type, and no chord should act on the text meanwhile.
 #pragma once
 
-#include "DraftJournal.h"
+#include "DraftFolder.h"
 
 #include <QDialog>
 #include <QList>
@@ -13,7 +13,7 @@
 
 #include <functional>
 
-class Document;
+class DocumentDrafts;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -23,7 +23,7 @@ class UnsavedDraftsDialog : public QDialog
     Q_OBJECT
 
 public:
-    UnsavedDraftsDialog(Document *document, QWidget *parent);
+    UnsavedDraftsDialog(DocumentDrafts *drafts, QWidget *parent);
 
     // Lists the drafts anew, the first one chosen and the list focused.
     void refresh();
@@ -47,7 +47,7 @@ private:
     void discardChosen();
     int chosenRow() const;
 
-    Document *const m_document;
+    DocumentDrafts *const m_documentDrafts;
     QList<DraftJournal::DraftInfo> m_drafts;
     QListWidget *m_list = nullptr;
     QLabel *m_empty = nullptr;

@@ -5,13 +5,14 @@
 #include "ArticleFileSystem.h"
 #include "Document.h"
 #include "DocumentLoader.h"
+#include "DraftDisk.h"
 #include "DraftKeeper.h"
 #include "EditBuffer.h"
 
 #include <QAbstractUndoItem>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QDateTime>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
@@ -68,10 +69,12 @@ DocumentDrafts::DocumentDrafts(Document &document, EditBuffer *textArea) : m_doc
             m_keeper->beforeEmptying();
     });
     connect(&document, &Document::emptied, this, &DocumentDrafts::emptied);
+    document.addSaveObserver(this);
 }
 
 DocumentDrafts::~DocumentDrafts()
 {
+    m_document.removeSaveObserver(this);
     if (m_restoring.joinable())
         m_restoring.join();
 }
@@ -94,7 +97,7 @@ void DocumentDrafts::keep(const QString &folder)
     const std::optional<QString> refused = DraftJournal::checkFolder(folder, false);
     if (refused && (folder.isEmpty() || QFileInfo::exists(folder) || QFileInfo(folder).isSymLink()))
         emit message(notKeptMessage(*refused));
-    else if (m_document.isLoading() && !m_document.m_startUpArgument.isEmpty())
+    else if (m_document.isLoading() && !m_document.startUpFile().isEmpty())
         m_restoreAfterLoad = true; // once the file is in, after its first screen (see loaded())
     else
         restore(folder);
@@ -115,16 +118,16 @@ void DocumentDrafts::restoreInBackground(const QByteArray &fileBytes)
     // it waits for the rest of a large file.
     QCoreApplication::instance()->installEventFilter(this);
     const QString folder = m_folder;
-    const QString wanted = DraftKeeper::draftFileName(m_document.m_startUpArgument);
+    const QString wanted = DraftKeeper::draftFileName(m_document.startUpFile());
     m_restoring = std::thread([this, prepared, folder, wanted, fileBytes] {
         const DraftJournal::Folder drafts(folder);
         drafts.removeLeftovers();
         // The draft's copy of the file is checked, not held: the file as loaded is held already.
-        prepared->draft = drafts.take(
-            [&wanted](const DraftJournal::Header &header) { return header.fileName == wanted; }, 1500, &prepared->held,
-            false);
+        prepared->draft =
+            drafts.take([&wanted](const DraftJournal::Header &header) { return header.fileName == wanted; }, 1500,
+                        &prepared->held, false);
         if (prepared->draft) {
-            prepared->recovery = planRecovery(*prepared->draft, fileBytes);
+            prepared->recovery = prepared->draft->recovery(fileBytes);
             // What comes back is worked out: the draft's copy of the file is not held meanwhile.
             prepared->draft->baseBytes = QByteArray();
         }
@@ -173,7 +176,7 @@ void DocumentDrafts::restorePrepared()
 void DocumentDrafts::bringBackPrepared()
 {
     const std::shared_ptr<Prepared> prepared = std::exchange(m_prepared, {});
-    const QString startUpFile = m_document.m_startUpArgument;
+    const QString startUpFile = m_document.startUpFile();
     if (!prepared->draft) {
         if (!prepared->held.isEmpty())
             emit message(heldMessage(prepared->held.first().header.fileName));
@@ -203,12 +206,12 @@ void DocumentDrafts::restore(const QString &folder)
     const DraftJournal::Folder drafts(folder);
     drafts.removeLeftovers();
     // Started with a file, only that file's draft; otherwise the latest one, whatever its file.
-    const QString startUpFile = m_document.m_startUpArgument;
+    const QString startUpFile = m_document.startUpFile();
     const QString wanted = DraftKeeper::draftFileName(startUpFile);
     QList<DraftJournal::DraftInfo> held;
     std::optional<DraftJournal::TakenDraft> draft = drafts.take(
-        [&](const DraftJournal::Header &header) { return startUpFile.isEmpty() || header.fileName == wanted; },
-        1500, &held);
+        [&](const DraftJournal::Header &header) { return startUpFile.isEmpty() || header.fileName == wanted; }, 1500,
+        &held);
     if (!draft) {
         if (!held.isEmpty())
             emit message(heldMessage(held.first().header.fileName));
@@ -293,31 +296,6 @@ bool DocumentDrafts::discardDraft(const DraftJournal::DraftInfo &info)
 
 // Shows the draft's file (or an empty untitled document) with the draft's text on top as one step
 // of the undo history; the message for the status bar.
-DraftJournal::Recovery DocumentDrafts::planRecovery(const DraftJournal::TakenDraft &draft, const QByteArray &fileBytes)
-{
-    DraftJournal::Journal journal;
-    journal.header = draft.header;
-    journal.edits = draft.edits;
-    journal.saves = draft.saves;
-    journal.damaged = draft.damaged;
-    // A file that is still the draft's copy byte for byte has the checksum that the copy was
-    // checked against when taken: a comparison instead of another pass of hashing.
-    const auto fileHash = [&fileBytes, &draft] {
-        return draft.baseIs(fileBytes) ? draft.header.baseHash : DraftJournal::baseHash(fileBytes);
-    };
-    const qint64 fileSize = fileBytes.isNull() ? -1 : fileBytes.size();
-    if (!draft.baseBytes.isNull() || draft.header.baseSize == 0)
-        return DraftJournal::planRecovery(journal, draft.baseBytes, fileSize, fileHash);
-    // Taken without its copy of the file, which is read again only if its text comes back whole.
-    return DraftJournal::planRecovery(
-        journal, draft.baseLength,
-        [&draft]() -> std::optional<QString> {
-            const std::optional<QByteArray> base = draft.readBase();
-            return base ? std::optional<QString>(DraftJournal::textForBytes(*base)) : std::nullopt;
-        },
-        fileSize, fileHash);
-}
-
 QString DocumentDrafts::bringBack(DraftJournal::TakenDraft taken, const QString &named, bool fileShown,
                                   const std::optional<DraftJournal::Recovery> &planned)
 {
@@ -345,7 +323,7 @@ QString DocumentDrafts::bringBack(DraftJournal::TakenDraft taken, const QString 
     // Judged against the file as it was loaded, not as it may be read again now.
     const bool haveFile = !fileName.isEmpty() && fileThere;
     const DraftJournal::Recovery recovery =
-        planned ? *planned : planRecovery(*draft, haveFile ? m_keeper->baseBytes() : QByteArray());
+        planned ? *planned : draft->recovery(haveFile ? m_keeper->baseBytes() : QByteArray());
 
     const QString when = QLocale().toString(QDateTime::fromMSecsSinceEpoch(draft->modifiedMs), QLocale::ShortFormat);
     const QString draftName = draft->header.fileName.isEmpty() ? QStringLiteral("Untitled")
@@ -443,7 +421,7 @@ void DocumentDrafts::loadFailed()
         restore(m_folder); // over the document shown instead
 }
 
-void DocumentDrafts::recordSave(const QByteArray &bytes)
+void DocumentDrafts::aboutToWrite(const QByteArray &bytes)
 {
     if (!m_keeper)
         return;
@@ -451,7 +429,7 @@ void DocumentDrafts::recordSave(const QByteArray &bytes)
     m_keeper->recordSave(bytes).wait();
 }
 
-void DocumentDrafts::saved(const QString &fileName, const QByteArray &bytes, bool durable)
+void DocumentDrafts::written(const QString &fileName, const QByteArray &bytes, bool durable)
 {
     if (m_keeper)
         m_keeper->saved(DraftKeeper::draftFileName(fileName), bytes, durable);

@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The drafts of the document's unsaved text. They follow the document's own events (another file
-// going in, a document in whole, a save, New and taking New back) and, once told where, keep the
-// text area's edits over the file as last read or saved in a draft in that folder; at the start
-// they bring back the draft that a former run left.
+// going in, a document in whole, New and taking New back) and its saves and, once told where, keep
+// the text area's edits over the file as last read or saved in a draft in that folder; at the
+// start they bring back the draft that a former run left.
 #pragma once
 
-#include "DraftJournal.h"
+#include "DraftFolder.h"
+#include "SaveObserver.h"
 
 #include <QByteArray>
-#include <QList>
 #include <QEvent>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -23,11 +24,13 @@ class Document;
 class DraftKeeper;
 class EditBuffer;
 
-class DocumentDrafts : public QObject
+class DocumentDrafts : public QObject, private SaveObserver
 {
     Q_OBJECT
 
 public:
+    // Follows that document, which shows its text in that text area, from now on (before its
+    // start-up file goes in, so that a draft turned on later has that file's bytes).
     DocumentDrafts(Document &document, EditBuffer *textArea);
     ~DocumentDrafts() override; // everything recorded goes to the disk first
 
@@ -35,13 +38,9 @@ public:
     void keep(const QString &folder);
     // Puts the draft on the disk now and waits until it is there.
     void flush();
-    // A large start-up file's draft is still to come back (after the file is in).
+    // A large start-up file's draft comes back after the file is in, which is after the window
+    // shows; true until it has (or it was found that there is none).
     bool isRestoring() const;
-    // Before a save replaces the file with these bytes: the draft records it, and waits until
-    // that is on disk (or cannot be).
-    void recordSave(const QByteArray &bytes);
-    // The save put those bytes in that file (as named); `durable` when it is surely on disk.
-    void saved(const QString &fileName, const QByteArray &bytes, bool durable);
 
     // The drafts of other documents that this copy may open or discard, the latest first.
     QList<DraftJournal::DraftInfo> otherDrafts() const;
@@ -50,9 +49,6 @@ public:
     bool openDraft(const DraftJournal::DraftInfo &info);
     // Removes that draft for good; false when it cannot be had.
     bool discardDraft(const DraftJournal::DraftInfo &info);
-
-    // Completes a draft's return that is under way (see restoreInBackground()).
-    void finishRestoring() { restorePrepared(); }
 
 signals:
     // For the status bar: a draft was brought back, or drafts cannot be kept.
@@ -64,6 +60,13 @@ protected:
 private:
     class FollowNew;
 
+    // What the document tells of its saves. Before a save (or Open, or New) reads or replaces the
+    // text, a draft's return that is under way completes (see restoreInBackground()); before the
+    // file is replaced, the draft records the save and waits until that is on disk (or cannot be).
+    void settle() override { restorePrepared(); }
+    void aboutToWrite(const QByteArray &bytes) override;
+    void written(const QString &fileName, const QByteArray &bytes, bool durable) override;
+
     void restore(const QString &folder);
     struct Prepared {
         std::optional<DraftJournal::TakenDraft> draft;
@@ -73,7 +76,6 @@ private:
     void restoreInBackground(const QByteArray &fileBytes);
     void restorePrepared();
     void bringBackPrepared();
-    static DraftJournal::Recovery planRecovery(const DraftJournal::TakenDraft &draft, const QByteArray &fileBytes);
     QString bringBack(DraftJournal::TakenDraft taken, const QString &named, bool fileShown,
                       const std::optional<DraftJournal::Recovery> &planned = std::nullopt);
     void mentionOtherDrafts(QString text);

@@ -3,7 +3,7 @@
 #include "UnsavedDraftsDialog.h"
 
 #include "ArticleFileSystem.h"
-#include "Document.h"
+#include "DocumentDrafts.h"
 
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -23,7 +23,8 @@ QString draftName(const DraftJournal::DraftInfo &draft)
 }
 } // namespace
 
-UnsavedDraftsDialog::UnsavedDraftsDialog(Document *document, QWidget *parent) : QDialog(parent), m_document(document)
+UnsavedDraftsDialog::UnsavedDraftsDialog(DocumentDrafts *drafts, QWidget *parent)
+    : QDialog(parent), m_documentDrafts(drafts)
 {
     setObjectName(QStringLiteral("UnsavedDraftsDialog"));
     setWindowTitle(QStringLiteral("Unsaved Drafts"));
@@ -98,7 +99,7 @@ QString UnsavedDraftsDialog::describe(const DraftJournal::DraftInfo &draft)
 
 void UnsavedDraftsDialog::refresh()
 {
-    m_drafts = m_document->unsavedDrafts();
+    m_drafts = m_documentDrafts->otherDrafts();
     m_list->clear();
     for (const DraftJournal::DraftInfo &draft : std::as_const(m_drafts)) {
         auto *item = new QListWidgetItem(describe(draft), m_list);
@@ -134,7 +135,7 @@ void UnsavedDraftsDialog::openChosen()
     }
     m_drafts.clear(); // once only
     accept();
-    m_document->openDraft(draft);
+    m_documentDrafts->openDraft(draft);
 }
 
 void UnsavedDraftsDialog::discardChosen()
@@ -142,7 +143,7 @@ void UnsavedDraftsDialog::discardChosen()
     const int row = chosenRow();
     if (row < 0 || !confirmDiscard(describe(m_drafts[row])))
         return;
-    if (!m_document->discardDraft(m_drafts[row]))
+    if (!m_documentDrafts->discardDraft(m_drafts[row]))
         QMessageBox::warning(this, QStringLiteral("Unsaved Drafts"),
                              QStringLiteral("That unsaved text could not be discarded: it is gone, or open in "
                                             "another copy of the program."));

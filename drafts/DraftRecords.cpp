@@ -1,0 +1,233 @@
+// SPDX-License-Identifier: MIT
+// The journal's records: how each is written, and reading a journal back whatever its bytes.
+#include "DraftJournal.h"
+
+#include "CodePage.h"
+
+#include <QCryptographicHash>
+#include <QtEndian>
+
+#include <algorithm>
+#include <array>
+
+namespace DraftJournal {
+
+namespace {
+
+// The first journals knew only edits; a program that knows no more than that must not take a
+// journal with saves in it for one that ends before them.
+const QByteArray FirstMagic = QByteArrayLiteral("VelloraDraft1\n");
+const QByteArray Magic = QByteArrayLiteral("VelloraDraft2\n");
+constexpr char HeaderRecord = 'H';
+constexpr char EditRecord = 'E';     // the inserted text as UTF-16
+constexpr char ByteEditRecord = 'C'; // the inserted text in the article's code page
+constexpr char SaveRecord = 'S';
+constexpr char ReplacedRecord = 'R';
+constexpr qsizetype RecordPrefix = 8; // payload length, then its checksum
+constexpr qsizetype HashSize = 32;
+// The byte that stands for the text area's line break in a code-page record; the character LF
+// itself never goes into one.
+constexpr uchar LineBreakByte = '\n';
+
+quint32 crc32(QByteArrayView bytes)
+{
+    static const std::array<quint32, 256> table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    quint32 c = 0xFFFFFFFFu;
+    for (const char byte : bytes)
+        c = table[(c ^ quint8(byte)) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+template <typename T> void put(QByteArray &out, T value)
+{
+    char bytes[sizeof(T)];
+    qToLittleEndian(value, bytes);
+    out.append(bytes, sizeof(T));
+}
+
+template <typename T> T get(QByteArrayView bytes, qsizetype at)
+{
+    return qFromLittleEndian<T>(bytes.data() + at);
+}
+
+QByteArray record(const QByteArray &payload)
+{
+    QByteArray out;
+    out.reserve(RecordPrefix + payload.size());
+    put<quint32>(out, quint32(payload.size()));
+    put<quint32>(out, crc32(payload));
+    out.append(payload);
+    return out;
+}
+
+// The text in the code page, one byte a character, when every character has a byte there.
+std::optional<QByteArray> codePageBytes(QStringView text)
+{
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t character = text[i].unicode();
+        if (character == QChar::ParagraphSeparator) {
+            bytes[i] = char(LineBreakByte);
+        } else if (character < 0x80 && character != LineBreakByte) {
+            bytes[i] = char(character);
+        } else if (const std::optional<uchar> byte = ArticleFile::byteForCharacter(character);
+                   byte && *byte != LineBreakByte) {
+            bytes[i] = char(*byte);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return bytes;
+}
+
+} // namespace
+
+QByteArray journalStart()
+{
+    return Magic;
+}
+
+QByteArray encodeHeader(const Header &header)
+{
+    QByteArray payload(1, HeaderRecord);
+    put<qint64>(payload, header.createdMs);
+    put<qint64>(payload, header.baseSize);
+    QByteArray hash = header.baseHash;
+    hash.resize(HashSize, '\0');
+    payload.append(hash);
+    payload.append(header.fileName.toUtf8());
+    return record(payload);
+}
+
+QByteArray encodeEdit(const Edit &edit)
+{
+    QByteArray payload;
+    const std::optional<QByteArray> bytes = codePageBytes(edit.inserted);
+    payload.reserve(9 + (bytes ? bytes->size() : edit.inserted.size() * 2));
+    payload.append(bytes ? ByteEditRecord : EditRecord);
+    put<qint32>(payload, edit.position);
+    put<qint32>(payload, edit.removed);
+    if (bytes) {
+        payload.append(*bytes);
+    } else {
+        for (const QChar character : edit.inserted)
+            put<quint16>(payload, character.unicode());
+    }
+    return record(payload);
+}
+
+QByteArray encodeSave(const SavePoint &save)
+{
+    QByteArray payload(1, SaveRecord);
+    put<quint64>(payload, quint64(save.edits));
+    put<qint64>(payload, save.size);
+    QByteArray hash = save.hash;
+    hash.resize(HashSize, '\0');
+    payload.append(hash);
+    return record(payload);
+}
+
+QByteArray encodeReplaced(const QString &draftName)
+{
+    QByteArray payload(1, ReplacedRecord);
+    payload.append(draftName.toUtf8());
+    return record(payload);
+}
+
+Journal parseJournal(QByteArrayView bytes)
+{
+    Journal journal;
+    const bool first = bytes.startsWith(FirstMagic);
+    if (!first && !bytes.startsWith(Magic))
+        return journal;
+    qsizetype at = Magic.size();
+    while (at < bytes.size()) {
+        const qsizetype left = bytes.size() - at;
+        // A crash while appending leaves the last record short: what came before it stands.
+        if (left < RecordPrefix)
+            break;
+        const quint32 length = get<quint32>(bytes, at);
+        if (qsizetype(length) > left - RecordPrefix)
+            break;
+        const QByteArrayView payload = bytes.sliced(at + RecordPrefix, length);
+        if (length == 0 || crc32(payload) != get<quint32>(bytes, at + 4)) {
+            // The last record may be half written, or a crash may have left the file longer
+            // than what reached it (zeros); a record that others follow was damaged later.
+            const QByteArrayView rest = bytes.sliced(at);
+            journal.damaged = qsizetype(length) < left - RecordPrefix &&
+                              !std::all_of(rest.begin(), rest.end(), [](char byte) { return byte == 0; });
+            break;
+        }
+        at += RecordPrefix + length;
+        const char kind = payload[0];
+        bool understood = false;
+        if (kind == HeaderRecord && !journal.header && payload.size() >= 17 + HashSize) {
+            Header header;
+            header.createdMs = get<qint64>(payload, 1);
+            header.baseSize = get<qint64>(payload, 9);
+            header.baseHash = payload.sliced(17, HashSize).toByteArray();
+            header.fileName = QString::fromUtf8(payload.sliced(17 + HashSize));
+            understood = header.baseSize >= 0;
+            if (understood)
+                journal.header = header;
+        } else if (!journal.header) {
+            understood = false;
+        } else if (kind == EditRecord && payload.size() >= 9 && payload.size() % 2 == 1) {
+            Edit edit;
+            edit.position = get<qint32>(payload, 1);
+            edit.removed = get<qint32>(payload, 5);
+            const qsizetype characters = (payload.size() - 9) / 2;
+            edit.inserted.resize(characters);
+            for (qsizetype i = 0; i < characters; ++i)
+                edit.inserted[i] = QChar(get<quint16>(payload, 9 + 2 * i));
+            journal.edits.append(edit);
+            understood = true;
+        } else if (kind == ByteEditRecord && !first && payload.size() >= 9) {
+            Edit edit;
+            edit.position = get<qint32>(payload, 1);
+            edit.removed = get<qint32>(payload, 5);
+            const std::array<char16_t, 256> &characters = ArticleFile::charactersOfBytes();
+            edit.inserted.resize(payload.size() - 9);
+            for (qsizetype i = 9; i < payload.size(); ++i) {
+                const uchar byte = uchar(payload[i]);
+                edit.inserted[i - 9] =
+                    byte == LineBreakByte ? QChar(QChar::ParagraphSeparator) : QChar(characters[byte]);
+            }
+            journal.edits.append(edit);
+            understood = true;
+        } else if (kind == SaveRecord && !first && payload.size() == 17 + HashSize) {
+            SavePoint save;
+            save.edits = qsizetype(get<quint64>(payload, 1));
+            save.size = get<qint64>(payload, 9);
+            save.hash = payload.sliced(17, HashSize).toByteArray();
+            // A save always follows the edits that it holds.
+            understood = get<quint64>(payload, 1) == quint64(journal.edits.size()) && save.size >= 0;
+            if (understood)
+                journal.saves.append(save);
+        } else if (kind == ReplacedRecord && !first && payload.size() > 1) {
+            journal.replaces.append(QString::fromUtf8(payload.sliced(1)));
+            understood = true;
+        }
+        if (!understood) {
+            journal.damaged = true;
+            break;
+        }
+    }
+    return journal;
+}
+
+QByteArray baseHash(QByteArrayView bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+} // namespace DraftJournal
