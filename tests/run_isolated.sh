@@ -86,11 +86,20 @@ if [ "$mode" = offscreen ]; then
 fi
 
 # Xvfb picks a free display number itself and writes it to descriptor 3, so that runs in
-# parallel, here or in another checkout, never meet. Under many runs starting at once a server now
-# and then ends right after it named its display, before any client got in (its log says nothing
-# of why); so the display counts as started only once a client has been answered on it, and the
-# window manager once it has claimed the screen, and a start that fails is tried again with a new
-# server.
+# parallel, here or in another checkout, never meet: the number is taken by binding the display's
+# socket, which only one server can hold.
+#
+# -noreset: by default an X server resets itself (drops every connection and builds its screens
+# anew) when its last client leaves. The probe below is such a client, and the window manager or
+# the test connects right after it: when the server, short of CPU, sees the probe leave only after
+# the next client has connected, it resets with that client on board and drops it, and the client
+# reports that it could not open the display although the server answered a moment before. A
+# server that never resets has no such moment.
+#
+# The display counts as started once a client has been answered on it, and the window manager once
+# it has claimed the screen. A start that fails all the same is tried again with a new server, and
+# the logs of the servers and window managers of every failed start are shown, so that the failure
+# explains itself.
 here=$(cd "$(dirname "$0")" && pwd)
 stop_display() {
     local pid
@@ -101,9 +110,32 @@ stop_display() {
     wm=
     xvfb=
 }
+# What the server said, less the line pair it writes for each display number that another server
+# already holds.
+server_log() {
+    grep -v -e '^_XSERVTransSocketUNIXCreateListener: \.\.\.SocketCreateListener() failed$' \
+        -e '^_XSERVTransMakeAllCOTSServerListeners: server already running$' "$scratch/xvfb.log" ||
+        echo "(nothing)"
+}
+# Writes why the start failed to start.log, with the server's log and, if one ran, the window
+# manager's.
+start_failed() {
+    {
+        echo "run_isolated.sh: $1"
+        echo "--- Xvfb's output:"
+        server_log
+        if [ -n "$wm" ]; then
+            echo "--- openbox's output:"
+            cat "$scratch/wm.log"
+        fi
+    } >"$scratch/start.log"
+    return 1
+}
 start_display() {
+    display=
     : >"$scratch/display"
-    env -i PATH="$PATH" Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 \
+    : >"$scratch/wm.log"
+    env -i PATH="$PATH" Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 \
         3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
     xvfb=$!
     for _ in $(seq 100); do
@@ -111,20 +143,18 @@ start_display() {
         kill -0 "$xvfb" 2>/dev/null || break
         sleep 0.1
     done
-    if [ ! -s "$scratch/display" ]; then
-        { echo "run_isolated.sh: Xvfb did not start:"; cat "$scratch/xvfb.log"; } >"$scratch/start.log"
-        return 1
-    fi
+    [ -s "$scratch/display" ] || start_failed "Xvfb did not start" || return 1
     display=:$(head -n1 "$scratch/display")
+    local answered=false
     for _ in $(seq 50); do
-        DISPLAY=$display xprop -root >/dev/null 2>&1 && break
+        if DISPLAY=$display xprop -root >/dev/null 2>"$scratch/probe.log"; then
+            answered=true
+            break
+        fi
         kill -0 "$xvfb" 2>/dev/null || break
         sleep 0.1
     done
-    if ! DISPLAY=$display xprop -root >/dev/null 2>&1; then
-        { echo "run_isolated.sh: Xvfb on $display answers no client:"; cat "$scratch/xvfb.log"; } >"$scratch/start.log"
-        return 1
-    fi
+    $answered || start_failed "Xvfb on $display answers no client: $(cat "$scratch/probe.log")" || return 1
     [ "$mode" = x11-wm ] || return 0
     env -i "${environment[@]}" DISPLAY="$display" \
         openbox --sm-disable --config-file "$here/x11/openbox-rc.xml" >"$scratch/wm.log" 2>&1 &
@@ -135,17 +165,16 @@ start_display() {
         kill -0 "$wm" 2>/dev/null || break
         sleep 0.1
     done
-    { echo "run_isolated.sh: the window manager did not start:"; cat "$scratch/wm.log"; } >"$scratch/start.log"
-    return 1
+    start_failed "the window manager did not start on $display"
 }
 display=
 started=false
-for _ in 1 2 3; do
+for attempt in 1 2 3; do
     if start_display; then
         started=true
         break
     fi
-    echo "$(head -n1 "$scratch/start.log") (trying again)" >&2
+    [ $attempt -lt 3 ] && { cat "$scratch/start.log"; echo "run_isolated.sh: trying again with a new server"; } >&2
     stop_display
 done
 if ! $started; then
@@ -155,4 +184,12 @@ fi
 
 status=0
 limited env -i "${environment[@]}" QT_QPA_PLATFORM=xcb DISPLAY="$display" dbus-run-session -- "$@" || status=$?
+# A test that failed because its server or window manager went away under it says so.
+if [ $status -ne 0 ]; then
+    if ! kill -0 "$xvfb" 2>/dev/null; then
+        { echo "run_isolated.sh: Xvfb on $display ended during the test; its output:"; server_log; } >&2
+    elif [ -n "$wm" ] && ! kill -0 "$wm" 2>/dev/null; then
+        { echo "run_isolated.sh: the window manager ended during the test; its output:"; cat "$scratch/wm.log"; } >&2
+    fi
+fi
 exit $status
