@@ -366,9 +366,8 @@ QString exampleOf(ValueShape shape)
 
 bool isDigits(QStringView text)
 {
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
-        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    });
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(),
+                                          [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
 bool hasShape(QStringView value, ValueShape shape)
@@ -469,7 +468,10 @@ private:
         m_block.local.push_back(LocalProblem{column, length, m_lineNumber, severity, message});
         ++(severity == Severity::Error ? m_block.localErrors : m_block.localWarnings);
     }
-    void warning(int column, int length, const QString &message) { problem(Severity::Warning, column, length, message); }
+    void warning(int column, int length, const QString &message)
+    {
+        problem(Severity::Warning, column, length, message);
+    }
 
     void event(EventType type, PairKind kind)
     {
@@ -543,8 +545,8 @@ private:
 
     void unknownTag(QStringView name)
     {
-        const QString written = (m_tag.closing ? QStringLiteral("</") : QStringLiteral("<")) + shortened(name) +
-                                QLatin1Char('>');
+        const QString written =
+            (m_tag.closing ? QStringLiteral("</") : QStringLiteral("<")) + shortened(name) + QLatin1Char('>');
         if (name.isEmpty()) {
             warning(m_tag.start, m_tag.length,
                     QStringLiteral("A “<” with no tag name after it: write &lt; for a “<” of the text."));
@@ -557,7 +559,8 @@ private:
                         .arg(written, m_tag.closing ? QStringLiteral("/") : QString(), rule->name));
             return;
         }
-        warning(m_tag.start, m_tag.length, QStringLiteral("No command writes %1: the viewer may not know it.").arg(written));
+        warning(m_tag.start, m_tag.length,
+                QStringLiteral("No command writes %1: the viewer may not know it.").arg(written));
     }
 
     // Checks the attributes; whether they give the area of an imagemap link.
@@ -581,10 +584,9 @@ private:
             const AttributeRule *attribute = rule.attribute(name);
             if (!attribute) {
                 warning(a.start, end - a.start,
-                        rule.attributeCount == 0
-                            ? QStringLiteral("<%1> takes no attributes.").arg(rule.name)
-                            : QStringLiteral("<%1> takes no attribute %2; it takes %3.")
-                                  .arg(rule.name, shortened(name), attributeList(rule)));
+                        rule.attributeCount == 0 ? QStringLiteral("<%1> takes no attributes.").arg(rule.name)
+                                                 : QStringLiteral("<%1> takes no attribute %2; it takes %3.")
+                                                       .arg(rule.name, shortened(name), attributeList(rule)));
                 continue;
             }
             const quint32 bit = 1u << (attribute - rule.attributes);
@@ -605,9 +607,8 @@ private:
                     continue;
                 const QString example = exampleOf(attribute->shape);
                 warning(a.start, end - a.start,
-                        example.isEmpty()
-                            ? QStringLiteral("%1 needs a value.").arg(name)
-                            : QStringLiteral("%1 needs a value, such as %1=%2.").arg(name, example));
+                        example.isEmpty() ? QStringLiteral("%1 needs a value.").arg(name)
+                                          : QStringLiteral("%1 needs a value, such as %1=%2.").arg(name, example));
                 continue;
             }
             if (!hasShape(value, attribute->shape)) {
@@ -651,8 +652,7 @@ private:
 // Pairing --------------------------------------------------------------------------------------------
 
 // What one tag does to the pairs open before it. For a closing tag, the opening tag it closes.
-std::optional<OpenTag> pair(PairState &state, quint32 block, const Event &event,
-                            std::vector<ContextProblem> *problems)
+std::optional<OpenTag> pair(PairState &state, quint32 block, const Event &event, std::vector<ContextProblem> *problems)
 {
     const auto report = [&](ContextCode code, PairKind other = PairKind::Bold) {
         if (problems)
@@ -926,7 +926,8 @@ ArticleStructure &ArticleStructure::operator=(const ArticleStructure &other)
         d = std::make_unique<Data>(*other.d);
     return *this;
 }
-ArticleStructure::ArticleStructure(ArticleStructure &&other) noexcept : d(std::exchange(other.d, std::make_unique<Data>()))
+ArticleStructure::ArticleStructure(ArticleStructure &&other) noexcept
+    : d(std::exchange(other.d, std::make_unique<Data>()))
 {
 }
 ArticleStructure &ArticleStructure::operator=(ArticleStructure &&other) noexcept
@@ -1066,7 +1067,8 @@ std::optional<Problem> ArticleStructure::nextProblem(int line, int column) const
         found.clear();
         d->collect(index, found);
         if (step == 0) {
-            const auto it = std::find_if(found.begin(), found.end(), [&](const Problem &p) { return before(position, p); });
+            const auto it =
+                std::find_if(found.begin(), found.end(), [&](const Problem &p) { return before(position, p); });
             if (it != found.end())
                 return *it;
             continue;
@@ -1091,7 +1093,8 @@ std::optional<Problem> ArticleStructure::previousProblem(int line, int column) c
         found.clear();
         d->collect(index, found);
         if (step == 0) {
-            const auto it = std::find_if(found.rbegin(), found.rend(), [&](const Problem &p) { return before(p, position); });
+            const auto it =
+                std::find_if(found.rbegin(), found.rend(), [&](const Problem &p) { return before(p, position); });
             if (it != found.rend())
                 return *it;
             continue;
@@ -1194,8 +1197,8 @@ QList<OpenPair> ArticleStructure::openAt(int line) const
 
 qsizetype ArticleStructure::memoryUsed() const
 {
-    qsizetype bytes = sizeof(Data) + qsizetype(d->blocks.capacity() * sizeof(Block)) +
-                      qsizetype(d->starts.capacity() * sizeof(int));
+    qsizetype bytes =
+        sizeof(Data) + qsizetype(d->blocks.capacity() * sizeof(Block)) + qsizetype(d->starts.capacity() * sizeof(int));
     for (const Block &block : d->blocks) {
         bytes += qsizetype(block.events.capacity() * sizeof(Event));
         bytes += qsizetype(block.local.capacity() * sizeof(LocalProblem));

@@ -12,9 +12,8 @@ using L = QLatin1String;
 constexpr AttributeRule NoAttributes[] = {{L("-"), ValueShape::Flag}};
 
 constexpr AttributeRule HeaderAttributes[] = {
-    {L("scheme"), ValueShape::Text, true}, {L("title"), ValueShape::Text, true},
-    {L("author"), ValueShape::Text, true}, {L("nosave"), ValueShape::Flag},
-    {L("noscan"), ValueShape::Flag},
+    {L("scheme"), ValueShape::Text, true}, {L("title"), ValueShape::Text, true}, {L("author"), ValueShape::Text, true},
+    {L("nosave"), ValueShape::Flag},       {L("noscan"), ValueShape::Flag},
 };
 constexpr AttributeRule FontAttributes[] = {
     {L("style"), ValueShape::Text},
@@ -31,9 +30,8 @@ constexpr AttributeRule RuleAttributes[] = {{L("col"), ValueShape::Colour}};
 constexpr AttributeRule RowAttributes[] = {{L("height"), ValueShape::Number, false, true}};
 constexpr AttributeRule CellAttributes[] = {{L("width"), ValueShape::Number, false, true}, {L("br"), ValueShape::Flag}};
 constexpr AttributeRule PictureAttributes[] = {
-    {L("file"), ValueShape::Text, true}, {L("align"), ValueShape::PictureAlignment},
-    {L("left"), ValueShape::Number},     {L("top"), ValueShape::Number},
-    {L("right"), ValueShape::Number},    {L("bottom"), ValueShape::Number},
+    {L("file"), ValueShape::Text, true}, {L("align"), ValueShape::PictureAlignment}, {L("left"), ValueShape::Number},
+    {L("top"), ValueShape::Number},      {L("right"), ValueShape::Number},           {L("bottom"), ValueShape::Number},
 };
 constexpr AttributeRule TableAttributes[] = {
     {L("width"), ValueShape::Number},    {L("border"), ValueShape::Colour},   {L("shadow"), ValueShape::Colour},
@@ -52,8 +50,15 @@ template <std::size_t N> constexpr int countOf(const AttributeRule (&)[N])
 }
 
 #define VELLORA_RULE(name, role, kind, attributes)                                                                     \
-    TagRule { L(name), TagRole::role, PairKind::kind, attributes, countOf(attributes) }
-#define VELLORA_BARE_RULE(name, role, kind) TagRule{L(name), TagRole::role, PairKind::kind, NoAttributes, 0}
+    TagRule                                                                                                            \
+    {                                                                                                                  \
+        L(name), TagRole::role, PairKind::kind, attributes, countOf(attributes)                                        \
+    }
+#define VELLORA_BARE_RULE(name, role, kind)                                                                            \
+    TagRule                                                                                                            \
+    {                                                                                                                  \
+        L(name), TagRole::role, PairKind::kind, NoAttributes, 0                                                        \
+    }
 
 const TagRule Rules[] = {
     VELLORA_BARE_RULE("b", Pair, Bold),
