@@ -37,7 +37,8 @@ qint64 residentBytes()
 
 // An article of about that many characters: a header, then paragraphs of prose with bold, italic
 // and linked words, centred and coloured passages over some lines, tables of rows and cells,
-// pictures and imagemaps with their links, and, rarely, a value of the wrong shape.
+// pictures and imagemaps with their links, and, in its first hundredth, values of the wrong
+// shape.
 QStringList generateArticle(qint64 characters, quint32 seed)
 {
     QRandomGenerator random(seed);
@@ -108,7 +109,8 @@ QStringList generateArticle(qint64 characters, quint32 seed)
             add(QStringLiteral("</imagemap>"));
         } else if (kind == 14) {
             add(prose(6) + QStringLiteral("<br>"));
-        } else if (kind == 15 && random.bounded(50) == 0) {
+        } else if (kind == 15 && written < characters / 100) {
+            // Near the top only, so that the next problem from near the end is a search round.
             add(QStringLiteral("<font col=FF00>") + prose(3) + QStringLiteral("</font>"));
         } else {
             add(prose(10 + int(random.bounded(6))));
@@ -162,8 +164,8 @@ int main(int argc, char **argv)
         std::printf("whole reading, %3d MB (%8lld lines)     %9.1f ms   %d errors, %d warnings\n", megabytes,
                     qlonglong(lines.size()), ms, reading.errorCount(), reading.warningCount());
         std::printf("  memory: structure %.1f MB (%.1f%% of the text as UTF-16), resident growth %.1f MB\n",
-                    double(reading.memoryUsed()) / 1048576, 100.0 * double(reading.memoryUsed()) / double(characters * 2),
-                    double(after - before) / 1048576);
+                    double(reading.memoryUsed()) / 1048576,
+                    100.0 * double(reading.memoryUsed()) / double(characters * 2), double(after - before) / 1048576);
         if (megabytes == *std::max_element(sizes.begin(), sizes.end()) && largest.isEmpty()) {
             largest = std::move(lines);
             structure = std::move(reading);
@@ -241,7 +243,7 @@ int main(int argc, char **argv)
         clock.start();
         int shown = 0;
         for (int i = 0; i < 100; ++i)
-            shown += int(structure.problems(middle + i * 50, middle + i * 50 + 60).size());
+            shown += int(structure.problems(i * 50, i * 50 + 60).size());
         std::printf("problems of 60 lines on screen: %.3f ms each (%d shown)\n", msSince(clock) / 100, shown);
         clock.restart();
         int matched = 0;

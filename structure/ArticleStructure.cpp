@@ -146,15 +146,73 @@ private:
     Node *m_top = nullptr;
 };
 
-enum class EventType : quint8 { Open, Close, Row, Cell, MapLink, Header, OtherTag };
+enum class EventType : quint8 { Open, Close, LocalPair, Row, Cell, MapLink, Header, OtherTag };
 
-// A tag that counts across lines. Lines are counted within their block.
-struct Event {
+// A tag that counts across lines, in eight bytes, as an article has millions. Lines are counted
+// within their block. An opening tag and its closing tag with nothing but text between them and
+// no attributes ("<b>word</b>") leave what is open as it was: they are kept as one, with the
+// distance between them.
+class Event
+{
+public:
+    static constexpr quint16 LongSize = 0xFFFF; // the length is kept aside, in the block
+
+    Event(int column, int size, int line, EventType type, PairKind kind)
+        : m_column(column), m_size(quint16(size)), m_packed(quint16(line << 5 | codeOf(type, kind)))
+    {
+    }
+
+    int column() const { return m_column; }
+    int size() const { return m_size; }
+    int line() const { return m_packed >> 5; }
+    void setLine(int line) { m_packed = quint16(line << 5 | (m_packed & 31)); }
+    EventType type() const
+    {
+        const int code = m_packed & 31;
+        if (code < 3 * PairKindCount)
+            return EventType(code / PairKindCount);
+        return EventType(int(EventType::Row) + code - 3 * PairKindCount);
+    }
+    PairKind kind() const
+    {
+        const int code = m_packed & 31;
+        return code < 3 * PairKindCount ? PairKind(code % PairKindCount) : PairKind::Bold;
+    }
+    void becomeLocalPair(int gap)
+    {
+        m_size = quint16(gap);
+        m_packed = quint16(line() << 5 | codeOf(EventType::LocalPair, kind()));
+    }
+
+private:
+    static int codeOf(EventType type, PairKind kind)
+    {
+        if (type <= EventType::LocalPair)
+            return int(type) * PairKindCount + int(kind);
+        return 3 * PairKindCount + int(type) - int(EventType::Row);
+    }
+
+    qint32 m_column;
+    quint16 m_size;
+    quint16 m_packed; // line, then the type and kind in five bits
+};
+static_assert(sizeof(Event) == 8);
+static_assert(3 * PairKindCount + int(EventType::OtherTag) - int(EventType::Row) < 32);
+
+// An event as the pairing reads it.
+struct Tagged {
+    int column;
+    int length;
+    int line;
+    EventType type;
+    PairKind kind;
+};
+
+// A tag longer than an event can tell.
+struct LongLength {
     qint32 column;
     qint32 length;
     quint16 line;
-    EventType type;
-    PairKind kind;
 };
 
 // An opening tag still open, named by its block's identity so that it stays the same when lines
@@ -300,15 +358,49 @@ struct Block {
     int contextErrors = 0;
     std::vector<ContextProblem> neverClosed;
 
+    std::vector<LongLength> longLengths;
+
+    Tagged decode(const Event &event) const
+    {
+        int length = event.size();
+        const EventType type = event.type();
+        if (type == EventType::LocalPair) {
+            length = int(tagName(event.kind()).size()) + 2;
+        } else if (length == Event::LongSize) {
+            const auto it = std::find_if(longLengths.begin(), longLengths.end(), [&](const LongLength &l) {
+                return l.line == event.line() && l.column == event.column();
+            });
+            length = it != longLengths.end() ? it->length : 0;
+        }
+        return Tagged{event.column(), length, event.line(), type, event.kind()};
+    }
+
     int errors() const { return localErrors + contextErrors + int(neverClosed.size()); }
     int warnings() const { return localWarnings + int(context.size()) - contextErrors + fileProblems; }
     bool hasProblems() const { return !local.empty() || !context.empty() || !neverClosed.empty() || fileProblems; }
 };
 
+int lineOf(const Event &event)
+{
+    return event.line();
+}
+template <typename Item> int lineOf(const Item &item)
+{
+    return item.line;
+}
+void setLineOf(Event &event, int line)
+{
+    event.setLine(line);
+}
+template <typename Item> void setLineOf(Item &item, int line)
+{
+    item.line = quint16(line);
+}
+
 template <typename Item> auto firstOfLine(const std::vector<Item> &items, int line)
 {
     return std::lower_bound(items.begin(), items.end(), line,
-                            [](const Item &item, int value) { return item.line < value; });
+                            [](const Item &item, int value) { return lineOf(item) < value; });
 }
 
 // Lines [from, to) of source, after the lines of target.
@@ -316,12 +408,13 @@ void appendBlockLines(Block &target, const Block &source, int from, int to)
 {
     const int shift = target.lineCount - from;
     const auto copy = [&](const auto &items, auto &into) {
-        for (auto it = firstOfLine(items, from); it != items.end() && it->line < to; ++it) {
+        for (auto it = firstOfLine(items, from); it != items.end() && lineOf(*it) < to; ++it) {
             into.push_back(*it);
-            into.back().line = quint16(it->line + shift);
+            setLineOf(into.back(), lineOf(*it) + shift);
         }
     };
     copy(source.events, target.events);
+    copy(source.longLengths, target.longLengths);
     const qsizetype localBefore = qsizetype(target.local.size());
     copy(source.local, target.local);
     for (auto it = target.local.begin() + localBefore; it != target.local.end(); ++it)
@@ -332,6 +425,16 @@ void appendBlockLines(Block &target, const Block &source, int from, int to)
         target.fileProblems += isFileProblem(*it) ? 1 : 0;
     target.lineCount += to - from;
     target.dirty = true;
+}
+
+// A block is built by appending; an article has many, and most stay as they are for long. Done
+// as soon as each is built, the next one's growing takes the memory given back.
+void fitted(Block &block)
+{
+    block.events.shrink_to_fit();
+    block.local.shrink_to_fit();
+    block.files.shrink_to_fit();
+    block.longLengths.shrink_to_fit();
 }
 
 // Reading one line --------------------------------------------------------------------------------
@@ -475,12 +578,29 @@ private:
 
     void event(EventType type, PairKind kind)
     {
-        m_block.events.push_back(Event{m_tag.start, m_tag.length, m_lineNumber, type, kind});
+        const int bareLength = int(tagName(kind).size()) + 2;
+        if (type == EventType::Close && m_pairable && m_tag.length == bareLength + 1 &&
+            m_block.events.back().kind() == kind) {
+            const int gap = m_tag.start - (m_block.events.back().column() + bareLength);
+            if (gap < Event::LongSize) {
+                m_block.events.back().becomeLocalPair(gap);
+                return;
+            }
+        }
+        int size = m_tag.length;
+        if (size >= Event::LongSize) {
+            m_block.longLengths.push_back(LongLength{m_tag.start, m_tag.length, m_lineNumber});
+            size = Event::LongSize;
+        }
+        m_block.events.emplace_back(m_tag.start, size, m_lineNumber, type, kind);
+        m_lastOpenBare = type == EventType::Open && m_tag.length == bareLength;
         m_eventOnLine = true;
     }
 
     void readTag()
     {
+        m_pairable = m_lastOpenBare;
+        m_lastOpenBare = false;
         const TagView &tag = m_tag;
         if (tag.broken == Break::NoEnd) {
             problem(Severity::Error, tag.start, tag.length,
@@ -647,22 +767,26 @@ private:
     TagView &m_tag;
     const quint16 m_lineNumber;
     bool m_eventOnLine = false;
+    // The last tag of the line was an opening tag without attributes, just before.
+    bool m_lastOpenBare = false;
+    bool m_pairable = false;
 };
 
 // Pairing --------------------------------------------------------------------------------------------
 
 // What one tag does to the pairs open before it. For a closing tag, the opening tag it closes.
-std::optional<OpenTag> pair(PairState &state, quint32 block, const Event &event, std::vector<ContextProblem> *problems)
+std::optional<OpenTag> pair(PairState &state, quint32 block, const Tagged &event, std::vector<ContextProblem> *problems)
 {
     const auto report = [&](ContextCode code, PairKind other = PairKind::Bold) {
         if (problems)
-            problems->push_back(ContextProblem{event.column, event.length, event.line, code, event.kind, other});
+            problems->push_back(
+                ContextProblem{event.column, event.length, quint16(event.line), code, event.kind, other});
     };
     std::optional<OpenTag> closed;
     const int kind = int(event.kind);
     switch (event.type) {
     case EventType::Open:
-        state.open.push(OpenTag{block, event.column, event.length, event.line, event.kind});
+        state.open.push(OpenTag{block, event.column, event.length, quint16(event.line), event.kind});
         ++state.openCounts[kind];
         if (event.kind == PairKind::Table)
             state.tableHasRow.push(false);
@@ -716,6 +840,7 @@ std::optional<OpenTag> pair(PairState &state, quint32 block, const Event &event,
             report(ContextCode::HeaderNotFirst);
         state.header = true;
         break;
+    case EventType::LocalPair:
     case EventType::OtherTag:
         break;
     }
@@ -808,8 +933,10 @@ void ArticleStructure::Data::change(int firstLine, int removedLineCount, const Q
     const int total = keptAbove + int(inserted.size()) + (last >= 0 ? blocks[last].lineCount - keptBelowFrom : 0);
     const int blockLines = total <= MaxBlockLines ? MaxBlockLines : TargetBlockLines;
     const auto room = [&]() -> Block & {
-        if (made.back().lineCount >= blockLines)
+        if (made.back().lineCount >= blockLines) {
+            fitted(made.back());
             made.emplace_back(nextId++);
+        }
         return made.back();
     };
     const auto keep = [&](const Block &source, int from, int to) {
@@ -834,6 +961,8 @@ void ArticleStructure::Data::change(int firstLine, int removedLineCount, const Q
     }
     if (made.back().lineCount == 0)
         made.pop_back();
+    if (!made.empty())
+        fitted(made.back());
 
     if (last >= 0)
         blocks.erase(blocks.begin() + first, blocks.begin() + last + 1);
@@ -864,7 +993,7 @@ void ArticleStructure::Data::pairFrom(int index, const PairState &startState)
         block.context.clear();
         block.contextErrors = 0;
         for (const Event &event : block.events)
-            pair(state, block.id, event, &block.context);
+            pair(state, block.id, block.decode(event), &block.context);
         for (const ContextProblem &problem : block.context)
             block.contextErrors += severityOf(problem.code) == Severity::Error ? 1 : 0;
         block.dirty = false;
@@ -1113,45 +1242,75 @@ std::optional<PairMatch> ArticleStructure::matchAt(int line, int column) const
     const int local = line - d->starts[index];
     // A tag that the position stands in wins over one that it stands right after.
     auto found = block.events.end();
-    for (auto it = firstOfLine(block.events, local); it != block.events.end() && it->line == local; ++it) {
-        if (it->type != EventType::Open && it->type != EventType::Close)
+    bool inClosingOfLocalPair = false;
+    const auto touches = [&](int start, int length) {
+        if (column >= start && column < start + length)
+            return 2;
+        return column == start + length ? 1 : 0;
+    };
+    int best = 0;
+    for (auto it = firstOfLine(block.events, local); it != block.events.end() && it->line() == local; ++it) {
+        const EventType type = it->type();
+        if (type != EventType::Open && type != EventType::Close && type != EventType::LocalPair)
             continue;
-        if (column >= it->column && column < it->column + it->length) {
+        const Tagged tag = block.decode(*it);
+        int how = touches(tag.column, tag.length);
+        if (how > best) {
+            best = how;
             found = it;
-            break;
+            inClosingOfLocalPair = false;
         }
-        if (column == it->column + it->length)
-            found = it;
+        if (type == EventType::LocalPair) {
+            how = touches(tag.column + tag.length + it->size(), tag.length + 1);
+            if (how > best) {
+                best = how;
+                found = it;
+                inClosingOfLocalPair = true;
+            }
+        }
+        if (best == 2)
+            break;
     }
     if (found == block.events.end())
         return std::nullopt;
 
+    const Tagged tag = block.decode(*found);
     PairMatch match;
-    match.kind = found->kind;
-    match.opening = found->type == EventType::Open;
-    match.tag = TagRange{line, found->column, found->length};
+    match.kind = tag.kind;
+    if (tag.type == EventType::LocalPair) {
+        const TagRange opening{line, tag.column, tag.length};
+        const TagRange closing{line, tag.column + tag.length + found->size(), tag.length + 1};
+        match.opening = !inClosingOfLocalPair;
+        match.tag = match.opening ? opening : closing;
+        match.partner = match.opening ? closing : opening;
+        return match;
+    }
+    match.opening = tag.type == EventType::Open;
+    match.tag = TagRange{line, tag.column, tag.length};
     PairState state = block.start;
     for (auto it = block.events.begin(); it != found; ++it)
-        pair(state, block.id, *it, nullptr);
-    const std::optional<OpenTag> closed = pair(state, block.id, *found, nullptr);
+        pair(state, block.id, block.decode(*it), nullptr);
+    const std::optional<OpenTag> closed = pair(state, block.id, tag, nullptr);
     if (!match.opening) {
         if (closed)
             match.partner = d->rangeOf(*closed);
         return match;
     }
-    const OpenTag opening{block.id, found->column, found->length, quint16(local), found->kind};
-    const auto closes = [&](const Block &in, PairState &s, auto from) -> bool {
-        for (auto it = from; it != in.events.end(); ++it) {
-            if (pair(s, in.id, *it, nullptr) == opening) {
-                match.partner = TagRange{d->starts[&in - d->blocks.data()] + it->line, it->column, it->length};
+    const OpenTag opening{block.id, tag.column, tag.length, quint16(local), tag.kind};
+    const auto closes = [&](int in, PairState &s, auto from) -> bool {
+        const Block &b = d->blocks[in];
+        for (auto it = from; it != b.events.end(); ++it) {
+            const Tagged next = b.decode(*it);
+            if (pair(s, b.id, next, nullptr) == opening) {
+                match.partner = TagRange{d->starts[in] + next.line, next.column, next.length};
                 return true;
             }
         }
         return false;
     };
-    if (closes(block, state, found + 1))
+    if (closes(index, state, found + 1))
         return match;
-    // The first block at whose start it is no longer open is the one after that which closes it.
+    // It is closed in the block before the first at whose start it is no longer open.
     const auto isOpenAt = [&](const PairState &s) {
         bool open = false;
         s.open.visit([&](const OpenTag &tag) {
@@ -1165,7 +1324,7 @@ std::optional<PairMatch> ArticleStructure::matchAt(int line, int column) const
         if (openAfter)
             continue;
         PairState s = d->blocks[i].start;
-        closes(d->blocks[i], s, d->blocks[i].events.begin());
+        closes(int(i), s, d->blocks[i].events.begin());
         break;
     }
     return match;
@@ -1183,8 +1342,8 @@ QList<OpenPair> ArticleStructure::openAt(int line) const
         const Block &block = d->blocks[index];
         const int local = line - d->starts[index];
         state = block.start;
-        for (auto it = block.events.begin(); it != block.events.end() && it->line < local; ++it)
-            pair(state, block.id, *it, nullptr);
+        for (auto it = block.events.begin(); it != block.events.end() && it->line() < local; ++it)
+            pair(state, block.id, block.decode(*it), nullptr);
     }
     QHash<quint32, int> indexes;
     for (std::size_t i = 0; i < d->blocks.size(); ++i)
@@ -1201,6 +1360,7 @@ qsizetype ArticleStructure::memoryUsed() const
         sizeof(Data) + qsizetype(d->blocks.capacity() * sizeof(Block)) + qsizetype(d->starts.capacity() * sizeof(int));
     for (const Block &block : d->blocks) {
         bytes += qsizetype(block.events.capacity() * sizeof(Event));
+        bytes += qsizetype(block.longLengths.capacity() * sizeof(LongLength));
         bytes += qsizetype(block.local.capacity() * sizeof(LocalProblem));
         bytes += qsizetype(block.files.capacity() * sizeof(FileReference));
         bytes += qsizetype((block.context.capacity() + block.neverClosed.capacity()) * sizeof(ContextProblem));

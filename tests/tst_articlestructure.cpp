@@ -155,6 +155,7 @@ private slots:
     void nextAndPreviousGoRound();
     void problemsOfLineRange();
     void deepNesting();
+    void longTags();
 };
 
 void tst_ArticleStructure::readTags_data()
@@ -851,6 +852,25 @@ void tst_ArticleStructure::deepNesting()
     QCOMPARE(structure.openAt(100000).size(), 199998);
     structure.clear();
     QCOMPARE(structure.lineCount(), 0);
+}
+
+void tst_ArticleStructure::longTags()
+{
+    // Longer than most tags by far: a value pasted from somewhere, a word of a whole paragraph.
+    const QString value(70000, QLatin1Char('a'));
+    const QStringList lines = {"<link desc=" + value + ">", "</link>", "<font col=" + value + ">",
+                               "<b>" + value + "</b>"};
+    ArticleStructure structure;
+    structure.setLines(lines);
+    QCOMPARE(structure.matchAt(1, 0)->partner, (TagRange{0, 0, 70012}));
+    QCOMPARE(structure.matchAt(0, 70011)->partner, (TagRange{1, 0, 7}));
+    QCOMPARE(structure.matchAt(3, 70003)->partner, (TagRange{3, 0, 3}));
+    QCOMPARE(structure.matchAt(3, 1)->partner, (TagRange{3, 70003, 4}));
+    const QList<Problem> problems = structure.problems();
+    QCOMPARE(problems.size(), 2);
+    QCOMPARE(describe(problems[0]).left(12), QStringLiteral("2:0+70011 E "));
+    QCOMPARE(describe(problems[1]).left(12), QStringLiteral("2:10+70000 W"));
+    QVERIFY(problems[1].message.size() < 200);
 }
 
 QTEST_APPLESS_MAIN(tst_ArticleStructure)
