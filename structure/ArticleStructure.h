@@ -10,7 +10,11 @@
 // made on a thread of its own (setLines, or appendLines slice by slice, into a structure of that
 // thread) and the result moved to the thread of the window; the changes made to the text in the
 // meantime are then given to it with applyChange, in their order. One structure is never used by
-// two threads at once.
+// two threads at once; copies of it may be, each by one.
+//
+// The tags of a line, with their attributes, are read from the line's text by readTags; with
+// openAt for the pairs open at its start, a reader of a range of lines (a preview) needs nothing
+// more.
 #pragma once
 
 #include "ArticleTags.h"

@@ -11,6 +11,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <thread>
+
 using namespace Structure;
 
 namespace {
@@ -148,6 +150,7 @@ private slots:
     void randomChangesAsFreshReading();
     void slicesAsWholeReading();
     void copiesAreIndependent();
+    void readOnAnotherThread();
     void partner_data();
     void partner();
     void partnerFarAway();
@@ -706,6 +709,31 @@ void tst_ArticleStructure::copiesAreIndependent()
     ArticleStructure moved = std::move(original);
     QCOMPARE(moved.lineCount(), 2);
     QCOMPARE(moved.errorCount(), 0);
+}
+
+void tst_ArticleStructure::readOnAnotherThread()
+{
+    QRandomGenerator random(11);
+    QStringList lines;
+    for (int i = 0; i < 20000; ++i)
+        lines.append(randomLine(random));
+    // The first reading on a thread of its own, in slices, while this thread keeps a structure
+    // that shares what is open with a copy that the other thread drops.
+    ArticleStructure kept;
+    kept.setLines(lines.mid(0, 5000));
+    ArticleStructure given = kept;
+    ArticleStructure read;
+    std::thread reader([&] {
+        for (qsizetype from = 0; from < lines.size(); from += 1000)
+            read.appendLines(lines.mid(from, 1000));
+        given = ArticleStructure();
+    });
+    for (int i = 0; i < 200; ++i)
+        kept.applyChange(i, 1, {QStringLiteral("<center><b>")});
+    reader.join();
+    const ArticleStructure result = std::move(read);
+    QCOMPARE(snapshot(result, lines), freshSnapshot(lines));
+    QCOMPARE(kept.openAt(200).size(), 400);
 }
 
 void tst_ArticleStructure::partner_data()
