@@ -722,6 +722,17 @@ private:
             if (tag.broken == Break::UnclosedQuote && i + 1 == tag.attributes.size())
                 continue;
             const QStringView value = valueOf(m_line, tag, a);
+            if (const std::size_t last = digitsAfterBlanks(i, *attribute, rule); last > i) {
+                const int to = tag.attributes[last].start + tag.attributes[last].nameLength;
+                QString digits = value.toString();
+                for (std::size_t k = i + 1; k <= last; ++k)
+                    digits += m_line.sliced(tag.attributes[k].start, tag.attributes[k].nameLength);
+                warning(a.valueStart, to - a.valueStart,
+                        QStringLiteral("%1 has a blank in its number: write the digits without blanks, such as %2=%3.")
+                            .arg(shortened(m_line.sliced(a.start, to - a.start)), name, digits));
+                i = last;
+                continue;
+            }
             if (!a.hasValue || value.isEmpty()) {
                 if (a.hasValue && attribute->mayBeEmpty)
                     continue;
@@ -747,6 +758,25 @@ private:
                     QStringLiteral("This picture names no file: add file= with the name of a picture beside the "
                                    "article."));
         return area;
+    }
+
+    // A field of digit positions writes a blank for each position left empty (" 4", "1 4"): the
+    // digits after the blank read as names of their own. The last of those that follow.
+    std::size_t digitsAfterBlanks(std::size_t at, const AttributeRule &attribute, const TagRule &rule) const
+    {
+        const AttributeView &a = m_tag.attributes[at];
+        if ((attribute.shape != ValueShape::Number && attribute.shape != ValueShape::SignedNumber) || !a.hasValue ||
+            a.quoted)
+            return at;
+        std::size_t last = at;
+        while (last + 1 < m_tag.attributes.size()) {
+            const AttributeView &next = m_tag.attributes[last + 1];
+            const QStringView word = m_line.sliced(next.start, next.nameLength);
+            if (next.hasValue || next.nameLength == 0 || !isDigits(word) || rule.attribute(word))
+                break;
+            ++last;
+        }
+        return last;
     }
 
     void fileReference(const AttributeView &a, const QString &name)

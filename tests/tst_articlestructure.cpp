@@ -275,6 +275,15 @@ void tst_ArticleStructure::problems_data()
     QTest::newRow("width typed as letters") << "<space width=abc>" << QStringList{"0|abc|W|not a number of pixels"};
     QTest::newRow("cell width with a sign")
         << "<table><row height=0><cell width=-5 br></table>" << QStringList{"0|-5|W|not a number of pixels"};
+    QTest::newRow("font size with a blank position")
+        << Markup::composeFontStyle(QStringLiteral("Default"), Markup::digitPositionsText(QStringLiteral(" 4 ")),
+                                    QStringLiteral("FFFFFF"), QStringLiteral("x"))
+        << QStringList{"0| 4|W|height= 4 has a blank in its number: write the digits without blanks, such as "
+                       "height=4."};
+    QTest::newRow("font size with a blank between digits")
+        << "<font height=1 4>x</font>" << QStringList{"0|1 4|W|such as height=14"};
+    QTest::newRow("cell width with a blank position")
+        << "<table><row height=0><cell width= 5 br></table>" << QStringList{"0| 5|W|blank in its number"};
     QTest::newRow("table width with a unit")
         << "<table width=10px>" + CRLF + "</table>" << QStringList{"0|10px|W|not a number"};
     QTest::newRow("indentation that is no number")
