@@ -9,8 +9,6 @@ namespace {
 
 using L = QLatin1String;
 
-constexpr AttributeRule NoAttributes[] = {{L("-"), ValueShape::Flag}};
-
 constexpr AttributeRule HeaderAttributes[] = {
     {L("scheme"), ValueShape::Text, true}, {L("title"), ValueShape::Text, true}, {L("author"), ValueShape::Text, true},
     {L("nosave"), ValueShape::Flag},       {L("noscan"), ValueShape::Flag},
@@ -238,9 +236,12 @@ bool TagScanner::next(TagView &tag)
                 if (rule && rule->freeText) {
                     int wordEnd = at;
                     for (;;) {
+                        // As everywhere in a tag, a quote mark opens a quoted text only where a
+                        // word begins.
+                        const int wordStart = at;
                         while (at < m_size && !isBlank(at) && m_line[at] != QLatin1Char('>') &&
                                m_line[at] != QLatin1Char('<')) {
-                            if (m_line[at] == QLatin1Char('"')) {
+                            if (at == wordStart && m_line[at] == QLatin1Char('"')) {
                                 const int close = int(m_line.indexOf(QLatin1Char('"'), at + 1));
                                 if (close < 0)
                                     return unclosedQuote(at, attribute);

@@ -6,6 +6,7 @@
 #include "DialogMarkup.h"
 #include "LinkImageMarkup.h"
 #include "Markup.h"
+#include "MarkupReader.h"
 
 #include <QHash>
 #include <QRandomGenerator>
@@ -137,6 +138,8 @@ class tst_ArticleStructure : public QObject
 private slots:
     void readTags_data();
     void readTags();
+    void brokenAsColouring_data();
+    void brokenAsColouring();
     void problems_data();
     void problems();
     void neverAProblem_data();
@@ -212,6 +215,44 @@ void tst_ArticleStructure::readTags()
     }
     QCOMPARE(written, attributes);
     QCOMPARE(found, ranges);
+}
+
+void tst_ArticleStructure::brokenAsColouring_data()
+{
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("no end") << "a <b x";
+    QTest::newRow("cut short") << "<b <i>x</i> and <font col=1 <u></u>";
+    QTest::newRow("quote never closed") << "<font style=\"x>y</font>";
+    QTest::newRow("quote never closed, no end") << "<font style=\"x";
+    QTest::newRow("quoted text with a >") << "<article title=\"a>b\">";
+    QTest::newRow("quote in a description") << "<link desc=say \"hi>x</link>";
+    QTest::newRow("quote inside a word of a description") << "<link desc=it\"s here color=FFFFFF>x</link>";
+    QTest::newRow("quoted words in a description") << "<link desc=say \"hi\" there>x</link>";
+    QTest::newRow("quote inside a value") << "<font col=FF\"FF>x</font>";
+    QTest::newRow("bare quoted text") << "<font \"x\" \"y></font>";
+    QTest::newRow("less-than in prose") << "3 < 4 and 5 > 4";
+    QTest::newRow("scheme with a blank, quote") << "<article scheme=dark \"blue>";
+    QTest::newRow("clean") << "<b>ok</b> <br> <space width=>";
+}
+
+// The structure and the colouring of markup read the same tags as broken, at the same places.
+void tst_ArticleStructure::brokenAsColouring()
+{
+    QFETCH(QString, line);
+    QList<QPair<int, int>> colouring;
+    for (const MarkupReader::Span &span : MarkupReader::readLine(line)) {
+        if (span.kind == MarkupReader::Kind::Broken)
+            colouring.append({span.start, span.length});
+    }
+    ArticleStructure structure;
+    structure.setText(line);
+    QList<QPair<int, int>> found;
+    for (const Problem &problem : structure.problems()) {
+        if (problem.severity == Severity::Error)
+            found.append({problem.column, problem.length});
+    }
+    QCOMPARE(found, colouring);
 }
 
 void tst_ArticleStructure::problems_data()
