@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "ArticleTags.h"
 
-#include <iterator>
-
 namespace Structure {
 
 namespace {
@@ -42,45 +40,38 @@ constexpr AttributeRule LinkAttributes[] = {
     {L("width"), ValueShape::Number},    {L("height"), ValueShape::Number},
 };
 
-template <std::size_t N> constexpr int countOf(const AttributeRule (&)[N])
+template <std::size_t N>
+constexpr TagRule rule(const char *name, TagRole role, PairKind kind, const AttributeRule (&attributes)[N])
 {
-    return int(N);
+    return TagRule{L(name), role, kind, attributes, int(N)};
 }
 
-#define VELLORA_RULE(name, role, kind, attributes)                                                                     \
-    TagRule                                                                                                            \
-    {                                                                                                                  \
-        L(name), TagRole::role, PairKind::kind, attributes, countOf(attributes)                                        \
-    }
-#define VELLORA_BARE_RULE(name, role, kind)                                                                            \
-    TagRule                                                                                                            \
-    {                                                                                                                  \
-        L(name), TagRole::role, PairKind::kind, NoAttributes, 0                                                        \
-    }
+constexpr TagRule bareRule(const char *name, TagRole role, PairKind kind = PairKind::Bold)
+{
+    return TagRule{L(name), role, kind, nullptr, 0};
+}
 
+// The kind of a tag that is not a pair is not read.
 const TagRule Rules[] = {
-    VELLORA_BARE_RULE("b", Pair, Bold),
-    VELLORA_BARE_RULE("i", Pair, Italics),
-    VELLORA_BARE_RULE("u", Pair, Underlined),
-    VELLORA_BARE_RULE("center", Pair, Center),
-    VELLORA_BARE_RULE("pre", Pair, Preformatted),
-    VELLORA_BARE_RULE("br", Single, Bold),
-    VELLORA_BARE_RULE("brs", Single, Bold),
-    VELLORA_RULE("article", Header, Bold, HeaderAttributes),
-    VELLORA_RULE("font", Pair, Font, FontAttributes),
-    VELLORA_RULE("p", Single, Bold, ParagraphAttributes),
-    VELLORA_RULE("space", Single, Bold, SpaceAttributes),
-    VELLORA_RULE("hr", Single, Bold, RuleAttributes),
-    VELLORA_RULE("row", Row, Bold, RowAttributes),
-    VELLORA_RULE("cell", Cell, Bold, CellAttributes),
-    VELLORA_RULE("image", Single, Bold, PictureAttributes),
-    VELLORA_RULE("imagemap", Pair, Imagemap, PictureAttributes),
-    VELLORA_RULE("table", Pair, Table, TableAttributes),
-    VELLORA_RULE("link", Pair, Link, LinkAttributes),
+    bareRule("b", TagRole::Pair, PairKind::Bold),
+    bareRule("i", TagRole::Pair, PairKind::Italics),
+    bareRule("u", TagRole::Pair, PairKind::Underlined),
+    bareRule("center", TagRole::Pair, PairKind::Center),
+    bareRule("pre", TagRole::Pair, PairKind::Preformatted),
+    bareRule("br", TagRole::Single),
+    bareRule("brs", TagRole::Single),
+    rule("article", TagRole::Header, PairKind::Bold, HeaderAttributes),
+    rule("font", TagRole::Pair, PairKind::Font, FontAttributes),
+    rule("p", TagRole::Single, PairKind::Bold, ParagraphAttributes),
+    rule("space", TagRole::Single, PairKind::Bold, SpaceAttributes),
+    rule("hr", TagRole::Single, PairKind::Bold, RuleAttributes),
+    rule("row", TagRole::Row, PairKind::Bold, RowAttributes),
+    rule("cell", TagRole::Cell, PairKind::Bold, CellAttributes),
+    rule("image", TagRole::Single, PairKind::Bold, PictureAttributes),
+    rule("imagemap", TagRole::Pair, PairKind::Imagemap, PictureAttributes),
+    rule("table", TagRole::Pair, PairKind::Table, TableAttributes),
+    rule("link", TagRole::Pair, PairKind::Link, LinkAttributes),
 };
-
-#undef VELLORA_RULE
-#undef VELLORA_BARE_RULE
 
 } // namespace
 
