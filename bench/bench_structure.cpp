@@ -217,6 +217,35 @@ int main(int argc, char **argv)
         std::printf("pair opened near the top: %.1f ms (%d errors), closed again: %.1f ms\n", opened, errors, closed);
     }
 
+    // With a pair open from near the top to the end, a line inserted above it in its block moves
+    // it, so that everything after is paired again; a key typed elsewhere costs what it did.
+    {
+        structure.applyChange(3, 1, {QStringLiteral("<font style=base>") + largest[3]});
+        largest[3] = QStringLiteral("<font style=base>") + largest[3];
+        structure.applyChange(int(largest.size()), 0, {QStringLiteral("</font>")});
+        largest.append(QStringLiteral("</font>"));
+        QElapsedTimer clock;
+        clock.start();
+        structure.applyChange(1, 1, {largest[1], QString()});
+        const double enter = msSince(clock);
+        clock.restart();
+        structure.applyChange(1, 2, {largest[1]});
+        const double back = msSince(clock);
+        std::vector<double> typing;
+        QString typed = largest[proseLine];
+        for (int key = 0; key < 200; ++key) {
+            typed.insert(10, QLatin1Char('x'));
+            QElapsedTimer keyClock;
+            keyClock.start();
+            structure.applyChange(proseLine, 1, {typed});
+            typing.push_back(msSince(keyClock));
+        }
+        structure.applyChange(proseLine, 1, {largest[proseLine]});
+        std::printf("pair open over the whole article: Enter above it %.1f ms, taken back %.1f ms, a key in the "
+                    "middle %.3f ms\n",
+                    enter, back, median(typing));
+    }
+
     // The next problem from near the end: few problems, so the search goes round to the start.
     {
         std::vector<double> next;
