@@ -95,6 +95,53 @@ public:
     }
     static constexpr qsizetype NodeSize = qsizetype(sizeof(Node));
 
+    // Whether the values of this stack, changed by f, are those of other.
+    template <typename F> bool equalsMapped(const SharedStack &other, F f) const
+    {
+        if (size() != other.size())
+            return false;
+        // The nodes that both share hold values that f leaves as they are.
+        for (const Node *x = m_top, *y = other.m_top; x != y; x = x->below, y = y->below) {
+            if (!(f(x->value) == y->value))
+                return false;
+        }
+        return true;
+    }
+
+    // The stack with f applied to every value. Nodes whose values and whose nodes below stay as
+    // they are are kept; made keeps the node made for each node already seen, so that stacks that
+    // shared nodes share them still.
+    template <typename F> SharedStack mapped(F f, QHash<const void *, void *> &made) const
+    {
+        std::vector<const Node *> chain;
+        const Node *node = m_top;
+        Node *below = nullptr;
+        for (; node; node = node->below) {
+            const auto it = made.constFind(node);
+            if (it != made.constEnd()) {
+                below = static_cast<Node *>(it.value());
+                break;
+            }
+            chain.push_back(node);
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            const Node *const old = *it;
+            const T value = f(old->value);
+            Node *result = const_cast<Node *>(old);
+            if (!(value == old->value) || below != old->below) {
+                result = new Node{value, below, old->size};
+                result->references.store(0, std::memory_order_relaxed);
+                retain(below);
+            }
+            made.insert(old, result);
+            below = result;
+        }
+        SharedStack stack;
+        stack.m_top = below;
+        retain(below);
+        return stack;
+    }
+
     // Calls f with each value from the top down, until it returns false.
     template <typename F> void visit(F f) const
     {
@@ -928,7 +975,20 @@ struct ArticleStructure::Data {
     }
 
     void change(int firstLine, int removedLineCount, const QStringList &inserted);
-    void pairFrom(int index, const PairState &startState);
+    // Lines of one block that moved by delta, from fromLine of the old count on; none when delta is 0.
+    struct LineShift {
+        quint32 block = 0;
+        int fromLine = 0;
+        int delta = 0;
+
+        OpenTag operator()(OpenTag open) const
+        {
+            if (open.block == block && open.line >= fromLine)
+                open.line = quint16(open.line + delta);
+            return open;
+        }
+    };
+    void pairFrom(int index, const PairState &startState, const LineShift &shift);
     void placeNeverClosed();
     void collect(int index, std::vector<Problem> &into) const;
 };
@@ -984,10 +1044,14 @@ void ArticleStructure::Data::change(int firstLine, int removedLineCount, const Q
     if (last >= 0)
         keep(blocks[last], keptBelowFrom, blocks[last].lineCount);
     // A block left small takes in the block after it.
+    LineShift shift;
+    if (last == first && made.size() == 1)
+        shift = LineShift{made.front().id, keptBelowFrom, int(inserted.size()) - removedLineCount};
     if (made.back().lineCount < SmallBlockLines && last + 1 < int(blocks.size()) &&
         made.back().lineCount + blocks[last + 1].lineCount <= MaxBlockLines) {
         ++last;
         appendBlockLines(made.back(), blocks[last], 0, blocks[last].lineCount);
+        shift = LineShift();
     }
     if (made.back().lineCount == 0)
         made.pop_back();
@@ -1001,14 +1065,14 @@ void ArticleStructure::Data::change(int firstLine, int removedLineCount, const Q
     computeStarts(first);
     if (first < int(blocks.size())) {
         blocks[first].dirty = true;
-        pairFrom(first, startState);
+        pairFrom(first, startState, shift);
     } else {
         end = startState;
         placeNeverClosed();
     }
 }
 
-void ArticleStructure::Data::pairFrom(int index, const PairState &startState)
+void ArticleStructure::Data::pairFrom(int index, const PairState &startState, const LineShift &shift)
 {
     PairState state = startState;
     bool settled = false;
@@ -1016,6 +1080,18 @@ void ArticleStructure::Data::pairFrom(int index, const PairState &startState)
         Block &block = blocks[i];
         // Past the change, a block whose start is as before pairs as before, and so does the rest.
         if (!block.dirty && block.start == state) {
+            settled = true;
+            break;
+        }
+        // So it does when what differs is only that tags opened in the changed block, below the
+        // change, have moved with its lines: then only where they are told is changed.
+        if (!block.dirty && shift.delta != 0 && block.start.anyTag == state.anyTag &&
+            block.start.header == state.header && block.start.openCounts == state.openCounts &&
+            block.start.tableHasRow == state.tableHasRow && block.start.open.equalsMapped(state.open, shift)) {
+            QHash<const void *, void *> made;
+            for (std::size_t k = i; k < blocks.size(); ++k)
+                blocks[k].start.open = blocks[k].start.open.mapped(shift, made);
+            end.open = end.open.mapped(shift, made);
             settled = true;
             break;
         }

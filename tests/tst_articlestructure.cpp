@@ -157,6 +157,7 @@ private slots:
     void partner_data();
     void partner();
     void partnerFarAway();
+    void linesAboveAnOpenPair();
     void openAtLineStart();
     void nextAndPreviousGoRound();
     void problemsOfLineRange();
@@ -860,6 +861,27 @@ void tst_ArticleStructure::partnerFarAway()
     QVERIFY(closing && closing->partner);
     QCOMPARE(*closing->partner, (TagRange{10, 0, 17}));
     QCOMPARE(structure.openAt(3000), (QList<OpenPair>{{PairKind::Font, {10, 0, 17}}}));
+}
+
+void tst_ArticleStructure::linesAboveAnOpenPair()
+{
+    // Lines inserted or removed above a pair that stays open far below move it with them.
+    QStringList lines(6000, QStringLiteral("prose <b>and</b> more"));
+    lines[0] = QStringLiteral("<article scheme=default>");
+    lines[1] = QStringLiteral("<font style=base><center>");
+    lines[5999] = QStringLiteral("</center></font>");
+    ArticleStructure structure;
+    structure.setLines(lines);
+    structure.applyChange(0, 1, {lines[0], QStringLiteral("<b>one</b>"), QStringLiteral("two")});
+    lines.insert(1, QStringLiteral("two"));
+    lines.insert(1, QStringLiteral("<b>one</b>"));
+    QCOMPARE(structure.matchAt(6001, 10)->partner, (TagRange{3, 0, 17}));
+    QCOMPARE(structure.openAt(4000), (QList<OpenPair>{{PairKind::Font, {3, 0, 17}}, {PairKind::Center, {3, 17, 8}}}));
+    QCOMPARE(snapshot(structure, lines), freshSnapshot(lines));
+    structure.applyChange(1, 2, {});
+    lines.remove(1, 2);
+    QCOMPARE(structure.matchAt(1, 0)->partner, (TagRange{5999, 9, 7}));
+    QCOMPARE(snapshot(structure, lines), freshSnapshot(lines));
 }
 
 void tst_ArticleStructure::openAtLineStart()
