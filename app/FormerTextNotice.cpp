@@ -9,7 +9,6 @@
 
 FormerTextNotice::FormerTextNotice(QStatusBar *statusBar) : QObject(statusBar), m_statusBar(statusBar)
 {
-    connect(m_statusBar, &QStatusBar::messageChanged, this, &FormerTextNotice::followMessage);
     connect(&m_copyWatcher, &QFileSystemWatcher::fileChanged, this, &FormerTextNotice::checkCopy);
 }
 
@@ -29,7 +28,10 @@ void FormerTextNotice::show(const QString &fileName, const QString &copyPath)
     m_button = new QToolButton(m_statusBar);
     m_button->setObjectName(QStringLiteral("OpenFormerText1"));
     m_button->setText(QStringLiteral("Open former text"));
-    m_button->setToolTip(copyPath);
+    // The message goes with the next status tip; the button stays while the copy is there, and
+    // says what it is to whoever comes to it later, a screen reader among them.
+    m_button->setToolTip(message);
+    m_button->setAccessibleDescription(message);
     m_button->setAutoRaise(true);
     m_statusBar->addPermanentWidget(m_button);
     connect(m_button, &QToolButton::clicked, this, &FormerTextNotice::openCopy);
@@ -48,12 +50,6 @@ void FormerTextNotice::remove()
         m_copyWatcher.removePaths(m_copyWatcher.files());
     m_copyPath.clear();
     m_message.clear();
-}
-
-void FormerTextNotice::followMessage(const QString &message)
-{
-    if (m_button && message != m_message)
-        remove();
 }
 
 void FormerTextNotice::checkCopy(const QString &path)

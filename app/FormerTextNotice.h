@@ -10,9 +10,10 @@
 class QStatusBar;
 class QToolButton;
 
-// One notice at a time. Its message and its button go together: when another message takes the
-// message's place or clears it, and when the copy is gone (a save that wrote the file whole
-// removes it). The same copy told of again, as each Open of its file does, is shown once.
+// One notice at a time. Its message is a status message like any other; its button stays until the
+// copy is gone (a save that wrote the file whole removes it), it is opened, or another copy is told
+// of. The same copy told of again, as each Open of its file does, shows its message again and adds
+// no button.
 class FormerTextNotice : public QObject
 {
     Q_OBJECT
@@ -31,7 +32,6 @@ signals:
 
 private:
     void remove();
-    void followMessage(const QString &message);
     void checkCopy(const QString &path);
     void openCopy();
 

@@ -634,21 +634,20 @@ void tst_DocumentCommands::leftoverCopyIsShownOnce()
         QVERIFY(openFormerTextButtons().constFirst()->isVisibleTo(statusBar));
     }
 
-    // Another message in its place: the button goes with it; Open shows both again.
+    // Another message in its place, or a menu's status tip clearing it, leaves the button: the
+    // copy is still there, and the button says what it is; Open shows the message again.
     statusBar->showMessage(QStringLiteral("Something else"));
-    QVERIFY(openFormerTextButtons().isEmpty());
+    QCOMPARE(openFormerTextButtons().size(), 1);
+    QCOMPARE(openFormerTextButtons().constFirst()->toolTip(), message);
+    statusBar->clearMessage();
+    QCOMPARE(openFormerTextButtons().size(), 1);
     m_dialogs->choices = {file};
     document->open();
     document->finishLoading();
+    QCOMPARE(statusBar->currentMessage(), message);
     QCOMPARE(openFormerTextButtons().size(), 1);
-    statusBar->clearMessage();
-    QVERIFY(openFormerTextButtons().isEmpty());
 
     // A save that writes the file whole removes the copy, and the notice of it goes.
-    m_dialogs->choices = {file};
-    document->open();
-    document->finishLoading();
-    QCOMPARE(openFormerTextButtons().size(), 1);
     document->save();
     QVERIFY(m_errors.isEmpty());
     QVERIFY(!QFileInfo::exists(copy));
