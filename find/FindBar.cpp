@@ -107,6 +107,9 @@ FindBar::FindBar(EditBuffer *textArea, QMainWindow *window) : QWidget(window), m
 
     m_highlights.setPalette(QApplication::palette());
     m_textArea->markupColouring()->addLayer(&m_highlights);
+    // The match the bar stands on is the text area's selection, as is the stretch that Replace All
+    // acts in: both stay in sight while the author types in the bar.
+    m_textArea->setSelectionShownFrom(this);
 
     connect(m_findField, &QLineEdit::textEdited, this, &FindBar::patternEdited);
     connect(m_findField, &QLineEdit::returnPressed, this, &FindBar::findNext);

@@ -70,6 +70,8 @@ private slots:
     void fieldTakesASelectionWithinOneLine();
     void skipMarkupOption();
     void matchesOnTheScreenAreMarkedOnly();
+    void selectionShowsWhileTheBarHasTheFocus_data();
+    void selectionShowsWhileTheBarHasTheFocus();
     void escapeClosesTheBar();
     void chordsFromADialogActOnTheMainWindow();
     void replaceIsOneUndoStep();
@@ -237,6 +239,52 @@ void tst_FindBar::matchesOnTheScreenAreMarkedOnly()
     bar()->closeBar();
     area()->viewport()->repaint();
     QVERIFY(markedStretches(area()->document()->firstBlock()).isEmpty());
+}
+
+void tst_FindBar::selectionShowsWhileTheBarHasTheFocus_data()
+{
+    QTest::addColumn<bool>("replaceInLines");
+    QTest::newRow("the match the bar stands on") << false;
+    QTest::newRow("lines selected before Replace") << true;
+}
+
+// Drawn in the selection's colours, though the focus is in the bar's field rather than in the text.
+void tst_FindBar::selectionShowsWhileTheBarHasTheFocus()
+{
+    QFETCH(bool, replaceInLines);
+    area()->setDocumentText(QStringLiteral("one needle\r\ntwo needle\r\nthree"));
+    if (replaceInLines) {
+        select(area(), 4, 18);
+        window()->runCommand(MenuTable::Command::Replace);
+        QTRY_VERIFY(findField()->hasFocus());
+    } else {
+        openFind();
+        typeInto(findField(), QStringLiteral("needle"));
+        QCOMPARE(selection(), qMakePair(4, 10));
+    }
+    QVERIFY(!area()->hasFocus());
+    // The first selected character's cell: the glyph covers part of it, the selection's
+    // background the rest.
+    QTextCursor first(area()->document());
+    first.setPosition(selection().first);
+    const QRect caret = area()->cursorRect(first);
+    const QRect cell(caret.left() + 1, caret.top(), area()->fontMetrics().horizontalAdvance(QLatin1Char('n')) - 1,
+                     caret.height());
+    const QImage shown = area()->viewport()->grab().toImage();
+    const QColor highlight = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
+    QVERIFY(highlight != QApplication::palette().color(QPalette::Active, QPalette::Base));
+    int highlighted = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            highlighted += shown.pixelColor(x, y) == highlight ? 1 : 0;
+    }
+    QVERIFY2(highlighted > cell.width() * cell.height() / 3,
+             qPrintable(QStringLiteral("%1 of %2").arg(highlighted).arg(cell.width() * cell.height())));
+    // A dialog that takes the focus leaves the selection undrawn, as ever.
+    window()->runCommand(MenuTable::Command::ArticleHeader);
+    QVERIFY(QTest::qWaitForWindowActive(m_windows->articleHeaderDialog()));
+    QCOMPARE(area()->viewport()->grab().toImage().pixelColor(cell.center()),
+             QApplication::palette().color(QPalette::Active, QPalette::Base));
 }
 
 void tst_FindBar::escapeClosesTheBar()

@@ -6,6 +6,7 @@
 #include "MarkupColouring.h"
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -621,12 +622,29 @@ void EditBuffer::focusInEvent(QFocusEvent *event)
 
 void EditBuffer::focusOutEvent(QFocusEvent *event)
 {
-    setSelectionDrawn(false);
+    followFocus();
     QPlainTextEdit::focusOutEvent(event);
 }
 
+void EditBuffer::setSelectionShownFrom(QWidget *companion)
+{
+    if (!m_selectionCompanion)
+        connect(qApp, &QApplication::focusChanged, this, &EditBuffer::followFocus);
+    m_selectionCompanion = companion;
+    followFocus();
+}
+
+void EditBuffer::followFocus()
+{
+    const QWidget *focused = QApplication::focusWidget();
+    const bool fromCompanion = m_selectionCompanion && focused && m_selectionCompanion->isAncestorOf(focused) &&
+                               m_selectionCompanion->isVisible();
+    setSelectionDrawn(hasFocus() || fromCompanion);
+}
+
 // The selection stays in force while another window has the focus, but it is only drawn while the
-// area itself has the focus, so that a dialog's OK visibly acts on what the user left selected.
+// area itself (or the companion that acts on it) has the focus, so that a dialog's OK visibly acts
+// on what the user left selected.
 void EditBuffer::setSelectionDrawn(bool drawn)
 {
     QPalette pal = palette();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStringList>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -96,6 +97,11 @@ public:
     using ContextMenuItems = std::function<QList<QAction *>(int position, QObject *parent)>;
     void setContextMenuItems(ContextMenuItems items) { m_contextMenuItems = std::move(items); }
 
+    // A control of the same window from which the author works on the text (the find bar): while
+    // the focus is in it, the selection is drawn as if the text area had the focus, since it is
+    // what that control acts on and shows.
+    void setSelectionShownFrom(QWidget *companion);
+
 signals:
     // Another document is shown (one set aside, or the one that comes back); what follows the
     // document's own signals follows this one's from now on.
@@ -126,6 +132,7 @@ private:
     void setWrapping(QTextDocument *document, QTextOption::WrapMode mode);
 
     void setSelectionDrawn(bool drawn);
+    void followFocus();
     void forgetSelectedText();
     // Inserts at the cursor like QTextCursor::insertText, except for the characters that the
     // text area would take for its own separators (see EditBuffer.cpp).
@@ -138,6 +145,7 @@ private:
     mutable int m_selectedEnd = -1;
     // The text area's inner control, which owns the caret and its blink timer.
     QObject *m_textControl = nullptr;
+    QPointer<QWidget> m_selectionCompanion;
     MarkupColouring *const m_colouring;
     std::optional<DescribedChange> m_changeUnderWay;
     ContextMenuItems m_contextMenuItems;
