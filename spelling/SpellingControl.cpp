@@ -65,9 +65,9 @@ bool SpellingControl::eventFilter(QObject *watched, QEvent *event)
         // After the paint under way has reached the screen.
         QTimer::singleShot(0, this, [this] { start(); });
     } else if (event->type() == QEvent::PaletteChange && m_underlines && watched == m_textArea) {
-        const QColor before = m_underlines->format().underlineColor();
+        const QColor before = m_underlines->colour();
         m_underlines->setPalette(m_textArea->palette());
-        if (m_underlines->format().underlineColor() != before && isChecking())
+        if (m_underlines->colour() != before && isChecking())
             redraw();
     }
     return QObject::eventFilter(watched, event);

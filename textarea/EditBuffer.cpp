@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QPlainTextDocumentLayout>
 #include <QScrollBar>
 #include <QStyleHints>
@@ -531,11 +532,28 @@ void EditBuffer::paintEvent(QPaintEvent *event)
     const bool longBlocksWait =
         m_colouring->colourBlocks(firstVisibleBlock(), contentOffset().y(), viewport()->height());
     QPlainTextEdit::paintEvent(event);
+    paintWaves(event->rect());
     if (longBlocksWait) {
         QTimer::singleShot(0, this, [this] {
             m_colouring->colourLongBlocksNext();
             viewport()->update();
         });
+    }
+}
+
+// The layers' waves, over the text that the text area has drawn, block by block as it lays them.
+void EditBuffer::paintWaves(const QRect &exposed)
+{
+    QPainter painter(viewport());
+    QPointF offset = contentOffset();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid() && offset.y() <= exposed.bottom();
+         block = block.next()) {
+        if (!block.isVisible())
+            continue;
+        const QRectF bounds = blockBoundingRect(block).translated(offset);
+        if (bounds.bottom() >= exposed.top())
+            MarkupColouring::paintWaves(painter, block, offset);
+        offset.ry() += bounds.height();
     }
 }
 

@@ -123,6 +123,7 @@ private:
     static constexpr int LargeSelection = 4096;
 
     bool isEndShown() const;
+    void paintWaves(const QRect &exposed);
     bool isCaretBlink(const QTimerEvent *event) const;
 
     // Long words are broken anywhere, in the documents that hold one (see EditBuffer.cpp).
