@@ -213,8 +213,10 @@ bool SpellingControl::chooseLanguage(const QString &language)
     const bool chosen = m_speller->setLanguage(language);
     if (chosen) {
         saveSettings();
-        if (isChecking())
-            redraw();
+        // Nothing that was checked before holds for the new language: a layer that knows nothing
+        // reads every line on the screen again, however its lines were checked or cached.
+        resetUnderlines();
+        redraw();
     } else {
         emit message(QStringLiteral("The spelling dictionary for %1 could not be loaded.")
                          .arg(SpellingLanguages::readableName(language)));
