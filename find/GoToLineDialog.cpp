@@ -12,6 +12,16 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+namespace {
+
+// The digits grouped as the status bar groups them ("Line 500,926"), so that the two agree.
+QString withThousands(qint64 number)
+{
+    return QLocale(QLocale::English, QLocale::UnitedKingdom).toString(number);
+}
+
+} // namespace
+
 GoToLineDialog::GoToLineDialog(EditBuffer *textArea, QWidget *parent) : QDialog(parent), m_textArea(textArea)
 {
     setObjectName(QStringLiteral("GoToLineDialog"));
@@ -27,6 +37,9 @@ GoToLineDialog::GoToLineDialog(EditBuffer *textArea, QWidget *parent) : QDialog(
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Go"));
     auto *layout = new QVBoxLayout(this);
+    // The box takes the size its contents ask for, again whenever the refusal shows or changes,
+    // so that no line of the message is cut off.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(m_prompt);
     layout->addWidget(m_field);
     layout->addWidget(m_refusal);
@@ -42,7 +55,7 @@ GoToLineDialog::GoToLineDialog(EditBuffer *textArea, QWidget *parent) : QDialog(
 
 std::optional<int> GoToLineDialog::lineNumber(const QString &typed, int lineCount, QString *refusal)
 {
-    const QString range = QStringLiteral("from 1 to %1").arg(lineCount);
+    const QString range = QStringLiteral("from 1 to %1").arg(withThousands(lineCount));
     const QString trimmed = typed.trimmed();
     bool isNumber = !trimmed.isEmpty();
     for (const QChar c : trimmed)
@@ -67,7 +80,7 @@ std::optional<int> GoToLineDialog::lineNumber(const QString &typed, int lineCoun
 void GoToLineDialog::ask()
 {
     const int lines = m_textArea->document()->blockCount();
-    m_prompt->setText(QStringLiteral("&Line number (1 to %1):").arg(lines));
+    m_prompt->setText(QStringLiteral("&Line number (1 to %1):").arg(withThousands(lines)));
     m_field->setText(QString::number(m_textArea->textCursor().blockNumber() + 1));
     m_field->selectAll();
     m_refusal->clear();

@@ -85,6 +85,7 @@ private slots:
     void goToLine_data();
     void goToLine();
     void goToLineEscapeMovesNothing();
+    void goToLineShowsItsMessageWhole();
     void caretAndWords();
     void wordCountFollowsEdits_data();
     void wordCountFollowsEdits();
@@ -530,6 +531,38 @@ void tst_FindBar::goToLineEscapeMovesNothing()
     QTest::keyClick(field, Qt::Key_Escape);
     QTRY_VERIFY(!dialog->isVisible());
     QCOMPARE(selection(), qMakePair(2, 2));
+}
+
+// The box grows with its message, and counts the lines as the status bar does.
+void tst_FindBar::goToLineShowsItsMessageWhole()
+{
+    QString refusal;
+    QVERIFY(!GoToLineDialog::lineNumber(QStringLiteral("0"), 500926, &refusal));
+    QVERIFY2(refusal.endsWith(QLatin1String("from 1 to 500,926.")), qPrintable(refusal));
+
+    area()->setDocumentText(QStringLiteral("line\r\n").repeated(1233));
+    window()->runCommand(MenuTable::Command::GoToLine);
+    GoToLineDialog *dialog = window()->goToLineDialog();
+    auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("LineNumber"));
+    QTRY_VERIFY(field->hasFocus());
+    QCOMPARE(field->text(), QStringLiteral("1"));
+    QVERIFY(dialog->findChildren<QLabel *>().constFirst()->text().contains(QLatin1String("(1 to 1,234)")));
+    field->setText(QStringLiteral("an answer long enough to need a second line of its message"));
+    QTest::keyClick(field, Qt::Key_Return);
+    auto *message = dialog->findChild<QLabel *>(QStringLiteral("LineNumberRefusal"));
+    QVERIFY(message->isVisible());
+    QTRY_VERIFY(dialog->rect().contains(message->geometry()));
+    const QRect needed =
+        message->fontMetrics().boundingRect(QRect(0, 0, message->width(), 10000), Qt::TextWordWrap, message->text());
+    QVERIFY2(message->height() >= needed.height(),
+             qPrintable(QStringLiteral("%1 < %2").arg(message->height()).arg(needed.height())));
+    QVERIFY(needed.height() > message->fontMetrics().height()); // more than one line
+    // Each widget lies within the box, none over another.
+    const QList<QWidget *> parts = {field, message, dialog->findChildren<QLabel *>().constFirst()};
+    for (QWidget *part : parts)
+        QVERIFY(dialog->rect().contains(part->geometry()));
+    QVERIFY(!message->geometry().intersects(field->geometry()));
+    dialog->reject();
 }
 
 void tst_FindBar::caretAndWords()
