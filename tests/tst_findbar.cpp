@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -29,6 +30,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 #include <QPlainTextDocumentLayout>
 
 #include <memory>
@@ -82,6 +84,7 @@ private slots:
     void unencodableReplacementIsRefused_data();
     void unencodableReplacementIsRefused();
     void editItemsAreEnabledWhenTheyCanAct();
+    void contextMenuShowsNoChordForSelectAll();
     void goToLine_data();
     void goToLine();
     void goToLineEscapeMovesNothing();
@@ -471,6 +474,31 @@ void tst_FindBar::editItemsAreEnabledWhenTheyCanAct()
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(edit->text(), QStringLiteral("ab"));
     QCOMPARE(area()->documentText(), QStringLiteral("abc"));
+}
+
+// Ctrl+A is the article header's chord, not Select All.
+void tst_FindBar::contextMenuShowsNoChordForSelectAll()
+{
+    area()->setDocumentText(QStringLiteral("some text"));
+    QStringList items;
+    bool shown = false;
+    QTimer::singleShot(100, this, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        shown = true;
+        for (const QAction *action : menu->actions()) {
+            if (!action->isSeparator())
+                items.append(action->text() + action->shortcut().toString());
+        }
+        menu->close();
+    });
+    QTest::keyClick(area(), Qt::Key_F10, Qt::ShiftModifier);
+    QTRY_VERIFY(shown);
+    QVERIFY2(items.contains(QStringLiteral("Select All")), qPrintable(items.join(QLatin1Char('|'))));
+    // The other items keep the desktop's keys, which are no chords.
+    QVERIFY2(items.contains(QStringLiteral("&Copy\t") + QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText)),
+             qPrintable(items.join(QLatin1Char('|'))));
 }
 
 void tst_FindBar::goToLine_data()

@@ -427,6 +427,11 @@ void EditBuffer::contextMenuEvent(QContextMenuEvent *event)
     const QPoint clicked = fromKeyboard ? cursorRect().center() : event->pos();
     const int position = fromKeyboard ? textCursor().position() : cursorForPosition(clicked).position();
     const std::unique_ptr<QMenu> menu(createStandardContextMenu(clicked));
+    // Ctrl+A is the article header's chord, so Select All shows no key here, as in the Edit menu.
+    if (QAction *selectAll = menu->findChild<QAction *>(QStringLiteral("select-all"))) {
+        selectAll->setText(selectAll->text().section(QLatin1Char('\t'), 0, 0));
+        selectAll->setShortcut(QKeySequence());
+    }
     if (m_contextMenuItems) {
         const QList<QAction *> items = m_contextMenuItems(position, menu.get());
         if (!items.isEmpty()) {
