@@ -19,6 +19,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <utility>
+
 namespace {
 
 QString withThousands(qint64 number)
@@ -300,8 +302,12 @@ void FindBar::found(std::optional<DocumentSearch::Found> match, DocumentSearch::
     showNoMatch(false);
     select(match->position, match->length);
     if (match->wrapped) {
-        tell(mode == DocumentSearch::Mode::Next ? QStringLiteral("Searched past the end: went on from the start")
-                                                : QStringLiteral("Searched past the start: went on from the end"));
+        m_wentRound = mode == DocumentSearch::Mode::Next
+                          ? QStringLiteral("Searched past the end: went on from the start")
+                          : QStringLiteral("Searched past the start: went on from the end");
+        tell(m_wentRound);
+    } else if (!m_wentRound.isEmpty()) {
+        emit messageWithdrawn(std::exchange(m_wentRound, QString()));
     }
     showMatchInfo();
 }

@@ -58,6 +58,9 @@ public:
 signals:
     // A one-line message for the status bar (the search went round, how many were replaced).
     void message(const QString &text);
+    // A message told before no longer holds (the search went round, and the next step did not):
+    // the status bar is to drop it if it still shows it.
+    void messageWithdrawn(const QString &text);
     void searchedChanged(bool searched);
 
 protected:
@@ -108,4 +111,6 @@ private:
     QMetaObject::Connection m_documentConnection;
     bool m_searched = false;
     bool m_highlighting = false;
+    // The message that the last step which went round told; empty after a step that did not.
+    QString m_wentRound;
 };

@@ -295,8 +295,11 @@ void SpellingControl::searchSlice()
     }
     const int start = document->findBlockByNumber(place->line).position() + place->start;
     if (forward ? start < at : start > at) {
-        emit message(forward ? QStringLiteral("Checked past the end: went on from the start")
-                             : QStringLiteral("Checked past the start: went on from the end"));
+        m_wentRound = forward ? QStringLiteral("Checked past the end: went on from the start")
+                              : QStringLiteral("Checked past the start: went on from the end");
+        emit message(m_wentRound);
+    } else if (!m_wentRound.isEmpty()) {
+        emit messageWithdrawn(std::exchange(m_wentRound, QString()));
     }
     QTextCursor selection(m_textArea->document());
     selection.setPosition(start);

@@ -68,6 +68,7 @@ private slots:
 
     void typingFindsFromTheCaret();
     void nextAndPreviousGoRound();
+    void wentRoundMessageGoesWithTheNextStep();
     void noMatchMovesNothing();
     void fieldTakesASelectionWithinOneLine();
     void skipMarkupOption();
@@ -177,6 +178,31 @@ void tst_FindBar::nextAndPreviousGoRound()
     QTest::keyClick(findField(), Qt::Key_Return, Qt::ShiftModifier);
     QCOMPARE(area()->documentText(), QStringLiteral("ab ab\r\n\r\n<br>\r\nab\r\n<br>\r\n"));
     QCOMPARE(findField()->text(), QStringLiteral("ab"));
+}
+
+void tst_FindBar::wentRoundMessageGoesWithTheNextStep()
+{
+    area()->setDocumentText(QStringLiteral("ab ab"));
+    openFind();
+    typeInto(findField(), QStringLiteral("ab"));
+    QTest::keyClick(findField(), Qt::Key_F3);
+    bar()->finishSearching();
+    QTest::keyClick(findField(), Qt::Key_F3);
+    bar()->finishSearching();
+    QCOMPARE(selection(), qMakePair(0, 2));
+    QCOMPARE(window()->statusBar()->currentMessage(), QStringLiteral("Searched past the end: went on from the start"));
+    QTest::keyClick(findField(), Qt::Key_F3);
+    bar()->finishSearching();
+    QCOMPARE(selection(), qMakePair(3, 5));
+    QCOMPARE(window()->statusBar()->currentMessage(), QString());
+    // A message of another kind shown meanwhile is not the bar's to take away.
+    QTest::keyClick(findField(), Qt::Key_F3);
+    bar()->finishSearching();
+    window()->statusBar()->showMessage(QStringLiteral("Another message"));
+    QTest::keyClick(findField(), Qt::Key_F3);
+    bar()->finishSearching();
+    QCOMPARE(selection(), qMakePair(3, 5));
+    QCOMPARE(window()->statusBar()->currentMessage(), QStringLiteral("Another message"));
 }
 
 void tst_FindBar::noMatchMovesNothing()

@@ -388,6 +388,8 @@ void tst_SpellChecking::nextAndPreviousMisspellingGoRound()
     QCOMPARE(selected(), QStringLiteral("mispelt"));
     QTest::keyClick(area, Qt::Key_F7, Qt::ShiftModifier);
     QCOMPARE(selected(), QStringLiteral("wrods"));
+    // That one did not go round: the message of the one before goes.
+    QCOMPARE(m_windows->mainWindow()->statusBar()->currentMessage(), QString());
     // The menu shows the keys.
     QVERIFY(
         m_windows->mainWindow()->menuItem(QStringLiteral("NextMisspelling1"))->text().endsWith(QLatin1String("\tF7")));
