@@ -22,7 +22,10 @@ QString withThousands(qint64 number)
 
 } // namespace
 
-GoToLineDialog::GoToLineDialog(EditBuffer *textArea, QWidget *parent) : QDialog(parent), m_textArea(textArea)
+// A dialog's frame with a close box only: nothing in it to minimise, maximise or resize.
+GoToLineDialog::GoToLineDialog(EditBuffer *textArea, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_textArea(textArea)
 {
     setObjectName(QStringLiteral("GoToLineDialog"));
     setWindowTitle(QStringLiteral("Go to Line"));
