@@ -8,12 +8,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QToolBar>
@@ -436,6 +438,10 @@ void FindBar::replaceAll()
         m_matchInfo->setText(QStringLiteral("Cannot hold %1").arg(unencodable));
         return;
     }
+    // A large article takes a while: the author sees that it is under way.
+    tell(replacingMessage());
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
     QTextDocument *const document = m_textArea->document();
     const QTextCursor cursor = m_textArea->textCursor();
     // A selection of more than one line is where to replace; within one line, it is most likely
@@ -466,7 +472,8 @@ void FindBar::replaceAll()
         tell(QStringLiteral("Nothing replaced: no matches"));
         return;
     }
-    m_textArea->replaceRanges(replacements);
+    // The caret and the view stay where the author left them, here and on the undo.
+    m_textArea->replaceRanges(replacements, EditBuffer::Caret::Kept);
     if (inSelection) {
         // The same stretch stays selected, for another Replace All in it.
         QTextCursor selection(document);
@@ -478,6 +485,11 @@ void FindBar::replaceAll()
     updateHighlights();
     tell(replacements.size() == 1 ? QStringLiteral("Replaced 1 match")
                                   : QStringLiteral("Replaced %1 matches").arg(withThousands(replacements.size())));
+}
+
+QString FindBar::replacingMessage()
+{
+    return QStringLiteral("Replacing\u2026");
 }
 
 void FindBar::finishSearching()

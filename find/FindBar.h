@@ -45,7 +45,10 @@ public:
     // goes to the next one.
     void replace();
     // Replaces every match of the article, or of the selection when it spans more than one line.
+    // Meanwhile the status bar says replacingMessage() and the pointer is busy; the caret and
+    // the view stay where they were.
     void replaceAll();
+    static QString replacingMessage();
 
     // Whether there is a pattern to go on with (Find Next and Previous can do something).
     bool hasSearched() const { return m_searched; }

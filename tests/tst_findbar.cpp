@@ -19,11 +19,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCursor>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextDocumentLayout>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,7 +34,6 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
-#include <QPlainTextDocumentLayout>
 
 #include <memory>
 
@@ -80,6 +82,8 @@ private slots:
     void replaceIsOneUndoStep();
     void replaceAllIsOneUndoStep();
     void replaceAllInASelectionOfLines();
+    void replaceAllKeepsTheCaretAndTheView_data();
+    void replaceAllKeepsTheCaretAndTheView();
     void replaceAllColoursFollow();
     void replaceAllIsKeptInTheDraft();
     void unencodableReplacementIsRefused_data();
@@ -402,6 +406,78 @@ void tst_FindBar::replaceAllInASelectionOfLines()
     replaceField()->setText(QStringLiteral("bb"));
     bar()->replaceAll();
     QCOMPARE(area()->documentText(), QStringLiteral("a\r\nbb\r\nbb\r\na"));
+}
+
+void tst_FindBar::replaceAllKeepsTheCaretAndTheView_data()
+{
+    QTest::addColumn<QString>("undoBy"); // how the author takes it back
+    QTest::newRow("Ctrl+Z") << QStringLiteral("key");
+    QTest::newRow("Edit menu") << QStringLiteral("menu");
+}
+
+// Replace All over a long article: the status bar and the pointer say that it is under way, and
+// the caret and the view stay where they were, on the replace, its undo and its redo.
+void tst_FindBar::replaceAllKeepsTheCaretAndTheView()
+{
+    QFETCH(QString, undoBy);
+    QString text;
+    for (int i = 0; i < 3000; ++i)
+        text += QStringLiteral("line %1 with a word or two, and the word again\r\n").arg(i);
+    area()->setDocumentText(text);
+    // The caret in line 1500, the view a little above it, away from both ends of the article.
+    const int lineStart = area()->document()->findBlockByNumber(1500).position();
+    select(area(), lineStart + 5, lineStart + 9); // "1500"
+    area()->centerCursor();
+    const int top = area()->verticalScrollBar()->value();
+    QVERIFY(top > 1000);
+    window()->runCommand(MenuTable::Command::Replace);
+    findField()->setText(QStringLiteral("word"));
+    replaceField()->setText(QStringLiteral("longer words"));
+
+    QStringList messages;
+    connect(window()->statusBar(), &QStatusBar::messageChanged, this,
+            [&messages](const QString &message) { messages.append(message); });
+    bool busyWhileReplacing = false;
+    const QMetaObject::Connection watch = connect(area()->document(), &QTextDocument::contentsChange, this, [&] {
+        busyWhileReplacing = QGuiApplication::overrideCursor() &&
+                             QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor &&
+                             window()->statusBar()->currentMessage() == FindBar::replacingMessage();
+    });
+    bar()->replaceAll();
+    disconnect(watch);
+    QVERIFY(busyWhileReplacing);
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QCOMPARE(messages.value(0), FindBar::replacingMessage());
+    QCOMPARE(window()->statusBar()->currentMessage(), QStringLiteral("Replaced 6,000 matches"));
+
+    // Line 1500 took 2 × 8 more characters in each line before it.
+    const int moved = lineStart + 5 + 1500 * 16;
+    QCOMPARE(selection(), qMakePair(moved, moved + 4));
+    QCOMPARE(area()->textCursor().selectedText(), QStringLiteral("1500"));
+    QCOMPARE(area()->verticalScrollBar()->value(), top);
+
+    area()->setFocus();
+    if (undoBy == QLatin1String("key"))
+        QTest::keyClick(area(), Qt::Key_Z, Qt::ControlModifier);
+    else
+        window()->runCommand(MenuTable::Command::Undo);
+    QCOMPARE(area()->documentText(), text);
+    QCOMPARE(selection(), qMakePair(lineStart + 5, lineStart + 9));
+    QCOMPARE(area()->verticalScrollBar()->value(), top);
+
+    if (undoBy == QLatin1String("key"))
+        QTest::keyClick(area(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    else
+        window()->runCommand(MenuTable::Command::Redo);
+    QCOMPARE(selection(), qMakePair(moved, moved + 4));
+    QCOMPARE(area()->verticalScrollBar()->value(), top);
+
+    // A caret inside a replaced match goes after what replaced it.
+    area()->undo();
+    select(area(), lineStart + 17, lineStart + 17); // within the first "word"
+    bar()->replaceAll();
+    const int after = lineStart + 1500 * 16 + int(QStringLiteral("line 1500 with a longer words").size());
+    QCOMPARE(selection(), qMakePair(after, after));
 }
 
 void tst_FindBar::replaceAllColoursFollow()
