@@ -95,6 +95,8 @@ private slots:
     void goToLineEscapeMovesNothing();
     void goToLineShowsItsMessageWhole();
     void caretAndWords();
+    void wordsOfWholeLinesSelected_data();
+    void wordsOfWholeLinesSelected();
     void wordCountFollowsEdits_data();
     void wordCountFollowsEdits();
     void wordCountOfALargeArticle();
@@ -710,6 +712,31 @@ void tst_FindBar::caretAndWords()
     window()->statusIndicators()->finishCounting();
     QCOMPARE(statusLabel("WordCount"), QStringLiteral("6 words"));
     QCOMPARE(statusLabel("CaretPlace"), QStringLiteral("Line 1, Col 5"));
+}
+
+void tst_FindBar::wordsOfWholeLinesSelected_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("the first line") << 0 << QStringLiteral("3 of 5 words");
+    QTest::newRow("the last line") << 1 << QStringLiteral("2 of 5 words");
+}
+
+// Home, Shift+End: the selection ends exactly at the end of its line.
+void tst_FindBar::wordsOfWholeLinesSelected()
+{
+    QFETCH(int, line);
+    QFETCH(QString, shown);
+    area()->setDocumentText(QStringLiteral("<b>caf&eacute;</b> au lait\r\nsecond line"));
+    window()->statusIndicators()->finishCounting();
+    QTextCursor cursor(area()->document()->findBlockByNumber(line));
+    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, 4);
+    area()->setTextCursor(cursor);
+    QTest::keyClick(area(), Qt::Key_Home);
+    QTest::keyClick(area(), Qt::Key_End, Qt::ShiftModifier);
+    QCOMPARE(area()->textCursor().selectionEnd(), area()->document()->findBlockByNumber(line).position() +
+                                                      area()->document()->findBlockByNumber(line).length() - 1);
+    QCOMPARE(statusLabel("WordCount"), shown);
 }
 
 void tst_FindBar::wordCountFollowsEdits_data()
