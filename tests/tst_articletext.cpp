@@ -75,10 +75,14 @@ void tst_ArticleText::find_data()
                                                       << ".....^^^";
     QTest::newRow("whole words: an entity is part of the word") << "caf&eacute; cafe" << "caf" << "w"
                                                                 << "................";
-    QTest::newRow("whole words: an entity before is part of the word") << "&Eacute;cole cole" << "cole" << "w"
-                                                                       << ".............^^^^";
-    QTest::newRow("whole words: a numbered entity before too") << "na&#239;ve ve" << "ve" << "w"
-                                                               << "...........^^";
+    QTest::newRow("whole words: an entity before") << "&Eacute;cole cole"
+                                                   << "cole"
+                                                   << "w"
+                                                   << ".............^^^^";
+    QTest::newRow("whole words: a number before") << "na&#239;ve ve"
+                                                  << "ve"
+                                                  << "w"
+                                                  << "...........^^";
     QTest::newRow("whole words: tags part words") << "<b>cat</b>" << "cat" << "w"
                                                   << "...^^^....";
     QTest::newRow("without skip markup, tags match") << "<link param=\"link\">link</link>" << "link" << ""

@@ -601,8 +601,9 @@ void tst_FindBar::contextMenuShowsNoChordForSelectAll()
     QTRY_VERIFY(shown);
     QVERIFY2(items.contains(QStringLiteral("Select All")), qPrintable(items.join(QLatin1Char('|'))));
     // The other items keep the desktop's keys, which are no chords.
-    QVERIFY2(items.contains(QStringLiteral("&Copy\t") + QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText)),
-             qPrintable(items.join(QLatin1Char('|'))));
+    QVERIFY2(
+        items.contains(QStringLiteral("&Copy\t") + QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText)),
+        qPrintable(items.join(QLatin1Char('|'))));
 }
 
 void tst_FindBar::goToLine_data()
