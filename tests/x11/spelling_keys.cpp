@@ -268,9 +268,11 @@ void tst_SpellingKeys::languageKeptOrChosenChecksEveryLineShown()
     };
     QVERIFY(screenMatchesAFreshPaint());
     for (int round = 0; round < 4; ++round) {
-        m_windows->mainWindow()->menuItem(QStringLiteral("Language1"))->menu()->actions().at(0)->trigger();
+        // Edit > Spelling > Language by the keyboard: the first language, then the second.
+        QVERIFY(press(QStringLiteral("alt+e s l Home Return")));
         QTRY_COMPARE(underlinedLines(), QStringList(8, QString()));
-        m_windows->mainWindow()->menuItem(QStringLiteral("Language1"))->menu()->actions().at(1)->trigger();
+        QVERIFY2(screenMatchesAFreshPaint(), "en_GB");
+        QVERIFY(press(QStringLiteral("alt+e s l Home Down Return")));
         QTRY_COMPARE(underlinedLines(), inUs);
         QVERIFY2(screenMatchesAFreshPaint(), qPrintable(QString::number(round)));
     }
