@@ -85,6 +85,7 @@ private:
     void setUpEditing();
     void runEditCommand(MenuTable::Command command);
     void enableEditItems();
+    void withdrawMessage(const QString &text);
 
     const ProgramWindows &m_windows;
     QWidget *m_client = nullptr;

@@ -41,6 +41,7 @@ void MainWindow::setUpEditing()
     connect(m_spelling, &SpellingControl::message, m_statusBar, [this](const QString &text) {
         m_statusBar->showMessage(text, 5000);
     });
+    connect(m_spelling, &SpellingControl::messageWithdrawn, this, &MainWindow::withdrawMessage);
     m_spelling->startAfterFirstPaint();
 }
 
@@ -51,9 +52,17 @@ FindBar *MainWindow::findBar()
         connect(m_findBar, &FindBar::message, m_statusBar, [this](const QString &text) {
             m_statusBar->showMessage(text, 5000);
         });
+        connect(m_findBar, &FindBar::messageWithdrawn, this, &MainWindow::withdrawMessage);
         connect(m_findBar, &FindBar::searchedChanged, this, &MainWindow::enableEditItems);
     }
     return m_findBar;
+}
+
+// Only the message itself goes: another one shown since stays.
+void MainWindow::withdrawMessage(const QString &text)
+{
+    if (m_statusBar->currentMessage() == text)
+        m_statusBar->clearMessage();
 }
 
 void MainWindow::enableEditItems()

@@ -34,9 +34,12 @@ QMargins frameMarginsOf(const QWidget *window)
 
 } // namespace
 
+// A dialog's frame, a caption and a close box only: window managers give a window of the dialog
+// type no minimise or maximise box where the hints ask for none. A top-level window of its own,
+// owned by no other.
 InsertDialog::InsertDialog(EditBuffer *textArea, const QString &objectName, const QString &caption, QSize clientSize,
                            Buttons buttons)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint),
       m_textArea(textArea)
 {

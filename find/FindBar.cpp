@@ -9,11 +9,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QToolBar>
@@ -98,6 +100,9 @@ FindBar::FindBar(EditBuffer *textArea, QMainWindow *window) : QWidget(window), m
 
     m_highlights.setPalette(QApplication::palette());
     m_textArea->markupColouring()->addLayer(&m_highlights);
+    // The match the bar stands on is the text area's selection, as is the stretch that Replace All
+    // acts in: both stay in sight while the author types in the bar.
+    m_textArea->setSelectionShownFrom(this);
 
     connect(m_findField, &QLineEdit::textEdited, this, &FindBar::patternEdited);
     connect(m_findField, &QLineEdit::returnPressed, this, &FindBar::findNext);
@@ -288,8 +293,12 @@ void FindBar::found(std::optional<DocumentSearch::Found> match, DocumentSearch::
     showNoMatch(false);
     select(match->position, match->length);
     if (match->wrapped) {
-        tell(mode == DocumentSearch::Mode::Next ? QStringLiteral("Searched past the end: went on from the start")
-                                                : QStringLiteral("Searched past the start: went on from the end"));
+        m_wentRound = mode == DocumentSearch::Mode::Next
+                          ? QStringLiteral("Searched past the end: went on from the start")
+                          : QStringLiteral("Searched past the start: went on from the end");
+        tell(m_wentRound);
+    } else if (!m_wentRound.isEmpty()) {
+        emit messageWithdrawn(std::exchange(m_wentRound, QString()));
     }
     showMatchInfo();
 }
@@ -418,6 +427,10 @@ void FindBar::replaceAll()
         m_matchInfo->setText(QStringLiteral("Cannot hold %1").arg(unencodable));
         return;
     }
+    // A large article takes a while: the author sees that it is under way.
+    tell(replacingMessage());
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
     QTextDocument *const document = m_textArea->document();
     const QTextCursor cursor = m_textArea->textCursor();
     // A selection of more than one line is where to replace; within one line, it is most likely
@@ -448,7 +461,8 @@ void FindBar::replaceAll()
         tell(QStringLiteral("Nothing replaced: no matches"));
         return;
     }
-    m_textArea->replaceRanges(replacements);
+    // The caret and the view stay where the author left them, here and on the undo.
+    m_textArea->replaceRanges(replacements, EditBuffer::Caret::Kept);
     if (inSelection) {
         // The same stretch stays selected, for another Replace All in it.
         QTextCursor selection(document);
@@ -460,6 +474,11 @@ void FindBar::replaceAll()
     updateHighlights();
     tell(replacements.size() == 1 ? QStringLiteral("Replaced 1 match")
                                   : QStringLiteral("Replaced %1 matches").arg(withThousands(replacements.size())));
+}
+
+QString FindBar::replacingMessage()
+{
+    return QStringLiteral("Replacing\u2026");
 }
 
 void FindBar::finishSearching()

@@ -45,7 +45,10 @@ public:
     // goes to the next one.
     void replace();
     // Replaces every match of the article, or of the selection when it spans more than one line.
+    // Meanwhile the status bar says replacingMessage() and the pointer is busy; the caret and
+    // the view stay where they were.
     void replaceAll();
+    static QString replacingMessage();
 
     // Whether there is a pattern to go on with (Find Next and Previous can do something).
     bool hasSearched() const { return m_searched; }
@@ -58,6 +61,9 @@ public:
 signals:
     // A one-line message for the status bar (the search went round, how many were replaced).
     void message(const QString &text);
+    // A message told before no longer holds (the search went round, and the next step did not):
+    // the status bar is to drop it if it still shows it.
+    void messageWithdrawn(const QString &text);
     void searchedChanged(bool searched);
 
 protected:
@@ -108,4 +114,6 @@ private:
     QMetaObject::Connection m_documentConnection;
     bool m_searched = false;
     bool m_highlighting = false;
+    // The message that the last step which went round told; empty after a step that did not.
+    QString m_wentRound;
 };

@@ -2,17 +2,20 @@
 #include "GoToLineDialog.h"
 
 #include "EditBuffer.h"
+#include "NumberText.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-GoToLineDialog::GoToLineDialog(EditBuffer *textArea, QWidget *parent) : QDialog(parent), m_textArea(textArea)
+// A dialog's frame with a close box only: nothing in it to minimise, maximise or resize.
+GoToLineDialog::GoToLineDialog(EditBuffer *textArea, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_textArea(textArea)
 {
     setObjectName(QStringLiteral("GoToLineDialog"));
     setWindowTitle(QStringLiteral("Go to Line"));
@@ -27,6 +30,9 @@ GoToLineDialog::GoToLineDialog(EditBuffer *textArea, QWidget *parent) : QDialog(
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Go"));
     auto *layout = new QVBoxLayout(this);
+    // The box takes the size its contents ask for, again whenever the refusal shows or changes,
+    // so that no line of the message is cut off.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(m_prompt);
     layout->addWidget(m_field);
     layout->addWidget(m_refusal);
@@ -42,7 +48,7 @@ GoToLineDialog::GoToLineDialog(EditBuffer *textArea, QWidget *parent) : QDialog(
 
 std::optional<int> GoToLineDialog::lineNumber(const QString &typed, int lineCount, QString *refusal)
 {
-    const QString range = QStringLiteral("from 1 to %1").arg(lineCount);
+    const QString range = QStringLiteral("from 1 to %1").arg(withThousands(lineCount));
     const QString trimmed = typed.trimmed();
     bool isNumber = !trimmed.isEmpty();
     for (const QChar c : trimmed)
@@ -67,7 +73,7 @@ std::optional<int> GoToLineDialog::lineNumber(const QString &typed, int lineCoun
 void GoToLineDialog::ask()
 {
     const int lines = m_textArea->document()->blockCount();
-    m_prompt->setText(QStringLiteral("&Line number (1 to %1):").arg(lines));
+    m_prompt->setText(QStringLiteral("&Line number (1 to %1):").arg(withThousands(lines)));
     m_field->setText(QString::number(m_textArea->textCursor().blockNumber() + 1));
     m_field->selectAll();
     m_refusal->clear();

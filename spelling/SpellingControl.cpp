@@ -65,9 +65,9 @@ bool SpellingControl::eventFilter(QObject *watched, QEvent *event)
         // After the paint under way has reached the screen.
         QTimer::singleShot(0, this, [this] { start(); });
     } else if (event->type() == QEvent::PaletteChange && m_underlines && watched == m_textArea) {
-        const QColor before = m_underlines->format().underlineColor();
+        const QColor before = m_underlines->colour();
         m_underlines->setPalette(m_textArea->palette());
-        if (m_underlines->format().underlineColor() != before && isChecking())
+        if (m_underlines->colour() != before && isChecking())
             redraw();
     }
     return QObject::eventFilter(watched, event);
@@ -213,8 +213,10 @@ bool SpellingControl::chooseLanguage(const QString &language)
     const bool chosen = m_speller->setLanguage(language);
     if (chosen) {
         saveSettings();
-        if (isChecking())
-            redraw();
+        // Nothing that was checked before holds for the new language: a layer that knows nothing
+        // reads every line on the screen again, however its lines were checked or cached.
+        resetUnderlines();
+        redraw();
     } else {
         emit message(QStringLiteral("The spelling dictionary for %1 could not be loaded.")
                          .arg(SpellingLanguages::readableName(language)));
@@ -293,8 +295,11 @@ void SpellingControl::searchSlice()
     }
     const int start = document->findBlockByNumber(place->line).position() + place->start;
     if (forward ? start < at : start > at) {
-        emit message(forward ? QStringLiteral("Checked past the end: went on from the start")
-                             : QStringLiteral("Checked past the start: went on from the end"));
+        m_wentRound = forward ? QStringLiteral("Checked past the end: went on from the start")
+                              : QStringLiteral("Checked past the start: went on from the end");
+        emit message(m_wentRound);
+    } else if (!m_wentRound.isEmpty()) {
+        emit messageWithdrawn(std::exchange(m_wentRound, QString()));
     }
     QTextCursor selection(m_textArea->document());
     selection.setPosition(start);

@@ -69,6 +69,9 @@ public:
 signals:
     // For the status bar.
     void message(const QString &text);
+    // A message told before no longer holds (the search went round, and the next one did not):
+    // the status bar is to drop it if it still shows it.
+    void messageWithdrawn(const QString &text);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -98,6 +101,8 @@ private:
     bool m_searchForward = true;
     int m_searchFrom = 0;
     bool m_lookingShown = false;
+    // The message that the last search which went round told; empty after one that did not.
+    QString m_wentRound;
     QTimer m_searchTimer;
     QList<QMetaObject::Connection> m_searchEnds;
 };

@@ -18,13 +18,18 @@ constexpr int LongestWord = 100;
 
 SpellingUnderlines::SpellingUnderlines(Speller &speller) : m_speller(speller)
 {
-    m_format.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
-    m_format.setUnderlineColor(UnderlineHue);
+    m_format.setProperty(MarkupColouring::WaveColour, UnderlineHue);
+}
+
+QColor SpellingUnderlines::colour() const
+{
+    return m_format.colorProperty(MarkupColouring::WaveColour);
 }
 
 void SpellingUnderlines::setPalette(const QPalette &palette)
 {
-    m_format.setUnderlineColor(
+    m_format.setProperty(
+        MarkupColouring::WaveColour,
         MarkupStyles::withContrast(UnderlineHue, palette.color(QPalette::Active, QPalette::Base), MinimumContrast));
 }
 

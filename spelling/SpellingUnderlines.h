@@ -19,8 +19,10 @@ public:
     // The checker is not owned, and outlives the layer.
     explicit SpellingUnderlines(Speller &speller);
 
-    // The underline's colour, from the text area's background.
+    // The underline's colour, from the text area's background. The underline is a wave that the
+    // text area draws (MarkupColouring::WaveColour), taller than the text layout's own.
     void setPalette(const QPalette &palette);
+    QColor colour() const;
     const QTextCharFormat &format() const { return m_format; }
 
     void addFormats(const BlockPaint &paint, QList<QTextLayout::FormatRange> &ranges) override;

@@ -52,6 +52,7 @@ private slots:
     void words();
     void wordsInPartOfALine_data();
     void wordsInPartOfALine();
+    void entityAtTheEndOfAWordBelongsToIt();
 };
 
 void tst_ArticleText::find_data()
@@ -75,6 +76,14 @@ void tst_ArticleText::find_data()
                                                       << ".....^^^";
     QTest::newRow("whole words: an entity is part of the word") << "caf&eacute; cafe" << "caf" << "w"
                                                                 << "................";
+    QTest::newRow("whole words: an entity before") << "&Eacute;cole cole"
+                                                   << "cole"
+                                                   << "w"
+                                                   << ".............^^^^";
+    QTest::newRow("whole words: a number before") << "na&#239;ve ve"
+                                                  << "ve"
+                                                  << "w"
+                                                  << "...........^^";
     QTest::newRow("whole words: tags part words") << "<b>cat</b>" << "cat" << "w"
                                                   << "...^^^....";
     QTest::newRow("without skip markup, tags match") << "<link param=\"link\">link</link>" << "link" << ""
@@ -207,6 +216,17 @@ void tst_ArticleText::wordsInPartOfALine()
     QFETCH(int, to);
     QFETCH(int, words);
     QCOMPARE(ArticleText::countWords(u"alpha <b>beta</b> gamma", from, to), words);
+}
+
+// The word goes on through the entity: a hyphen after it joins the next letters, and the entity
+// alone, selected, is part of a word.
+void tst_ArticleText::entityAtTheEndOfAWordBelongsToIt()
+{
+    QCOMPARE(ArticleText::countWordsInText(u"caf&eacute;-cr&egrave;me"), qsizetype(1));
+    QCOMPARE(ArticleText::countWordsInText(u"caf&eacute;'s cr&egrave;me"), qsizetype(2));
+    // "caf&eacute; au lait": the selection holds "&eacute;" alone.
+    QCOMPARE(ArticleText::countWords(u"caf&eacute; au lait", 3, 11), 1);
+    QCOMPARE(ArticleText::countWords(u"caf&eacute; au lait", 11, 12), 0);
 }
 
 QTEST_APPLESS_MAIN(tst_ArticleText)

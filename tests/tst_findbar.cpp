@@ -23,17 +23,21 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCursor>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextDocumentLayout>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
-#include <QPlainTextDocumentLayout>
+#include <QTimer>
 
 #include <memory>
 
@@ -66,24 +70,33 @@ private slots:
 
     void typingFindsFromTheCaret();
     void nextAndPreviousGoRound();
+    void wentRoundMessageGoesWithTheNextStep();
     void noMatchMovesNothing();
     void fieldTakesASelectionWithinOneLine();
     void skipMarkupOption();
     void matchesOnTheScreenAreMarkedOnly();
+    void selectionShowsWhileTheBarHasTheFocus_data();
+    void selectionShowsWhileTheBarHasTheFocus();
     void escapeClosesTheBar();
     void chordsFromADialogActOnTheMainWindow();
     void replaceIsOneUndoStep();
     void replaceAllIsOneUndoStep();
     void replaceAllInASelectionOfLines();
+    void replaceAllKeepsTheCaretAndTheView_data();
+    void replaceAllKeepsTheCaretAndTheView();
     void replaceAllColoursFollow();
     void replaceAllIsKeptInTheDraft();
     void unencodableReplacementIsRefused_data();
     void unencodableReplacementIsRefused();
     void editItemsAreEnabledWhenTheyCanAct();
+    void contextMenuShowsNoChordForSelectAll();
     void goToLine_data();
     void goToLine();
     void goToLineEscapeMovesNothing();
+    void goToLineShowsItsMessageWhole();
     void caretAndWords();
+    void wordsOfWholeLinesSelected_data();
+    void wordsOfWholeLinesSelected();
     void wordCountFollowsEdits_data();
     void wordCountFollowsEdits();
     void wordCountOfALargeArticle();
@@ -173,6 +186,31 @@ void tst_FindBar::nextAndPreviousGoRound()
     QCOMPARE(findField()->text(), QStringLiteral("ab"));
 }
 
+void tst_FindBar::wentRoundMessageGoesWithTheNextStep()
+{
+    area()->setDocumentText(QStringLiteral("ab ab"));
+    openFind();
+    typeInto(findField(), QStringLiteral("ab"));
+    QTest::keyClick(findField(), Qt::Key_F3);
+    bar()->finishSearching();
+    QTest::keyClick(findField(), Qt::Key_F3);
+    bar()->finishSearching();
+    QCOMPARE(selection(), qMakePair(0, 2));
+    QCOMPARE(window()->statusBar()->currentMessage(), QStringLiteral("Searched past the end: went on from the start"));
+    QTest::keyClick(findField(), Qt::Key_F3);
+    bar()->finishSearching();
+    QCOMPARE(selection(), qMakePair(3, 5));
+    QCOMPARE(window()->statusBar()->currentMessage(), QString());
+    // A message of another kind shown meanwhile is not the bar's to take away.
+    QTest::keyClick(findField(), Qt::Key_F3);
+    bar()->finishSearching();
+    window()->statusBar()->showMessage(QStringLiteral("Another message"));
+    QTest::keyClick(findField(), Qt::Key_F3);
+    bar()->finishSearching();
+    QCOMPARE(selection(), qMakePair(3, 5));
+    QCOMPARE(window()->statusBar()->currentMessage(), QStringLiteral("Another message"));
+}
+
 void tst_FindBar::noMatchMovesNothing()
 {
     area()->setDocumentText(QStringLiteral("alpha beta"));
@@ -237,6 +275,52 @@ void tst_FindBar::matchesOnTheScreenAreMarkedOnly()
     bar()->closeBar();
     area()->viewport()->repaint();
     QVERIFY(markedStretches(area()->document()->firstBlock()).isEmpty());
+}
+
+void tst_FindBar::selectionShowsWhileTheBarHasTheFocus_data()
+{
+    QTest::addColumn<bool>("replaceInLines");
+    QTest::newRow("the match the bar stands on") << false;
+    QTest::newRow("lines selected before Replace") << true;
+}
+
+// Drawn in the selection's colours, though the focus is in the bar's field rather than in the text.
+void tst_FindBar::selectionShowsWhileTheBarHasTheFocus()
+{
+    QFETCH(bool, replaceInLines);
+    area()->setDocumentText(QStringLiteral("one needle\r\ntwo needle\r\nthree"));
+    if (replaceInLines) {
+        select(area(), 4, 18);
+        window()->runCommand(MenuTable::Command::Replace);
+        QTRY_VERIFY(findField()->hasFocus());
+    } else {
+        openFind();
+        typeInto(findField(), QStringLiteral("needle"));
+        QCOMPARE(selection(), qMakePair(4, 10));
+    }
+    QVERIFY(!area()->hasFocus());
+    // The first selected character's cell: the glyph covers part of it, the selection's
+    // background the rest.
+    QTextCursor first(area()->document());
+    first.setPosition(selection().first);
+    const QRect caret = area()->cursorRect(first);
+    const QRect cell(caret.left() + 1, caret.top(), area()->fontMetrics().horizontalAdvance(QLatin1Char('n')) - 1,
+                     caret.height());
+    const QImage shown = area()->viewport()->grab().toImage();
+    const QColor highlight = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
+    QVERIFY(highlight != QApplication::palette().color(QPalette::Active, QPalette::Base));
+    int highlighted = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            highlighted += shown.pixelColor(x, y) == highlight ? 1 : 0;
+    }
+    QVERIFY2(highlighted > cell.width() * cell.height() / 3,
+             qPrintable(QStringLiteral("%1 of %2").arg(highlighted).arg(cell.width() * cell.height())));
+    // A dialog that takes the focus leaves the selection undrawn, as ever.
+    window()->runCommand(MenuTable::Command::ArticleHeader);
+    QVERIFY(QTest::qWaitForWindowActive(m_windows->articleHeaderDialog()));
+    QCOMPARE(area()->viewport()->grab().toImage().pixelColor(cell.center()),
+             QApplication::palette().color(QPalette::Active, QPalette::Base));
 }
 
 void tst_FindBar::escapeClosesTheBar()
@@ -324,6 +408,78 @@ void tst_FindBar::replaceAllInASelectionOfLines()
     replaceField()->setText(QStringLiteral("bb"));
     bar()->replaceAll();
     QCOMPARE(documentText(area()), QStringLiteral("a\r\nbb\r\nbb\r\na"));
+}
+
+void tst_FindBar::replaceAllKeepsTheCaretAndTheView_data()
+{
+    QTest::addColumn<QString>("undoBy"); // how the author takes it back
+    QTest::newRow("Ctrl+Z") << QStringLiteral("key");
+    QTest::newRow("Edit menu") << QStringLiteral("menu");
+}
+
+// Replace All over a long article: the status bar and the pointer say that it is under way, and
+// the caret and the view stay where they were, on the replace, its undo and its redo.
+void tst_FindBar::replaceAllKeepsTheCaretAndTheView()
+{
+    QFETCH(QString, undoBy);
+    QString text;
+    for (int i = 0; i < 3000; ++i)
+        text += QStringLiteral("line %1 with a word or two, and the word again\r\n").arg(i);
+    area()->setDocumentText(text);
+    // The caret in line 1500, the view a little above it, away from both ends of the article.
+    const int lineStart = area()->document()->findBlockByNumber(1500).position();
+    select(area(), lineStart + 5, lineStart + 9); // "1500"
+    area()->centerCursor();
+    const int top = area()->verticalScrollBar()->value();
+    QVERIFY(top > 1000);
+    window()->runCommand(MenuTable::Command::Replace);
+    findField()->setText(QStringLiteral("word"));
+    replaceField()->setText(QStringLiteral("longer words"));
+
+    QStringList messages;
+    connect(window()->statusBar(), &QStatusBar::messageChanged, this,
+            [&messages](const QString &message) { messages.append(message); });
+    bool busyWhileReplacing = false;
+    const QMetaObject::Connection watch = connect(area()->document(), &QTextDocument::contentsChange, this, [&] {
+        busyWhileReplacing = QGuiApplication::overrideCursor() &&
+                             QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor &&
+                             window()->statusBar()->currentMessage() == FindBar::replacingMessage();
+    });
+    bar()->replaceAll();
+    disconnect(watch);
+    QVERIFY(busyWhileReplacing);
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QCOMPARE(messages.value(0), FindBar::replacingMessage());
+    QCOMPARE(window()->statusBar()->currentMessage(), QStringLiteral("Replaced 6,000 matches"));
+
+    // Line 1500 took 2 × 8 more characters in each line before it.
+    const int moved = lineStart + 5 + 1500 * 16;
+    QCOMPARE(selection(), qMakePair(moved, moved + 4));
+    QCOMPARE(area()->textCursor().selectedText(), QStringLiteral("1500"));
+    QCOMPARE(area()->verticalScrollBar()->value(), top);
+
+    area()->setFocus();
+    if (undoBy == QLatin1String("key"))
+        QTest::keyClick(area(), Qt::Key_Z, Qt::ControlModifier);
+    else
+        window()->runCommand(MenuTable::Command::Undo);
+    QCOMPARE(documentText(area()), text);
+    QCOMPARE(selection(), qMakePair(lineStart + 5, lineStart + 9));
+    QCOMPARE(area()->verticalScrollBar()->value(), top);
+
+    if (undoBy == QLatin1String("key"))
+        QTest::keyClick(area(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    else
+        window()->runCommand(MenuTable::Command::Redo);
+    QCOMPARE(selection(), qMakePair(moved, moved + 4));
+    QCOMPARE(area()->verticalScrollBar()->value(), top);
+
+    // A caret inside a replaced match goes after what replaced it.
+    area()->undo();
+    select(area(), lineStart + 17, lineStart + 17); // within the first "word"
+    bar()->replaceAll();
+    const int after = lineStart + 1500 * 16 + int(QStringLiteral("line 1500 with a longer words").size());
+    QCOMPARE(selection(), qMakePair(after, after));
 }
 
 void tst_FindBar::replaceAllColoursFollow()
@@ -426,6 +582,32 @@ void tst_FindBar::editItemsAreEnabledWhenTheyCanAct()
     QCOMPARE(documentText(area()), QStringLiteral("abc"));
 }
 
+// Ctrl+A is the article header's chord, not Select All.
+void tst_FindBar::contextMenuShowsNoChordForSelectAll()
+{
+    area()->setDocumentText(QStringLiteral("some text"));
+    QStringList items;
+    bool shown = false;
+    QTimer::singleShot(100, this, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        shown = true;
+        for (const QAction *action : menu->actions()) {
+            if (!action->isSeparator())
+                items.append(action->text() + action->shortcut().toString());
+        }
+        menu->close();
+    });
+    QTest::keyClick(area(), Qt::Key_F10, Qt::ShiftModifier);
+    QTRY_VERIFY(shown);
+    QVERIFY2(items.contains(QStringLiteral("Select All")), qPrintable(items.join(QLatin1Char('|'))));
+    // The other items keep the desktop's keys, which are no chords.
+    QVERIFY2(
+        items.contains(QStringLiteral("&Copy\t") + QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText)),
+        qPrintable(items.join(QLatin1Char('|'))));
+}
+
 void tst_FindBar::goToLine_data()
 {
     QTest::addColumn<QString>("typed");
@@ -486,6 +668,38 @@ void tst_FindBar::goToLineEscapeMovesNothing()
     QCOMPARE(selection(), qMakePair(2, 2));
 }
 
+// The box grows with its message, and counts the lines as the status bar does.
+void tst_FindBar::goToLineShowsItsMessageWhole()
+{
+    QString refusal;
+    QVERIFY(!GoToLineDialog::lineNumber(QStringLiteral("0"), 500926, &refusal));
+    QVERIFY2(refusal.endsWith(QLatin1String("from 1 to 500,926.")), qPrintable(refusal));
+
+    area()->setDocumentText(QStringLiteral("line\r\n").repeated(1233));
+    window()->runCommand(MenuTable::Command::GoToLine);
+    GoToLineDialog *dialog = window()->goToLineDialog();
+    auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("LineNumber"));
+    QTRY_VERIFY(field->hasFocus());
+    QCOMPARE(field->text(), QStringLiteral("1"));
+    QVERIFY(dialog->findChildren<QLabel *>().constFirst()->text().contains(QLatin1String("(1 to 1,234)")));
+    field->setText(QStringLiteral("an answer long enough to need a second line of its message"));
+    QTest::keyClick(field, Qt::Key_Return);
+    auto *message = dialog->findChild<QLabel *>(QStringLiteral("LineNumberRefusal"));
+    QVERIFY(message->isVisible());
+    QTRY_VERIFY(dialog->rect().contains(message->geometry()));
+    const QRect needed =
+        message->fontMetrics().boundingRect(QRect(0, 0, message->width(), 10000), Qt::TextWordWrap, message->text());
+    QVERIFY2(message->height() >= needed.height(),
+             qPrintable(QStringLiteral("%1 < %2").arg(message->height()).arg(needed.height())));
+    QVERIFY(needed.height() > message->fontMetrics().height()); // more than one line
+    // Each widget lies within the box, none over another.
+    const QList<QWidget *> parts = {field, message, dialog->findChildren<QLabel *>().constFirst()};
+    for (QWidget *part : parts)
+        QVERIFY(dialog->rect().contains(part->geometry()));
+    QVERIFY(!message->geometry().intersects(field->geometry()));
+    dialog->reject();
+}
+
 void tst_FindBar::caretAndWords()
 {
     area()->setDocumentText(QStringLiteral("<b>caf&eacute;</b> au lait\r\nsecond line"));
@@ -501,6 +715,31 @@ void tst_FindBar::caretAndWords()
     window()->statusIndicators()->finishCounting();
     QCOMPARE(statusLabel("WordCount"), QStringLiteral("6 words"));
     QCOMPARE(statusLabel("CaretPlace"), QStringLiteral("Line 1, Col 5"));
+}
+
+void tst_FindBar::wordsOfWholeLinesSelected_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("the first line") << 0 << QStringLiteral("3 of 5 words");
+    QTest::newRow("the last line") << 1 << QStringLiteral("2 of 5 words");
+}
+
+// Home, Shift+End: the selection ends exactly at the end of its line.
+void tst_FindBar::wordsOfWholeLinesSelected()
+{
+    QFETCH(int, line);
+    QFETCH(QString, shown);
+    area()->setDocumentText(QStringLiteral("<b>caf&eacute;</b> au lait\r\nsecond line"));
+    window()->statusIndicators()->finishCounting();
+    QTextCursor cursor(area()->document()->findBlockByNumber(line));
+    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, 4);
+    area()->setTextCursor(cursor);
+    QTest::keyClick(area(), Qt::Key_Home);
+    QTest::keyClick(area(), Qt::Key_End, Qt::ShiftModifier);
+    QCOMPARE(area()->textCursor().selectionEnd(), area()->document()->findBlockByNumber(line).position() +
+                                                      area()->document()->findBlockByNumber(line).length() - 1);
+    QCOMPARE(statusLabel("WordCount"), shown);
 }
 
 void tst_FindBar::wordCountFollowsEdits_data()

@@ -83,9 +83,8 @@ bool allColoured(EditBuffer *area, const QList<QTextBlock> &blocks)
 QList<QTextLayout::FormatRange> markupFormats(const QTextBlock &block)
 {
     QList<QTextLayout::FormatRange> ranges = block.layout()->formats();
-    ranges.removeIf([](const QTextLayout::FormatRange &range) {
-        return range.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline;
-    });
+    ranges.removeIf(
+        [](const QTextLayout::FormatRange &range) { return range.format.hasProperty(MarkupColouring::WaveColour); });
     return ranges;
 }
 

@@ -8,6 +8,9 @@
 #include "EditBuffer.h"
 #include "MainWindow.h"
 #include "MenuItems.h"
+#include "MarkupColouring.h"
+#include "MarkupReader.h"
+#include "MarkupStyles.h"
 #include "PaintedRegion.h"
 #include "ProgramWindows.h"
 #include "Speller.h"
@@ -20,6 +23,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QSet>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,7 +50,7 @@ QStringList underlined(const QTextBlock &block)
 {
     QStringList words;
     for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
-        if (range.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline)
+        if (range.format.hasProperty(MarkupColouring::WaveColour))
             words.append(block.text().mid(range.start, range.length));
     }
     return words;
@@ -66,6 +70,8 @@ private slots:
     void underlinesTheArticlesWordsOnly_data();
     void underlinesTheArticlesWordsOnly();
     void underliningChangesNothingElse();
+    void underlineIsATallWaveOfItsOwnColour_data();
+    void underlineIsATallWaveOfItsOwnColour();
     void wordBeingTypedMarkedOnceTheCaretLeaves();
     void suggestionIsOneUndoStep();
     void contextMenuFromTheKeyboard_data();
@@ -75,6 +81,7 @@ private slots:
     void nextAndPreviousMisspellingGoRound();
     void nextMisspellingReadsALargeArticleBetweenEvents();
     void checkSpellingAndLanguageKept();
+    void languageChangeChecksEveryLineShown();
     void noDictionary();
     void startsAfterTheFirstPaint();
 
@@ -162,6 +169,58 @@ void tst_SpellChecking::underlinesTheArticlesWordsOnly()
     area->moveCursor(QTextCursor::End);
     QTRY_VERIFY2(underlined(area->document()->firstBlock()) == misspelt,
                  qPrintable(underlined(area->document()->firstBlock()).join(QLatin1Char('|'))));
+}
+
+void tst_SpellChecking::underlineIsATallWaveOfItsOwnColour_data()
+{
+    QTest::addColumn<QColor>("base");
+    QTest::addColumn<QColor>("text");
+    QTest::newRow("light") << QColor(Qt::white) << QColor(Qt::black);
+    QTest::newRow("dark") << QColor(0x1e, 0x1e, 0x1e) << QColor(0xe0, 0xe0, 0xe0);
+}
+
+// As drawn at the text area's own font size: under every column of the word, at least two pixels
+// from top to bottom, in a colour that is neither the broken markup's nor too faint to see.
+void tst_SpellChecking::underlineIsATallWaveOfItsOwnColour()
+{
+    QFETCH(QColor, base);
+    QFETCH(QColor, text);
+    EditBuffer *area = openText("Thiss is fine\r\n");
+    QVERIFY(area);
+    QPalette palette = area->palette();
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::Text, text);
+    area->setPalette(palette);
+    area->moveCursor(QTextCursor::End);
+    QTRY_COMPARE(underlined(area->document()->firstBlock()), QStringList{"Thiss"});
+    const QColor colour = spelling()->underlines()->colour();
+    QVERIFY(MarkupStyles::contrastRatio(colour, base) >= SpellingUnderlines::MinimumContrast);
+    const QColor broken =
+        MarkupStyles::formatOf(area->markupColouring()->formats(), MarkupReader::Kind::Broken).foreground().color();
+    QVERIFY(qAbs(colour.hueF() - broken.hueF()) > 0.05);
+
+    QTextCursor at(area->document());
+    const QRect start = area->cursorRect(at);
+    at.setPosition(5);
+    const QRect end = area->cursorRect(at);
+    const QImage shown = area->viewport()->grab().toImage();
+    QSet<int> rows;
+    int columns = 0;
+    for (int x = start.left() + 1; x < end.left(); ++x) {
+        bool marked = false;
+        for (int y = start.top(); y <= start.bottom() + 2; ++y) {
+            if (shown.pixelColor(x, y) == colour) {
+                rows.insert(y);
+                marked = true;
+            }
+        }
+        columns += marked ? 1 : 0;
+    }
+    const int width = end.left() - start.left() - 1;
+    QVERIFY2(columns >= width * 9 / 10, qPrintable(QStringLiteral("%1 of %2 columns").arg(columns).arg(width)));
+    QVERIFY2(rows.size() >= 2, qPrintable(QStringLiteral("%1 rows").arg(rows.size())));
+    // Below the letters, not through them.
+    QVERIFY(*std::min_element(rows.cbegin(), rows.cend()) >= start.top() + area->fontMetrics().ascent());
 }
 
 // The underlines, like the colours, live in the layouts only.
@@ -334,6 +393,8 @@ void tst_SpellChecking::nextAndPreviousMisspellingGoRound()
     QCOMPARE(selected(), QStringLiteral("mispelt"));
     QTest::keyClick(area, Qt::Key_F7, Qt::ShiftModifier);
     QCOMPARE(selected(), QStringLiteral("wrods"));
+    // That one did not go round: the message of the one before goes.
+    QCOMPARE(m_windows->mainWindow()->statusBar()->currentMessage(), QString());
     // The menu shows the keys.
     QVERIFY(
         menuItem(m_windows->mainWindow(), QStringLiteral("NextMisspelling1"))->text().endsWith(QLatin1String("\tF7")));
@@ -418,6 +479,29 @@ void tst_SpellChecking::checkSpellingAndLanguageKept()
     QVERIFY(!menuItem(m_windows->mainWindow(), QStringLiteral("CheckSpelling1"))->isChecked());
     menuItem(m_windows->mainWindow(), QStringLiteral("CheckSpelling1"))->trigger();
     QTRY_COMPARE(underlined(area->document()->firstBlock()), QStringList{"color"});
+}
+
+// What the former language accepted is checked again on every line shown, entities and capitals
+// included, however the lines were checked before.
+void tst_SpellChecking::languageChangeChecksEveryLineShown()
+{
+    QByteArray text;
+    for (int i = 0; i < 30; ++i)
+        text += "The caf\xe9 and caf&eacute; of COLOUR, Se\xf1or, fianc\xe9"
+                "e and cr\xe8me.\r\n";
+    EditBuffer *area = openText(text);
+    QVERIFY(area);
+    const auto underlinedOnScreen = [area] {
+        QStringList found;
+        for (QTextBlock block = area->document()->firstBlock(); block.isValid() && block.blockNumber() < 10;
+             block = block.next())
+            found.append(underlined(block).join(QLatin1Char('|')));
+        return found;
+    };
+    QTRY_COMPARE(underlinedOnScreen(), QStringList(10, QString()));
+    QVERIFY(spelling()->chooseLanguage(QStringLiteral("en_US")));
+    const QString misspelt = QStringLiteral("caf\u00e9|caf&eacute;|COLOUR|Se\u00f1or|fianc\u00e9e|cr\u00e8me");
+    QTRY_COMPARE(underlinedOnScreen(), QStringList(10, misspelt));
 }
 
 void tst_SpellChecking::noDictionary()

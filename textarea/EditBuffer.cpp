@@ -6,12 +6,14 @@
 #include "MarkupColouring.h"
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QPlainTextDocumentLayout>
 #include <QScrollBar>
 #include <QStyleHints>
@@ -136,6 +138,7 @@ EditBuffer::EditBuffer(QWidget *parent) : QPlainTextEdit(parent), m_colouring(ne
     setTabChangesFocus(true);
     setSelectionDrawn(false);
     connect(document(), &QTextDocument::contentsChange, this, [this] { forgetSelectedText(); });
+    connect(document(), &QTextDocument::undoCommandAdded, this, &EditBuffer::forgetKeptStep);
     for (QObject *child : children()) {
         if (child->inherits("QWidgetTextControl")) {
             m_textControl = child;
@@ -273,26 +276,120 @@ QString EditBuffer::rawText(int position, int length) const
     return withTypedCharacters(cursor.selectedText(), position);
 }
 
-void EditBuffer::replaceRanges(const QList<Replacement> &replacements)
+void EditBuffer::replaceRanges(const QList<Replacement> &replacements, Caret caret)
 {
+    const Place before = place();
     QTextCursor cursor(document());
     m_changeUnderWay = DescribedChange{replacements, {}};
+    // Where the caret and the anchor stand after the replacements before them; one that stood in
+    // a replaced stretch goes after what replaced it.
+    int anchor = before.anchor;
+    int position = before.position;
+    int shift = 0;
+    bool anchorPlaced = false;
+    bool positionPlaced = false;
+    const auto follow = [&shift](int original, bool &placed, int &moved, const Replacement &replacement) {
+        if (placed)
+            return;
+        const int start = replacement.position - shift; // in the text before the step
+        if (original < start) {
+            moved = original + shift;
+            placed = true;
+        } else if (original < start + replacement.removed || (replacement.removed == 0 && original == start)) {
+            moved = replacement.position + int(replacement.text.size());
+            placed = true;
+        }
+    };
     cursor.beginEditBlock();
     for (const Replacement &replacement : replacements) {
+        if (caret == Caret::Kept) {
+            follow(before.anchor, anchorPlaced, anchor, replacement);
+            follow(before.position, positionPlaced, position, replacement);
+        }
         m_changeUnderWay->removed.append(rawText(replacement.position, replacement.removed));
         cursor.setPosition(replacement.position);
         cursor.setPosition(replacement.position + replacement.removed, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
         insertText(cursor, replacement.text);
+        shift += int(replacement.text.size()) - replacement.removed;
     }
     cursor.endEditBlock();
     m_changeUnderWay.reset();
+    if (caret == Caret::AfterLast) {
+        forgetKeptStep();
+        setTextCursor(cursor);
+        ensureCursorVisible();
+        return;
+    }
+    Place after = before;
+    after.anchor = anchorPlaced ? anchor : before.anchor + shift;
+    after.position = positionPlaced ? position : before.position + shift;
+    if ((after.anchor == after.position) != (before.anchor == before.position) || anchorPlaced != positionPlaced)
+        after.anchor = after.position;
+    goTo(after);
+    m_keptStep = KeptStep{stepCounts(), std::nullopt, before, after};
+}
+
+EditBuffer::Place EditBuffer::place() const
+{
+    const QTextCursor cursor = textCursor();
+    const QTextBlock top = firstVisibleBlock();
+    const int topLine = verticalScrollBar()->value();
+    return Place{cursor.anchor(), cursor.position(), top.blockNumber(), qMax(0, topLine - top.firstLineNumber())};
+}
+
+// The line that stood at the top stands there again, though lines above it may have been wrapped
+// anew.
+void EditBuffer::goTo(const Place &place)
+{
+    QTextCursor cursor(document());
+    const int end = document()->characterCount() - 1;
+    cursor.setPosition(qBound(0, place.anchor, end));
+    cursor.setPosition(qBound(0, place.position, end), QTextCursor::KeepAnchor);
     setTextCursor(cursor);
-    ensureCursorVisible();
+    const QTextBlock top = document()->findBlockByNumber(place.topBlock);
+    if (top.isValid())
+        verticalScrollBar()->setValue(top.firstLineNumber() + place.topLineInBlock);
+}
+
+EditBuffer::StepCounts EditBuffer::stepCounts() const
+{
+    return {document()->availableUndoSteps(), document()->availableRedoSteps()};
+}
+
+std::optional<EditBuffer::Place> EditBuffer::placeAfterUndoOrRedo(bool undo) const
+{
+    if (!m_keptStep)
+        return std::nullopt;
+    const StepCounts counts = stepCounts();
+    if (undo && counts == m_keptStep->done)
+        return m_keptStep->before;
+    if (!undo && counts == m_keptStep->undone)
+        return m_keptStep->after;
+    return std::nullopt;
+}
+
+void EditBuffer::undo()
+{
+    const std::optional<Place> kept = placeAfterUndoOrRedo(true);
+    QPlainTextEdit::undo();
+    if (kept) {
+        m_keptStep->undone = stepCounts();
+        goTo(*kept);
+    }
+}
+
+void EditBuffer::redo()
+{
+    const std::optional<Place> kept = placeAfterUndoOrRedo(false);
+    QPlainTextEdit::redo();
+    if (kept)
+        goTo(*kept);
 }
 
 void EditBuffer::setDocumentText(const QString &text)
 {
+    forgetKeptStep();
     // The document takes CR LF, a lone CR and a lone LF each for one line break by itself, so a
     // large text goes in without a converted copy.
     if (!needsStandIns(text)) {
@@ -327,12 +424,14 @@ EditBuffer::SetAsideDocument EditBuffer::setDocumentAside()
     // A set-aside document keeps these connections, for when it comes back.
     followLongWords(fresh);
     connect(fresh, &QTextDocument::contentsChange, this, [this] { forgetSelectedText(); });
+    connect(fresh, &QTextDocument::undoCommandAdded, this, &EditBuffer::forgetKeptStep);
     m_colouring->watch(fresh);
     DocumentText::of(fresh);
     setDocument(fresh);
     // The document shown takes the text area's way of wrapping, which may be the one set aside.
     setWrapping(fresh, WordWrapping);
     forgetSelectedText();
+    forgetKeptStep();
     emit documentReplaced();
     return aside;
 }
@@ -351,6 +450,7 @@ void EditBuffer::restoreDocument(SetAsideDocument aside)
     forgetSelectedText();
     setTextCursor(aside.cursor);
     verticalScrollBar()->setValue(aside.scrollPosition);
+    forgetKeptStep();
     emit documentReplaced();
 }
 
@@ -420,6 +520,18 @@ void EditBuffer::contextMenuEvent(QContextMenuEvent *event)
     const QPoint clicked = fromKeyboard ? cursorRect().center() : event->pos();
     const int position = fromKeyboard ? textCursor().position() : cursorForPosition(clicked).position();
     const std::unique_ptr<QMenu> menu(createStandardContextMenu(clicked));
+    // Ctrl+A is the article header's chord, so Select All shows no key here, as in the Edit menu.
+    if (QAction *selectAll = menu->findChild<QAction *>(QStringLiteral("select-all"))) {
+        selectAll->setText(selectAll->text().section(QLatin1Char('\t'), 0, 0));
+        selectAll->setShortcut(QKeySequence());
+    }
+    for (const auto &[name, step] :
+         {std::pair{"edit-undo", &EditBuffer::undo}, std::pair{"edit-redo", &EditBuffer::redo}}) {
+        if (QAction *action = menu->findChild<QAction *>(QString::fromLatin1(name))) {
+            QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, step);
+        }
+    }
     if (m_contextMenuItems) {
         const QList<QAction *> items = m_contextMenuItems(position, menu.get());
         if (!items.isEmpty()) {
@@ -525,11 +637,28 @@ void EditBuffer::paintEvent(QPaintEvent *event)
     const bool longBlocksWait =
         m_colouring->colourBlocks(firstVisibleBlock(), contentOffset().y(), viewport()->height());
     QPlainTextEdit::paintEvent(event);
+    paintWaves(event->rect());
     if (longBlocksWait) {
         QTimer::singleShot(0, this, [this] {
             m_colouring->colourLongBlocksNext();
             viewport()->update();
         });
+    }
+}
+
+// The layers' waves, over the text that the text area has drawn, block by block as it lays them.
+void EditBuffer::paintWaves(const QRect &exposed)
+{
+    QPainter painter(viewport());
+    QPointF offset = contentOffset();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid() && offset.y() <= exposed.bottom();
+         block = block.next()) {
+        if (!block.isVisible())
+            continue;
+        const QRectF bounds = blockBoundingRect(block).translated(offset);
+        if (bounds.bottom() >= exposed.top())
+            MarkupColouring::paintWaves(painter, block, offset);
+        offset.ry() += bounds.height();
     }
 }
 
@@ -571,6 +700,14 @@ void EditBuffer::keyPressEvent(QKeyEvent *event)
     // The desktop's other key for the context menu, at the caret. The window system turns the
     // Menu key into a context menu event of its own.
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (!isReadOnly() && (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))) {
+        if (event->matches(QKeySequence::Undo))
+            undo();
+        else
+            redo();
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier) {
         QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, cursorRect().center(),
                                     viewport()->mapToGlobal(cursorRect().center()), modifiers);
@@ -616,12 +753,29 @@ void EditBuffer::focusInEvent(QFocusEvent *event)
 
 void EditBuffer::focusOutEvent(QFocusEvent *event)
 {
-    setSelectionDrawn(false);
+    followFocus();
     QPlainTextEdit::focusOutEvent(event);
 }
 
+void EditBuffer::setSelectionShownFrom(QWidget *companion)
+{
+    if (!m_selectionCompanion)
+        connect(qApp, &QApplication::focusChanged, this, &EditBuffer::followFocus);
+    m_selectionCompanion = companion;
+    followFocus();
+}
+
+void EditBuffer::followFocus()
+{
+    const QWidget *focused = QApplication::focusWidget();
+    const bool fromCompanion = m_selectionCompanion && focused && m_selectionCompanion->isAncestorOf(focused) &&
+                               m_selectionCompanion->isVisible();
+    setSelectionDrawn(hasFocus() || fromCompanion);
+}
+
 // The selection stays in force while another window has the focus, but it is only drawn while the
-// area itself has the focus, so that a dialog's OK visibly acts on what the user left selected.
+// area itself (or the companion that acts on it) has the focus, so that a dialog's OK visibly acts
+// on what the user left selected.
 void EditBuffer::setSelectionDrawn(bool drawn)
 {
     QPalette pal = palette();

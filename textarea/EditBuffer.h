@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStringList>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class MarkupColouring;
 class QAction;
@@ -46,7 +48,17 @@ public:
         int removed = 0;
         QString text;
     };
-    void replaceRanges(const QList<Replacement> &replacements);
+    // Where the caret goes after replaceRanges(): after the last replacement, shown; or where it
+    // stood, with the view, unless a replacement took its place (then after that one), and back
+    // there again on the step's undo, and where the step left it on its redo.
+    enum class Caret { AfterLast, Kept };
+    void replaceRanges(const QList<Replacement> &replacements, Caret caret = Caret::AfterLast);
+
+    // The text area's undo and redo, which take back a step made with Caret::Kept to the caret and
+    // view it had. They stand in for QPlainTextEdit's, which the keys and the context menu reach
+    // here too.
+    void undo();
+    void redo();
     // What the change under way is made of, while the document tells it, when the text area makes
     // it of several replacements (markup around a large selection, replaceRanges()): the document
     // tells only the span from the first to the last, and a record of the text wants less.
@@ -96,6 +108,11 @@ public:
     using ContextMenuItems = std::function<QList<QAction *>(int position, QObject *parent)>;
     void setContextMenuItems(ContextMenuItems items) { m_contextMenuItems = std::move(items); }
 
+    // A control of the same window from which the author works on the text (the find bar): while
+    // the focus is in it, the selection is drawn as if the text area had the focus, since it is
+    // what that control acts on and shows.
+    void setSelectionShownFrom(QWidget *companion);
+
 signals:
     // Another document is shown (one set aside, or the one that comes back); what follows the
     // document's own signals follows this one's from now on.
@@ -117,6 +134,7 @@ private:
     static constexpr int LargeSelection = 4096;
 
     bool isEndShown() const;
+    void paintWaves(const QRect &exposed);
     bool isCaretBlink(const QTimerEvent *event) const;
 
     // Long words are broken anywhere, in the documents that hold one (see EditBuffer.cpp).
@@ -125,7 +143,30 @@ private:
     void checkLongWords();
     void setWrapping(QTextDocument *document, QTextOption::WrapMode mode);
 
+    // The caret, the selection's anchor and the line at the top of the view.
+    struct Place {
+        int anchor = 0;
+        int position = 0;
+        int topBlock = 0;
+        int topLineInBlock = 0;
+    };
+    Place place() const;
+    void goTo(const Place &place);
+    // A step made with Caret::Kept, known by the undo and redo steps that the document counts
+    // after it and, once it has been undone, after its undo.
+    using StepCounts = std::pair<int, int>;
+    struct KeptStep {
+        StepCounts done;
+        std::optional<StepCounts> undone;
+        Place before;
+        Place after;
+    };
+    StepCounts stepCounts() const;
+    std::optional<Place> placeAfterUndoOrRedo(bool undo) const;
+    void forgetKeptStep() { m_keptStep.reset(); }
+
     void setSelectionDrawn(bool drawn);
+    void followFocus();
     void forgetSelectedText();
     // Inserts at the cursor like QTextCursor::insertText, except for the characters that the
     // text area would take for its own separators (see EditBuffer.cpp).
@@ -138,6 +179,8 @@ private:
     mutable int m_selectedEnd = -1;
     // The text area's inner control, which owns the caret and its blink timer.
     QObject *m_textControl = nullptr;
+    QPointer<QWidget> m_selectionCompanion;
+    std::optional<KeptStep> m_keptStep;
     MarkupColouring *const m_colouring;
     std::optional<DescribedChange> m_changeUnderWay;
     ContextMenuItems m_contextMenuItems;

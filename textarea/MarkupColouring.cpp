@@ -4,7 +4,9 @@
 #include "MarkupReader.h"
 
 #include <QFontMetricsF>
+#include <QPainter>
 #include <QPlainTextDocumentLayout>
+#include <QPolygon>
 #include <QSignalBlocker>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -39,6 +41,48 @@ const ColouredStretch *colouredStretch(const QTextBlock &block)
 } // namespace
 
 MarkupColouring::MarkupColouring(QObject *parent) : QObject(parent) {}
+
+// A zigzag of whole pixels, two across and WaveHeight - 1 down, just below the baseline: drawn
+// without smoothing so that it stays as sharp and as tall at every size.
+void MarkupColouring::paintWaves(QPainter &painter, const QTextBlock &block, QPointF topLeft)
+{
+    const QTextLayout *const layout = block.layout();
+    if (!layout || layout->lineCount() == 0)
+        return;
+    topLeft += layout->position();
+    bool saved = false;
+    for (const QTextLayout::FormatRange &range : layout->formats()) {
+        if (!range.format.hasProperty(WaveColour) || range.length <= 0)
+            continue;
+        if (!saved) {
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            saved = true;
+        }
+        painter.setPen(QPen(range.format.colorProperty(WaveColour), 1));
+        const int end = range.start + range.length;
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const int from = qMax(range.start, line.textStart());
+            const int to = qMin(end, line.textStart() + line.textLength());
+            if (from >= to)
+                continue;
+            const int left = qRound(topLeft.x() + line.cursorToX(from));
+            const int right = qRound(topLeft.x() + line.cursorToX(to)) - 1;
+            const int lineBottom = qFloor(topLeft.y() + line.y() + line.height()) - 1;
+            const int top = qMin(qFloor(topLeft.y() + line.y() + line.ascent()) + 1, lineBottom - (WaveHeight - 1));
+            const int bottom = top + WaveHeight - 1;
+            QPolygon wave;
+            for (int x = left, step = 0; x <= right; x += 2, ++step)
+                wave.append(QPoint(x, step % 2 == 0 ? bottom : top));
+            if (wave.size() == 1)
+                wave.append(QPoint(right, top));
+            painter.drawPolyline(wave);
+        }
+    }
+    if (saved)
+        painter.restore();
+}
 
 void MarkupColouring::watch(QTextDocument *document)
 {

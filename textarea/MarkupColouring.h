@@ -16,6 +16,7 @@
 
 #include <functional>
 
+class QPainter;
 class QTextDocument;
 
 // What the painter has read of a visible block when it colours it, which its layers use rather
@@ -56,6 +57,15 @@ class MarkupColouring : public QObject
 {
 public:
     explicit MarkupColouring(QObject *parent = nullptr);
+
+    // A format property that a layer gives a stretch to have a wave of that colour (a QColor)
+    // drawn under it. The text layout's own wavy underline is a dotted line a pixel high at the
+    // sizes text is read at; this one is always at least WaveHeight pixels high.
+    static constexpr int WaveColour = QTextFormat::UserProperty + 1;
+    static constexpr int WaveHeight = 3;
+    // Draws the waves that the block's layout holds, over its text; the layout's top left corner
+    // stands at that place of the painter.
+    static void paintWaves(QPainter &painter, const QTextBlock &block, QPointF topLeft);
 
     // Off, nothing more is coloured; for measuring what colouring costs.
     void setEnabled(bool enabled) { m_enabled = enabled; }

@@ -6,6 +6,7 @@
 // with the user's word list and the program's settings in folders of the test's own.
 #include "EditBuffer.h"
 #include "MainWindow.h"
+#include "MarkupColouring.h"
 #include "ProgramWindows.h"
 #include "Speller.h"
 #include "SpellingControl.h"
@@ -13,7 +14,10 @@
 #include "X11Tools.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
+#include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -46,6 +50,7 @@ private slots:
     void contextMenuFromTheKeyboard_data();
     void contextMenuFromTheKeyboard();
     void rightClickMenuReplacesTheWord();
+    void languageKeptOrChosenChecksEveryLineShown();
 
 private:
     // The menu runs an event loop of its own, inside the test's wait: what is done with it is
@@ -205,6 +210,71 @@ void tst_SpellingKeys::rightClickMenuReplacesTheWord()
     QCOMPARE(firstItem, QStringLiteral("morning"));
     QTRY_VERIFY(documentText(textArea()).contains(QLatin1String("each morning.")));
     QVERIFY(!QApplication::activePopupWidget());
+}
+
+// The program as it starts, its checker after the first paint with the language kept in the
+// settings, and then the language chosen from the menu, back and forth: every line shown is
+// checked in the language chosen, whatever the lines held before.
+void tst_SpellingKeys::languageKeptOrChosenChecksEveryLineShown()
+{
+    m_windows.reset();
+    QByteArray text;
+    for (int i = 0; i < 20; ++i)
+        text += "The caf\xe9 and caf&eacute; of COLOUR, Se\xf1or, fianc\xe9"
+                "e and cr\xe8me.\r\n";
+    const QString path = m_folder.filePath(QStringLiteral("languages.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(text), text.size());
+    file.close();
+    QDir().mkpath(m_folder.filePath(QStringLiteral("config/vellora-dtp")));
+    QFile settings(m_folder.filePath(QStringLiteral("config/vellora-dtp/settings.conf")));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("check-spelling=true\nspelling-language=en_US\n");
+    settings.close();
+    m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp"), path});
+    m_windows->showMain();
+    QVERIFY(QTest::qWaitForWindowActive(m_windows->mainWindow()));
+    SpellingControl *spelling = m_windows->mainWindow()->spelling();
+    QTRY_VERIFY(spelling->isStarted());
+    const auto underlinedLines = [this] {
+        QStringList found;
+        for (QTextBlock block = textArea()->document()->firstBlock(); block.isValid() && block.blockNumber() < 8;
+             block = block.next()) {
+            QStringList words;
+            for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+                if (range.format.hasProperty(MarkupColouring::WaveColour))
+                    words.append(block.text().mid(range.start, range.length));
+            }
+            found.append(words.join(QLatin1Char('|')));
+        }
+        return found;
+    };
+    const QStringList inUs(8, QStringLiteral("caf\u00e9|caf&eacute;|COLOUR|Se\u00f1or|fianc\u00e9e|cr\u00e8me"));
+    QTRY_COMPARE(underlinedLines(), inUs);
+    // The caret's blinking is no difference.
+    textArea()->setCursorWidth(0);
+    const auto screenMatchesAFreshPaint = [this] {
+        QTest::qWait(300);
+        QWidget *viewport = textArea()->viewport();
+        const QRect where(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+        QScreen *screen = viewport->screen();
+        const QImage before = screen->grabWindow(0, where.x(), where.y(), where.width(), where.height()).toImage();
+        viewport->repaint();
+        QTest::qWait(300);
+        const QImage after = screen->grabWindow(0, where.x(), where.y(), where.width(), where.height()).toImage();
+        return before == after;
+    };
+    QVERIFY(screenMatchesAFreshPaint());
+    for (int round = 0; round < 4; ++round) {
+        // Edit > Spelling > Language by the keyboard: the first language, then the second.
+        QVERIFY(press(QStringLiteral("alt+e s l Home Return")));
+        QTRY_COMPARE(underlinedLines(), QStringList(8, QString()));
+        QVERIFY2(screenMatchesAFreshPaint(), "en_GB");
+        QVERIFY(press(QStringLiteral("alt+e s l Home Down Return")));
+        QTRY_COMPARE(underlinedLines(), inUs);
+        QVERIFY2(screenMatchesAFreshPaint(), qPrintable(QString::number(round)));
+    }
 }
 
 QTEST_MAIN(tst_SpellingKeys)

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The dialogs under a window manager (openbox on Xvfb), where the user can minimise them and where
-// modal boxes take activation away: a minimised dialog comes back on its command, and a modal box
-// that a chord opened from a dialog gives activation back to the dialog when it closes. The window
-// manager's own view (xprop) is checked besides Qt's. Runs on a real X server only.
+// modal boxes take activation away: each has a dialog's frame, a minimised dialog comes back on its
+// command, and a modal box that a chord opened from a dialog gives activation back to the dialog
+// when it closes. The window manager's own view (xprop) is checked besides Qt's. Runs on a real X
+// server only.
 #include "Document.h"
 #include "InsertDialogs.h"
 #include "MainWindow.h"
@@ -78,7 +79,14 @@ bool stackedAbove(const QWidget *window, const QWidget *other)
 }
 
 constexpr unsigned MotifHintsFunctions = 1;
+constexpr unsigned MotifHintsDecorations = 2;
+constexpr unsigned MotifFunctionAll = 1;
 constexpr unsigned MotifFunctionMinimise = 8;
+constexpr unsigned MotifFunctionMaximise = 16;
+constexpr unsigned MotifFunctionClose = 32;
+constexpr unsigned MotifDecorationAll = 1;
+constexpr unsigned MotifDecorationMinimise = 32;
+constexpr unsigned MotifDecorationMaximise = 64;
 
 void pressKeys(const QString &keys)
 {
@@ -160,6 +168,8 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void dialogFrame_data();
+    void dialogFrame();
     void minimisedDialogComesBackOnItsCommand_data();
     void minimisedDialogComesBackOnItsCommand();
     void modalBoxFromADialogGivesActivationBack_data();
@@ -237,6 +247,62 @@ void tst_WmDialogs::verifyActiveInFront(InsertDialog *dialog)
     QVERIFY(!iconicForTheWindowManager(dialog));
     QVERIFY(isActive(dialog));
     QVERIFY(stackedAbove(dialog, m_windows->mainWindow()));
+}
+
+void tst_WmDialogs::dialogFrame_data()
+{
+    dialogTable();
+    QTest::newRow("go to line") << QStringLiteral("GoToLineDialog") << QStringLiteral("GotoLine1");
+}
+
+// A dialog's frame for the window manager: of the dialog type, a close box and no minimise or
+// maximise box asked for, and no maximising or resizing allowed. Openbox allows minimising every
+// window but menus and tool bars whatever it is asked (it lets no hint take a button away), so
+// that is asked of the hints alone; xfwm4 and KWin follow the hints.
+void tst_WmDialogs::dialogFrame()
+{
+    QFETCH(QString, objectName);
+    QFETCH(QString, menuItem);
+    MenuItems::menuItem(m_windows->mainWindow(), menuItem)->trigger();
+    QWidget *dialog = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == objectName)
+            dialog = window;
+    }
+    QVERIFY(dialog);
+    QTRY_VERIFY(isActive(dialog));
+
+    const Qt::WindowFlags flags = dialog->windowFlags();
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+
+    const QString id = windowId(dialog);
+    const QStringList types = xProperty({QStringLiteral("-id"), id, QStringLiteral("_NET_WM_WINDOW_TYPE")});
+    QVERIFY(!types.isEmpty());
+    QCOMPARE(types.constFirst(), QStringLiteral("_NET_WM_WINDOW_TYPE_DIALOG"));
+    const QStringList motifHints = xProperty({QStringLiteral("-id"), id, QStringLiteral("_MOTIF_WM_HINTS")});
+    QVERIFY(motifHints.size() >= 3);
+    const unsigned motifFlags = motifHints.at(0).toUInt(nullptr, 16);
+    const unsigned functions = motifHints.at(1).toUInt(nullptr, 16);
+    const unsigned decorations = motifHints.at(2).toUInt(nullptr, 16);
+    QVERIFY((motifFlags & MotifHintsFunctions) && (motifFlags & MotifHintsDecorations));
+    QVERIFY(!(functions & (MotifFunctionAll | MotifFunctionMinimise | MotifFunctionMaximise)));
+    QVERIFY(functions & MotifFunctionClose);
+    QVERIFY(!(decorations & (MotifDecorationAll | MotifDecorationMinimise | MotifDecorationMaximise)));
+    QTRY_VERIFY(!xProperty({QStringLiteral("-id"), id, QStringLiteral("_NET_WM_ALLOWED_ACTIONS")}).isEmpty());
+    const QStringList allowed = xProperty({QStringLiteral("-id"), id, QStringLiteral("_NET_WM_ALLOWED_ACTIONS")});
+    QVERIFY(allowed.contains(QStringLiteral("_NET_WM_ACTION_CLOSE")));
+    for (const char *action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
+        QVERIFY2(!allowed.contains(QLatin1String(action)), action);
+    if (auto *box = qobject_cast<QDialog *>(dialog)) {
+        box->reject();
+        return;
+    }
+    // Still a window of its own, which the main window may cover once the user activates it.
+    QVERIFY(run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), windowId(m_windows->mainWindow())}));
+    QTRY_VERIFY(isActive(m_windows->mainWindow()));
+    QTRY_VERIFY(stackedAbove(m_windows->mainWindow(), dialog));
 }
 
 void tst_WmDialogs::minimisedDialogComesBackOnItsCommand_data()
