@@ -6,6 +6,7 @@
 #include "MarkupColouring.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractUndoItem>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -113,14 +114,10 @@ bool holdsLongWord(const QTextDocument *document, int from, int to)
 
 } // namespace
 
-EditBuffer::EditBuffer(QWidget *parent) : QPlainTextEdit(parent), m_colouring(new MarkupColouring(this))
+EditBuffer::EditBuffer(QWidget *parent)
+    : QPlainTextEdit(parent), m_colouring(new MarkupColouring(this)), m_stream(new EditStream(this))
 {
-    // First among the document's followers: the way of wrapping is settled before any other looks at
-    // a change.
-    followLongWords(document());
-    m_colouring->watch(document());
-    // The copy that searches and the word count read follows the document from its first change.
-    DocumentText::of(document());
+    followDocument(document());
     m_colouring->setPalette(palette());
     m_colouring->setCaretPosition([this] { return textCursor().position(); });
     setObjectName(QStringLiteral("Memo1"));
@@ -135,7 +132,6 @@ EditBuffer::EditBuffer(QWidget *parent) : QPlainTextEdit(parent), m_colouring(ne
     // Tab moves the focus; the text area is the only control of its window, so the focus stays here.
     setTabChangesFocus(true);
     setSelectionDrawn(false);
-    connect(document(), &QTextDocument::contentsChange, this, [this] { forgetSelectedText(); });
     for (QObject *child : children()) {
         if (child->inherits("QWidgetTextControl")) {
             m_textControl = child;
@@ -237,7 +233,8 @@ void EditBuffer::ReplaceSelection(const QString &text)
     if (keptAt >= 0) {
         const QString before = toBufferLineBreaks(text.left(keptAt));
         const QString after = toBufferLineBreaks(text.mid(keptAt + selected.size()));
-        m_changeUnderWay = DescribedChange{{{start, 0, before}, {end + int(before.size()), 0, after}}, {{}, {}}};
+        m_stream->beginChange(TextChange::Kind::Markup, {{{start, 0, before}, {end + int(before.size()), 0, after}}},
+                              {QString(), QString()});
         cursor.beginEditBlock();
         cursor.setPosition(end);
         insertText(cursor, after);
@@ -246,10 +243,11 @@ void EditBuffer::ReplaceSelection(const QString &text)
         insertText(cursor, before);
         cursor.setPosition(afterEnd + int(before.size()));
         cursor.endEditBlock();
-        m_changeUnderWay.reset();
     } else {
+        m_stream->beginChange(TextChange::Kind::Markup);
         insertText(cursor, toBufferLineBreaks(text));
     }
+    m_stream->endChange();
     setTextCursor(cursor);
     // The insertion must not be undoable; dropping the whole history here also keeps the area's
     // own undo from replaying earlier steps at positions that the insertion has moved.
@@ -278,20 +276,43 @@ QString EditBuffer::rawText(int position, int length) const
     return withTypedCharacters(cursor.selectedText(), position);
 }
 
-void EditBuffer::replaceRanges(const QList<Replacement> &replacements)
+namespace {
+// Closes a step of the undo history: it does nothing, but nothing typed after it joins the step.
+class StepEnd : public QAbstractUndoItem
+{
+public:
+    void undo() override {}
+    void redo() override {}
+};
+} // namespace
+
+void EditBuffer::replaceRanges(const QList<Replacement> &replacements, bool ownStep)
 {
     QTextCursor cursor(document());
-    m_changeUnderWay = DescribedChange{replacements, {}};
+    // What each replacement takes away, for the stream to tell. The document tells of the change
+    // only when the step ends.
+    QStringList removed;
+    removed.reserve(replacements.size());
     cursor.beginEditBlock();
     for (const Replacement &replacement : replacements) {
-        m_changeUnderWay->removed.append(rawText(replacement.position, replacement.removed));
+        removed.append(rawText(replacement.position, replacement.removed));
         cursor.setPosition(replacement.position);
         cursor.setPosition(replacement.position + replacement.removed, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
         insertText(cursor, replacement.text);
     }
+    m_stream->beginChange(TextChange::Kind::Replace, replacements, std::move(removed));
     cursor.endEditBlock();
-    m_changeUnderWay.reset();
+    m_stream->endChange();
+    if (ownStep) {
+        // The text area merges a key typed next with the step's last insertion, and one undo would
+        // take both: a step of its own that does nothing ends the step.
+        QTextCursor end(document());
+        end.joinPreviousEditBlock();
+        document()->appendUndoItem(new StepEnd); // the document takes it over
+        end.endEditBlock();
+        m_stream->stepEnded();
+    }
     setTextCursor(cursor);
     ensureCursorVisible();
 }
@@ -300,8 +321,10 @@ void EditBuffer::setDocumentText(const QString &text)
 {
     // The document takes CR LF, a lone CR and a lone LF each for one line break by itself, so a
     // large text goes in without a converted copy.
+    m_stream->beginChange(TextChange::Kind::Load);
     if (!needsStandIns(text)) {
         setPlainText(text);
+        m_stream->endChange();
         return;
     }
     setPlainText(QString());
@@ -309,6 +332,7 @@ void EditBuffer::setDocumentText(const QString &text)
     document()->setUndoRedoEnabled(false);
     insertText(cursor, toBufferLineBreaks(text));
     document()->setUndoRedoEnabled(true);
+    m_stream->endChange();
     setTextCursor(QTextCursor(document()));
 }
 
@@ -330,15 +354,13 @@ EditBuffer::SetAsideDocument EditBuffer::setDocumentAside()
     current->setParent(nullptr);
     aside.document.reset(current);
     // A set-aside document keeps these connections, for when it comes back.
-    followLongWords(fresh);
-    connect(fresh, &QTextDocument::contentsChange, this, [this] { forgetSelectedText(); });
-    m_colouring->watch(fresh);
-    DocumentText::of(fresh);
+    followDocument(fresh);
+    const int formerLength = current->characterCount() - 1;
     setDocument(fresh);
     // The document shown takes the text area's way of wrapping, which may be the one set aside.
     setWrapping(fresh, WordWrapping);
     forgetSelectedText();
-    emit documentReplaced();
+    documentShown(formerLength);
     return aside;
 }
 
@@ -352,17 +374,46 @@ void EditBuffer::restoreDocument(SetAsideDocument aside)
     // must not be laid out at word boundaries even once. Only the start of a file can have gone
     // into the one that is dropped, and that is quick to lay out again.
     setWrapping(document(), restored->defaultTextOption().wrapMode());
+    const int formerLength = document()->characterCount() - 1;
     setDocument(restored);
     forgetSelectedText();
     setTextCursor(aside.cursor);
     verticalScrollBar()->setValue(aside.scrollPosition);
-    emit documentReplaced();
+    documentShown(formerLength);
 }
 
-void EditBuffer::followLongWords(QTextDocument *document)
+void EditBuffer::followDocument(QTextDocument *document)
 {
+    // First among the document's followers: the way of wrapping is settled before any other looks at
+    // a change.
     connect(document, &QTextDocument::contentsChange, this,
             [this, document](int from, int, int added) { noteChangeForLongWords(document, from, added); });
+    // The copy that searches and the word count read follows the document from its first change,
+    // before the stream tells anyone of it.
+    DocumentText::of(document);
+    m_colouring->watch(document);
+    m_stream->follow(document);
+    connect(document, &QTextDocument::contentsChange, this,
+            [this, document](int from, int removed, int added) { documentChanged(document, from, removed, added); });
+}
+
+// The text area's own state follows the change first (its copy of the text has already), and then
+// the stream tells it, so that no follower depends on another.
+void EditBuffer::documentChanged(QTextDocument *document, int from, int removed, int added)
+{
+    forgetSelectedText();
+    if (document != this->document()) {
+        m_colouring->documentChanged(document, from, added, TextChange());
+        return;
+    }
+    const TextChange change = m_stream->interpret(document, from, removed, added);
+    m_colouring->documentChanged(document, from, added, change);
+    m_stream->tell(change);
+}
+
+void EditBuffer::documentShown(int formerLength)
+{
+    m_stream->documentShown(formerLength);
 }
 
 // The document tells of a change before it lays out the blocks changed, so a long word that comes
@@ -467,7 +518,9 @@ void EditBuffer::appendText(const QString &text)
         area->setAttribute(Qt::WA_UpdatesDisabled, true);
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
+    m_stream->beginChange(TextChange::Kind::Load);
     insertText(cursor, text);
+    m_stream->endChange();
     if (unseen)
         area->setAttribute(Qt::WA_UpdatesDisabled, false);
 }

@@ -3,6 +3,8 @@
 // only through ReplaceSelection.
 #pragma once
 
+#include "EditStream.h"
+
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QTextCursor>
@@ -40,21 +42,13 @@ public:
     QString rawText(int position, int length) const;
     // Each in turn puts its text (lines separated by U+2029) in place of `removed` characters at
     // `position`, all as one step that the text area's undo takes back; the caret stands after
-    // the last.
-    struct Replacement {
-        int position = 0;
-        int removed = 0;
-        QString text;
-    };
-    void replaceRanges(const QList<Replacement> &replacements);
-    // What the change under way is made of, while the document tells it, when the text area makes
-    // it of several replacements (markup around a large selection, replaceRanges()): the document
-    // tells only the span from the first to the last, and a record of the text wants less.
-    struct DescribedChange {
-        QList<Replacement> replacements;
-        QStringList removed; // the text that each replacement took away
-    };
-    const std::optional<DescribedChange> &changeUnderWay() const { return m_changeUnderWay; }
+    // the last. With `ownStep`, a key typed next starts a step of its own rather than joining the
+    // last insertion.
+    using Replacement = TextReplacement;
+    void replaceRanges(const QList<Replacement> &replacements, bool ownStep = false);
+
+    // Every change of the text, through the documents that loads swap in and out.
+    EditStream *editStream() const { return m_stream; }
 
     // Line breaks in any of the CR LF, lone CR and lone LF forms, as the text area holds them.
     static QString toBufferLineBreaks(const QString &text);
@@ -96,11 +90,6 @@ public:
     using ContextMenuItems = std::function<QList<QAction *>(int position, QObject *parent)>;
     void setContextMenuItems(ContextMenuItems items) { m_contextMenuItems = std::move(items); }
 
-signals:
-    // Another document is shown (one set aside, or the one that comes back); what follows the
-    // document's own signals follows this one's from now on.
-    void documentReplaced();
-
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -119,8 +108,12 @@ private:
     bool isEndShown() const;
     bool isCaretBlink(const QTimerEvent *event) const;
 
+    // Everything that follows a document's changes, set up once for each document shown.
+    void followDocument(QTextDocument *document);
+    void documentChanged(QTextDocument *document, int from, int removed, int added);
+    // Another document is shown.
+    void documentShown(int formerLength);
     // Long words are broken anywhere, in the documents that hold one (see EditBuffer.cpp).
-    void followLongWords(QTextDocument *document);
     void noteChangeForLongWords(QTextDocument *document, int from, int added);
     void checkLongWords();
     void setWrapping(QTextDocument *document, QTextOption::WrapMode mode);
@@ -139,7 +132,7 @@ private:
     // The text area's inner control, which owns the caret and its blink timer.
     QObject *m_textControl = nullptr;
     MarkupColouring *const m_colouring;
-    std::optional<DescribedChange> m_changeUnderWay;
+    EditStream *const m_stream;
     ContextMenuItems m_contextMenuItems;
     // Whether the document shown still holds a long word, asked once its edits pause.
     QTimer m_longWordCheck;
