@@ -90,8 +90,7 @@ void SpellingControl::start(std::unique_ptr<Speller> speller)
     m_textArea->installEventFilter(this);
     fillLanguages();
     resetUnderlines();
-    connect(m_textArea->editStream(), &EditStream::changed, this, &SpellingControl::followChange,
-            Qt::UniqueConnection);
+    connect(m_textArea->editStream(), &EditStream::changed, this, &SpellingControl::followChange, Qt::UniqueConnection);
     // Moving the caret out of the word being typed checks it.
     connect(m_textArea, &EditBuffer::cursorPositionChanged, this, [this] {
         if (!isChecking())

@@ -277,19 +277,22 @@ void tst_SpellChecking::undoAndRedoOfReplaceAllCheckTheLineAgain()
     window->findBar()->finishSearching();
     window->findBar()->findChild<QLineEdit *>(QStringLiteral("ReplaceText"))->setText(QStringLiteral("color"));
     window->findBar()->findChild<QPushButton *>(QStringLiteral("ReplaceAllButton"))->click();
-    QCOMPARE(block.text(), QStringLiteral("<link page=color target=main>Read about color</link> and the speling of color."));
+    QCOMPARE(block.text(),
+             QStringLiteral("<link page=color target=main>Read about color</link> and the speling of color."));
     QTest::keyClick(findField, Qt::Key_Escape);
     QTRY_VERIFY(area->hasFocus());
     QTRY_COMPARE(underlined(block), (QStringList{"color", "speling", "color"}));
     QTRY_VERIFY(markupColoursFit(block, formats));
 
     QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(block.text(), QStringLiteral("<link page=colour target=main>Read about colour</link> and the speling of colour."));
+    QCOMPARE(block.text(),
+             QStringLiteral("<link page=colour target=main>Read about colour</link> and the speling of colour."));
     QTRY_COMPARE(underlined(block), QStringList{"speling"});
     QTRY_VERIFY(markupColoursFit(block, formats));
 
     QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(block.text(), QStringLiteral("<link page=color target=main>Read about color</link> and the speling of color."));
+    QCOMPARE(block.text(),
+             QStringLiteral("<link page=color target=main>Read about color</link> and the speling of color."));
     QTRY_COMPARE(underlined(block), (QStringList{"color", "speling", "color"}));
     QTRY_VERIFY(markupColoursFit(block, formats));
 }

@@ -179,7 +179,7 @@ void EditStream::remember(int undoFrom, int undoTo, const QList<TextReplacement>
 }
 
 std::optional<QList<TextReplacement>> EditStream::rememberedUndoOrRedo(int undoState, int position, int added,
-                                                                      int lengthChange, QStringList &removed)
+                                                                       int lengthChange, QStringList &removed)
 {
     for (qsizetype i = 0; i < m_rangedSteps.size(); ++i) {
         const RangedStep &step = m_rangedSteps[i];

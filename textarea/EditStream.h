@@ -13,6 +13,8 @@
 
 #include <optional>
 
+class EditBuffer;
+class EditStream;
 class QTextDocument;
 
 // Puts its text (lines separated by U+2029) in place of `removed` characters at `position`.
@@ -20,6 +22,8 @@ struct TextReplacement {
     int position = 0;
     int removed = 0;
     QString text;
+
+    friend bool operator==(const TextReplacement &, const TextReplacement &) = default;
 };
 
 class TextChange
@@ -63,10 +67,8 @@ public:
 
 private:
     friend class EditStream;
-    const class EditStream *m_stream = nullptr;
+    const EditStream *m_stream = nullptr;
 };
-
-class EditBuffer;
 
 class EditStream : public QObject
 {
@@ -100,8 +102,8 @@ private:
     // Another document is shown: what was known of the former one's history goes.
     void documentShown(int formerLength);
 
-    std::optional<QList<TextReplacement>> rememberedUndoOrRedo(int undoState, int position, int added,
-                                                              int lengthChange, QStringList &removed);
+    std::optional<QList<TextReplacement>> rememberedUndoOrRedo(int undoState, int position, int added, int lengthChange,
+                                                               QStringList &removed);
     void remember(int undoFrom, int undoTo, const QList<TextReplacement> &forward, const QStringList &removed);
 
     EditBuffer *const m_textArea;
