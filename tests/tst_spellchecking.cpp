@@ -84,6 +84,7 @@ private slots:
     void underliningChangesNothingElse();
     void wordBeingTypedMarkedOnceTheCaretLeaves();
     void suggestionIsOneUndoStep();
+    void undoAndRedoOfReplaceAllCheckTheLineAgain_data();
     void undoAndRedoOfReplaceAllCheckTheLineAgain();
     void contextMenuFromTheKeyboard_data();
     void contextMenuFromTheKeyboard();
@@ -257,17 +258,31 @@ void tst_SpellChecking::suggestionIsOneUndoStep()
     qDeleteAll(items);
 }
 
+void tst_SpellChecking::undoAndRedoOfReplaceAllCheckTheLineAgain_data()
+{
+    QTest::addColumn<int>("linesAround");
+    QTest::newRow("a few replacements") << 1;
+    QTest::newRow("many") << 100;
+}
+
 // Undo and redo change the line as any edit does: its colours and underlines follow its new text.
 void tst_SpellChecking::undoAndRedoOfReplaceAllCheckTheLineAgain()
 {
+    QFETCH(int, linesAround);
     // The lines around it change too, so that the change told spans it.
-    EditBuffer *area = openText("A colour.\r\n"
-                                "<link page=colour target=main>Read about colour</link> and the speling of colour.\r\n"
-                                "One more colour.\r\n");
+    const QByteArray around = QByteArray("A colour.\r\n").repeated(linesAround);
+    EditBuffer *area = openText(
+        around + "<link page=colour target=main>Read about colour</link> and the speling of colour.\r\n" + around);
     QVERIFY(area);
     MainWindow *const window = m_windows->mainWindow();
     const MarkupStyles::Formats &formats = area->markupColouring()->formats();
-    const QTextBlock block = area->document()->findBlockByNumber(1);
+    const QTextBlock block = area->document()->findBlockByNumber(linesAround);
+    // Each change leaves the caret at its last part: the line is brought back on the screen.
+    const auto showLine = [area, &block] {
+        area->setTextCursor(QTextCursor(block));
+        area->centerCursor();
+    };
+    showLine();
     QTRY_COMPARE(underlined(block), QStringList{"speling"});
     QVERIFY(markupColoursFit(block, formats));
 
@@ -281,18 +296,21 @@ void tst_SpellChecking::undoAndRedoOfReplaceAllCheckTheLineAgain()
              QStringLiteral("<link page=color target=main>Read about color</link> and the speling of color."));
     QTest::keyClick(findField, Qt::Key_Escape);
     QTRY_VERIFY(area->hasFocus());
+    showLine();
     QTRY_COMPARE(underlined(block), (QStringList{"color", "speling", "color"}));
     QTRY_VERIFY(markupColoursFit(block, formats));
 
     QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(block.text(),
              QStringLiteral("<link page=colour target=main>Read about colour</link> and the speling of colour."));
+    showLine();
     QTRY_COMPARE(underlined(block), QStringList{"speling"});
     QTRY_VERIFY(markupColoursFit(block, formats));
 
     QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(block.text(),
              QStringLiteral("<link page=color target=main>Read about color</link> and the speling of color."));
+    showLine();
     QTRY_COMPARE(underlined(block), (QStringList{"color", "speling", "color"}));
     QTRY_VERIFY(markupColoursFit(block, formats));
 }

@@ -75,12 +75,6 @@ bool isKeptAside(QChar character)
     return character.unicode() == 0xFDD0 || character.unicode() == 0xFDD1 || character.unicode() == StandIn;
 }
 
-// Three searches that Qt vectorises cost less than one look at every character.
-bool needsStandIns(QStringView text)
-{
-    return text.contains(QChar(0xFDD0)) || text.contains(QChar(0xFDD1)) || text.contains(QChar(StandIn));
-}
-
 // The text layout wraps at word boundaries and cuts a word only where it is wider than the line. To
 // find that out it measures the whole rest of the word for every line that it breaks, so a word of n
 // characters costs it n * n / (2 * the characters of a line): one line of 1.5 MB with no blank in
@@ -113,6 +107,12 @@ bool holdsLongWord(const QTextDocument *document, int from, int to)
 }
 
 } // namespace
+
+// Three searches that Qt vectorises cost less than one look at every character.
+bool EditBuffer::needsStandIns(QStringView text)
+{
+    return text.contains(QChar(0xFDD0)) || text.contains(QChar(0xFDD1)) || text.contains(QChar(StandIn));
+}
 
 EditBuffer::EditBuffer(QWidget *parent)
     : QPlainTextEdit(parent), m_colouring(new MarkupColouring(this)), m_stream(new EditStream(this))

@@ -50,6 +50,10 @@ public:
     // Every change of the text, through the documents that loads swap in and out.
     EditStream *editStream() const { return m_stream; }
 
+    // Whether the text holds a character that the text area keeps as a stand-in (see EditBuffer.cpp),
+    // which it then reads back only through rawText().
+    static bool needsStandIns(QStringView text);
+
     // Line breaks in any of the CR LF, lone CR and lone LF forms, as the text area holds them.
     static QString toBufferLineBreaks(const QString &text);
 

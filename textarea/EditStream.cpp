@@ -3,10 +3,25 @@
 
 #include "EditBuffer.h"
 
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
 #include <utility>
+
+namespace {
+
+// Whether the document holds that text, which holds no character that the text area keeps as a
+// stand-in, at that place: read as the document holds it, through one cursor, as Replace All's
+// undo confirms each of its many replacements.
+bool holds(QTextCursor &reader, int position, const QString &text)
+{
+    reader.setPosition(position);
+    reader.setPosition(position + int(text.size()), QTextCursor::KeepAnchor);
+    return reader.selectedText() == text;
+}
+
+} // namespace
 
 QString TextChange::addedText() const
 {
@@ -189,15 +204,24 @@ std::optional<QList<TextReplacement>> EditStream::rememberedUndoOrRedo(int undoS
             continue;
         const QList<TextReplacement> &replacements = undo ? step.backward : step.forward;
         // The ranges in order leave each inserted text where it was put: the text confirms them.
+        // The history's place names the step already; reading every one of Replace All's many
+        // parts would cost a third of the undo itself, so the text is read at both ends and at
+        // some parts between.
         int change = 0;
-        bool confirmed = !replacements.isEmpty() && position <= replacements.first().position &&
-                         position + added >= replacements.last().position + replacements.last().text.size();
-        for (const TextReplacement &replacement : replacements) {
+        for (const TextReplacement &replacement : replacements)
             change += int(replacement.text.size()) - replacement.removed;
-            if (!confirmed)
-                break;
-            confirmed = replacement.text.isEmpty() ||
-                        text(replacement.position, int(replacement.text.size())) == replacement.text;
+        const qsizetype parts = replacements.size();
+        bool confirmed = parts > 0 && position <= replacements.first().position &&
+                         position + added >= replacements.last().position + replacements.last().text.size();
+        constexpr qsizetype PartsRead = 64;
+        QTextCursor reader(m_textArea->document());
+        for (qsizetype read = 0; confirmed && read < qMin(parts, PartsRead); ++read) {
+            const qsizetype index = parts <= PartsRead ? read : read * (parts - 1) / (PartsRead - 1);
+            const TextReplacement &replacement = replacements[index];
+            const QString &inserted = replacement.text;
+            confirmed = inserted.isEmpty() || (EditBuffer::needsStandIns(inserted)
+                                                   ? text(replacement.position, int(inserted.size())) == inserted
+                                                   : holds(reader, replacement.position, inserted));
         }
         if (confirmed && change == lengthChange) {
             if (undo) {

@@ -93,7 +93,9 @@ bool MarkupColouring::isColoured(const QTextBlock &block) const
 // are new. One that also takes text away (an undo, a redo, replacements over several lines) is
 // told as the span from its first part to its last, and the blocks between may be old ones whose
 // text changed: of those, the ones that hold colours are coloured again, only where its parts lie
-// when they are known.
+// when they are known. Finding them costs a lookup a part or a look at every block between, which
+// for Replace All's many parts in a large article costs more than colouring again every block as
+// it is next shown.
 void MarkupColouring::forgetChange(QTextDocument *document, int from, int added, bool blocksChanged,
                                    const TextChange &change)
 {
@@ -104,7 +106,8 @@ void MarkupColouring::forgetChange(QTextDocument *document, int from, int added,
     blockChanged(first, from, shown, blocksChanged);
     if (last != first)
         blockChanged(last, from, shown, blocksChanged);
-    if (change.removed == 0 || last.blockNumber() - first.blockNumber() < 2)
+    const int between = last.blockNumber() - first.blockNumber() - 1;
+    if (change.removed == 0 || between <= 0)
         return;
     const auto changedBetween = [&](QTextBlock block, const QTextBlock &end) {
         for (; block.isValid() && block != end; block = block.next()) {
@@ -112,19 +115,22 @@ void MarkupColouring::forgetChange(QTextDocument *document, int from, int added,
                 blockChanged(block, block.position(), true, blocksChanged);
         }
     };
-    bool ordered = !change.replacements.isEmpty();
+    constexpr int MostLookedAt = 64;
+    bool ordered = !change.replacements.isEmpty() && change.replacements.size() <= MostLookedAt;
     for (qsizetype i = 1; ordered && i < change.replacements.size(); ++i) {
         const TextReplacement &before = change.replacements[i - 1];
         ordered = change.replacements[i].position >= before.position + before.text.size();
     }
-    if (!ordered) {
+    if (ordered) {
+        // In order, each part lies where it was put.
+        for (const TextReplacement &part : change.replacements) {
+            const QTextBlock partFirst = document->findBlock(part.position);
+            changedBetween(partFirst, document->findBlock(part.position + int(part.text.size())).next());
+        }
+    } else if (between <= MostLookedAt) {
         changedBetween(first.next(), last);
-        return;
-    }
-    // In order, each part lies where it was put.
-    for (const TextReplacement &part : change.replacements) {
-        const QTextBlock partFirst = document->findBlock(part.position);
-        changedBetween(partFirst, document->findBlock(part.position + int(part.text.size())).next());
+    } else {
+        nextGeneration();
     }
 }
 
