@@ -139,15 +139,22 @@ TextChange EditStream::interpret(QTextDocument *document, int position, int remo
         // span from the first to the last. They hold only when they add up to the change.
         bool described = false;
         if (m_described) {
-            int sum = 0;
-            for (qsizetype i = 0; i < m_described->size(); ++i) {
-                const TextReplacement &replacement = m_described->at(i);
-                if (replacement.removed == 0 && replacement.text.isEmpty())
-                    continue;
-                change.replacements.append(replacement);
-                change.removedTexts.append(m_describedRemoved.value(i));
-                sum += int(replacement.text.size()) - replacement.removed;
+            const auto isEmpty = [](const TextReplacement &part) { return part.removed == 0 && part.text.isEmpty(); };
+            if (std::none_of(m_described->cbegin(), m_described->cend(), isEmpty)) {
+                // Shared, not copied: Replace All has many.
+                change.replacements = *m_described;
+                change.removedTexts = m_describedRemoved;
+            } else {
+                for (qsizetype i = 0; i < m_described->size(); ++i) {
+                    if (isEmpty(m_described->at(i)))
+                        continue;
+                    change.replacements.append(m_described->at(i));
+                    change.removedTexts.append(m_describedRemoved.value(i));
+                }
             }
+            int sum = 0;
+            for (const TextReplacement &replacement : std::as_const(change.replacements))
+                sum += int(replacement.text.size()) - replacement.removed;
             described = sum == lengthChange;
             if (!described) {
                 change.replacements.clear();
@@ -176,6 +183,7 @@ void EditStream::tell(const TextChange &change)
 void EditStream::remember(int undoFrom, int undoTo, const QList<TextReplacement> &forward, const QStringList &removed)
 {
     QList<TextReplacement> backward;
+    backward.reserve(forward.size());
     int shift = 0;
     int end = 0;
     for (qsizetype i = 0; i < forward.size(); ++i) {
