@@ -26,7 +26,11 @@ void MainWindow::setUpEditing()
     connect(textArea, &EditBuffer::redoAvailable, this, &MainWindow::enableEditItems);
     connect(textArea, &EditBuffer::copyAvailable, this, &MainWindow::enableEditItems);
     connect(textArea, &EditBuffer::selectionChanged, this, &MainWindow::enableEditItems);
-    connect(textArea, &EditBuffer::documentReplaced, this, &MainWindow::enableEditItems);
+    // Another document brings its own history.
+    connect(textArea->editStream(), &EditStream::changed, this, [this](const TextChange &change) {
+        if (change.documentReplaced)
+            enableEditItems();
+    });
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &MainWindow::enableEditItems);
     enableEditItems();
 

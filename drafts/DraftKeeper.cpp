@@ -3,23 +3,12 @@
 
 #include "EditBuffer.h"
 
-#include <QAbstractUndoItem>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
-
-namespace {
-// Closes a step of the undo history: it does nothing, but nothing typed after it joins the step.
-class StepEnd : public QAbstractUndoItem
-{
-public:
-    void undo() override {}
-    void redo() override {}
-};
-} // namespace
 
 DraftKeeper::DraftKeeper(EditBuffer *textArea, const QString &folder, QObject *parent)
     : QObject(parent), m_textArea(textArea), m_writer(folder)
@@ -34,6 +23,13 @@ DraftKeeper::DraftKeeper(EditBuffer *textArea, const QString &folder, QObject *p
     m_writer.setFailureHandler([this](const QString &reason) {
         QMetaObject::invokeMethod(
             this, [this, reason] { reportFailure(reason); }, Qt::QueuedConnection);
+    });
+    // Each change of the text, whichever document shows it, and the history cleared (markup
+    // written), after which nothing can be redone: the text as it is now is the newest one.
+    connect(textArea->editStream(), &EditStream::changed, this, &DraftKeeper::recordChange);
+    connect(textArea, &EditBuffer::undoAvailable, this, [this](bool available) {
+        if (m_following && !available && !m_textArea->document()->isRedoAvailable())
+            keepHeldBack();
     });
     attach();
 }
@@ -57,34 +53,12 @@ QString DraftKeeper::draftFileName(const QString &fileName)
 
 void DraftKeeper::attach()
 {
-    detach();
-    QTextDocument *const document = m_textArea->document();
-    m_length = document->characterCount() - 1;
-    m_undoState = document->availableUndoSteps();
-    m_rangedSteps.clear();
-    m_contentsConnection = connect(document, &QTextDocument::contentsChange, this, &DraftKeeper::recordChange);
-    // A new step of the history drops the ones that could have been redone; a history cleared
-    // (markup written) drops them all.
-    m_stepAddedAt = -1;
-    m_undoCommandConnection = connect(document, &QTextDocument::undoCommandAdded, this, [this, document] {
-        m_stepAddedAt = document->availableUndoSteps();
-        m_rangedSteps.removeIf([this](const RangedStep &step) { return step.undoFrom >= m_undoState; });
-    });
-    m_undoAvailableConnection = connect(document, &QTextDocument::undoAvailable, this, [this, document](bool available) {
-        if (!available && !document->isRedoAvailable()) {
-            m_rangedSteps.clear();
-            m_undoState = document->availableUndoSteps();
-            // Nothing can be redone: the text as it is now is the newest one.
-            keepHeldBack();
-        }
-    });
+    m_following = true;
 }
 
 void DraftKeeper::detach()
 {
-    disconnect(m_contentsConnection);
-    disconnect(m_undoCommandConnection);
-    disconnect(m_undoAvailableConnection);
+    m_following = false;
 }
 
 void DraftKeeper::pause()
@@ -146,7 +120,7 @@ void DraftKeeper::rebaseLater(const QString &fileName, const QByteArray &bytes)
         m_baseText = QString();
         m_baseLength = -1;
         attach();
-        if (isBaseText() || (fileName.isEmpty() && m_length == 0))
+        if (isBaseText() || (fileName.isEmpty() && m_textArea->document()->isEmpty()))
             return;
         if (m_baseText.isNull())
             m_baseText = DraftJournal::textForBytes(m_baseBytes);
@@ -192,131 +166,36 @@ void DraftKeeper::keepHeldBack()
         keep(std::exchange(m_heldBack, {}));
 }
 
-void DraftKeeper::recordChange(int position, int removed, int added)
+void DraftKeeper::recordChange(const TextChange &change)
 {
-    QTextDocument *const document = m_textArea->document();
-    const int length = document->characterCount() - 1;
-    const int lengthChange = length - m_length;
-    // Qt counts the document's last paragraph separator in a change that reaches the end; what
-    // follows the change, unchanged, gives its true extent.
-    position = std::min({position, length, m_length});
-    const int tail = std::max(0, std::min(length - position - added, m_length - position - removed));
-    const int trueAdded = length - position - tail;
-    const int trueRemoved = m_length - position - tail;
-    const int undoState = document->availableUndoSteps();
-    const bool redoAvailable = document->isRedoAvailable();
-    // An undo or a redo adds no step to the history, but moves along it. A step that changed no
-    // text (New's naming, the end of a brought-back step) may have left its mark: only one at the
-    // state reached counts.
-    const bool stepAdded = std::exchange(m_stepAddedAt, -1) == undoState;
-    const bool undoOrRedo = !stepAdded && undoState != m_undoState;
-    // Steps that could have been redone are gone once nothing can be.
-    if (!redoAvailable)
-        m_rangedSteps.removeIf([undoState](const RangedStep &step) { return step.undoTo > undoState; });
-    m_length = length;
-    if (trueAdded == 0 && trueRemoved == 0) {
-        m_undoState = undoState;
-        return; // a change of format alone
-    }
+    if (!m_following || (change.added == 0 && change.removed == 0))
+        return; // a load, New's emptying, or a change of format alone
+    const bool undoOrRedo = change.isUndoOrRedo();
     if (!undoOrRedo)
         keepHeldBack(); // a new change: the undone text is the newest one now
-    if (!undoOrRedo && length == 0 && m_fileName.isEmpty()) {
-        m_undoState = undoState;
+    if (!undoOrRedo && change.length == 0 && m_fileName.isEmpty()) {
         discardDraft(); // an empty untitled document has nothing to keep
         return;
     }
     // The document tells one span from the first change to the last; when the step is known to
     // be made of far-apart ranges, those are kept instead of everything between them.
-    std::optional<QList<DraftJournal::Edit>> edits = describedEdits(lengthChange);
-    if (edits) {
-        if (undoState > m_undoState)
-            remember(m_undoState, undoState, *edits, m_textArea->changeUnderWay()->removed);
+    QList<DraftJournal::Edit> edits;
+    if (change.replacements.isEmpty()) {
+        edits = {{change.position, change.removed, change.addedText()}};
     } else {
-        edits = rememberedUndoOrRedo(undoState, position, trueAdded, lengthChange);
+        edits.reserve(change.replacements.size());
+        for (const TextReplacement &replacement : change.replacements)
+            edits.append({replacement.position, replacement.removed, replacement.text});
     }
-    m_undoState = undoState;
-    if (!edits)
-        edits = QList<DraftJournal::Edit>{{position, trueRemoved, m_textArea->rawText(position, trueAdded)}};
-    if (undoOrRedo && redoAvailable) {
-        m_heldBack.append(*edits); // the draft keeps the newer text that redo reaches
+    if (undoOrRedo && change.redoAvailable) {
+        m_heldBack.append(edits); // the draft keeps the newer text that redo reaches
         return;
     }
     if (undoOrRedo && !m_heldBack.isEmpty()) {
         m_heldBack.clear(); // redone up to the newest text, which the draft holds
         return;
     }
-    keep(*edits);
-}
-
-std::optional<QList<DraftJournal::Edit>> DraftKeeper::describedEdits(int lengthChange)
-{
-    const std::optional<EditBuffer::DescribedChange> &described = m_textArea->changeUnderWay();
-    if (!described)
-        return std::nullopt;
-    QList<DraftJournal::Edit> edits;
-    edits.reserve(described->replacements.size());
-    int change = 0;
-    for (const EditBuffer::Replacement &replacement : described->replacements) {
-        if (replacement.removed == 0 && replacement.text.isEmpty())
-            continue;
-        edits.append({replacement.position, replacement.removed, replacement.text});
-        change += int(replacement.text.size()) - replacement.removed;
-    }
-    if (change != lengthChange)
-        return std::nullopt;
-    return edits;
-}
-
-// Only steps whose ranges follow one another in order are remembered: their undo is then the same
-// ranges the other way, found at known places, which the text itself confirms.
-void DraftKeeper::remember(int undoFrom, int undoTo, const QList<DraftJournal::Edit> &forward,
-                           const QStringList &removed)
-{
-    QList<DraftJournal::Edit> backward;
-    int shift = 0;
-    int end = 0;
-    for (qsizetype i = 0; i < forward.size(); ++i) {
-        const DraftJournal::Edit &edit = forward[i];
-        if (edit.position < end || i >= removed.size() || removed[i].size() != edit.removed)
-            return;
-        end = edit.position + int(edit.inserted.size());
-        backward.append({edit.position - shift, int(edit.inserted.size()), removed[i]});
-        shift += int(edit.inserted.size()) - edit.removed;
-    }
-    m_rangedSteps.removeIf([undoFrom](const RangedStep &step) { return step.undoFrom >= undoFrom; });
-    m_rangedSteps.append({undoFrom, undoTo, forward, backward});
-    constexpr qsizetype MostSteps = 16;
-    if (m_rangedSteps.size() > MostSteps)
-        m_rangedSteps.removeFirst();
-}
-
-std::optional<QList<DraftJournal::Edit>> DraftKeeper::rememberedUndoOrRedo(int undoState, int position, int added,
-                                                                          int lengthChange)
-{
-    for (qsizetype i = 0; i < m_rangedSteps.size(); ++i) {
-        const RangedStep &step = m_rangedSteps[i];
-        const bool undo = m_undoState == step.undoTo && undoState == step.undoFrom;
-        const bool redo = m_undoState == step.undoFrom && undoState == step.undoTo;
-        if (!undo && !redo)
-            continue;
-        const QList<DraftJournal::Edit> &edits = undo ? step.backward : step.forward;
-        // The ranges in order leave each inserted text where it was put: the text confirms them.
-        int change = 0;
-        bool confirmed = !edits.isEmpty() && position <= edits.first().position &&
-                         position + added >= edits.last().position + edits.last().inserted.size();
-        for (const DraftJournal::Edit &edit : edits) {
-            change += int(edit.inserted.size()) - edit.removed;
-            if (!confirmed)
-                break;
-            confirmed = edit.inserted.isEmpty() ||
-                        m_textArea->rawText(edit.position, int(edit.inserted.size())) == edit.inserted;
-        }
-        if (confirmed && change == lengthChange)
-            return edits;
-        m_rangedSteps.removeAt(i);
-        return std::nullopt;
-    }
-    return std::nullopt;
+    keep(edits);
 }
 
 void DraftKeeper::begin()
@@ -369,19 +248,8 @@ bool DraftKeeper::applyRanges(const QList<DraftJournal::Edit> &ranges)
     replacements.reserve(ranges.size());
     for (const DraftJournal::Edit &edit : ranges)
         replacements.append({edit.position, edit.removed, edit.inserted});
-    m_textArea->replaceRanges(replacements);
-    // The text area merges a key typed next with the step's last insertion, and one undo would
-    // take both: a step of its own that does nothing ends the step.
-    QTextCursor cursor(m_textArea->document());
-    cursor.joinPreviousEditBlock();
-    m_textArea->document()->appendUndoItem(new StepEnd); // the document takes it over
-    cursor.endEditBlock();
-    m_stepAddedAt = -1;
-    // The step now ends past that item: its undo and redo are still known by their ranges.
-    const int undoState = m_textArea->document()->availableUndoSteps();
-    if (!m_rangedSteps.isEmpty() && m_rangedSteps.last().undoTo == m_undoState)
-        m_rangedSteps.last().undoTo = undoState;
-    m_undoState = undoState;
+    // A key typed next is a step of its own, so that one undo takes back only what was applied.
+    m_textArea->replaceRanges(replacements, EditBuffer::Caret::AfterLast, true);
     return true;
 }
 

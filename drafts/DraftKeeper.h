@@ -23,6 +23,7 @@
 #include <optional>
 
 class EditBuffer;
+class TextChange;
 
 class DraftKeeper : public QObject
 {
@@ -94,7 +95,7 @@ public:
 private:
     void attach();
     void detach();
-    void recordChange(int position, int removed, int added);
+    void recordChange(const TextChange &change);
     void begin();
     void sendBegin();
     void keep(const QList<DraftJournal::Edit> &edits);
@@ -103,10 +104,6 @@ private:
     void keepHeldBack();
     void writePending();
     void reportFailure(const QString &reason);
-    std::optional<QList<DraftJournal::Edit>> describedEdits(int lengthChange);
-    std::optional<QList<DraftJournal::Edit>> rememberedUndoOrRedo(int undoState, int position, int added,
-                                                                 int lengthChange);
-    void remember(int undoFrom, int undoTo, const QList<DraftJournal::Edit> &forward, const QStringList &removed);
 
     EditBuffer *const m_textArea;
     DraftJournal::Writer m_writer;
@@ -121,27 +118,13 @@ private:
     QString m_baseText;
     qsizetype m_baseLength = -1; // of the base's text; worked out when first needed
     bool m_begun = false;
-    int m_length = 0;
-    // The text area's undo history as seen after the last change (see availableUndoSteps()), and
-    // the steps in it made of far-apart ranges: their undo and redo are kept as those ranges.
-    int m_undoState = 0;
-    struct RangedStep {
-        int undoFrom = 0;
-        int undoTo = 0;
-        QList<DraftJournal::Edit> forward;  // in order of position, none overlapping the next
-        QList<DraftJournal::Edit> backward; // the same, taking the step back
-    };
-    QList<RangedStep> m_rangedSteps;
-    QMetaObject::Connection m_contentsConnection;
+    // Whether the text's changes are recorded (not while a load or New puts another text in).
+    bool m_following = false;
     // Undo and redo since the newest text of the history: recorded once a new change follows them,
     // dropped when redo comes back to that text.
     QList<DraftJournal::Edit> m_heldBack;
-    // The history's state when a new step was last added to it (not an undo or a redo), or -1.
-    int m_stepAddedAt = -1;
     // Counts the changes kept, so that a save knows whether its text is still the latest.
     quint64 m_changes = 0;
     quint64 m_changesAtSave = 0;
-    QMetaObject::Connection m_undoCommandConnection;
-    QMetaObject::Connection m_undoAvailableConnection;
     std::function<void(const QString &)> m_failureHandler;
 };

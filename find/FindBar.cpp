@@ -118,8 +118,7 @@ FindBar::FindBar(EditBuffer *textArea, QMainWindow *window) : QWidget(window), m
     m_recountTimer.setSingleShot(true);
     m_recountTimer.setInterval(300);
     connect(&m_recountTimer, &QTimer::timeout, this, &FindBar::recount);
-    connect(m_textArea, &EditBuffer::documentReplaced, this, &FindBar::followDocument);
-    followDocument();
+    connect(m_textArea->editStream(), &EditStream::changed, this, &FindBar::followChange);
 }
 
 FindBar::~FindBar()
@@ -142,18 +141,15 @@ ArticleText::FindOptions FindBar::options() const
     return options;
 }
 
-void FindBar::followDocument()
+void FindBar::followChange(const TextChange &change)
 {
-    disconnect(m_documentConnection);
+    // The count no longer holds; the marks of the changed lines follow by themselves. The match
+    // the bar stood on was in the document that went.
     m_count.reset();
-    m_current = QTextCursor();
-    m_highlights.setCurrent(m_current);
-    m_documentConnection = connect(m_textArea->document(), &QTextDocument::contentsChange, this, [this] {
-        // The count no longer holds; the marks of the changed lines follow by themselves.
-        m_count.reset();
-        if (m_highlighting)
-            m_recountTimer.start();
-    });
+    if (change.documentReplaced) {
+        m_current = QTextCursor();
+        m_highlights.setCurrent(m_current);
+    }
     if (m_highlighting)
         m_recountTimer.start();
 }

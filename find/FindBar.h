@@ -16,6 +16,7 @@
 #include <optional>
 
 class EditBuffer;
+class TextChange;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -86,7 +87,7 @@ private:
     bool selectionIsMatch() const;
     // A character of the replacement that an article file cannot hold, described; empty when none.
     QString unencodableInReplacement() const;
-    void followDocument();
+    void followChange(const TextChange &change);
 
     // The window destroys the text area before the bar.
     const QPointer<EditBuffer> m_textArea;
@@ -111,7 +112,6 @@ private:
     std::optional<DocumentSearch::Counted> m_count;
     // A count begins only once the text has rested a moment, so that typing never waits for one.
     QTimer m_recountTimer;
-    QMetaObject::Connection m_documentConnection;
     bool m_searched = false;
     bool m_highlighting = false;
     // The message that the last step which went round told; empty after a step that did not.

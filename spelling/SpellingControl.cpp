@@ -90,11 +90,7 @@ void SpellingControl::start(std::unique_ptr<Speller> speller)
     m_textArea->installEventFilter(this);
     fillLanguages();
     resetUnderlines();
-    watchDocument();
-    connect(m_textArea, &EditBuffer::documentReplaced, this, [this] {
-        resetUnderlines();
-        watchDocument();
-    });
+    connect(m_textArea->editStream(), &EditStream::changed, this, &SpellingControl::followChange, Qt::UniqueConnection);
     // Moving the caret out of the word being typed checks it.
     connect(m_textArea, &EditBuffer::cursorPositionChanged, this, [this] {
         if (!isChecking())
@@ -120,17 +116,15 @@ void SpellingControl::resetUnderlines()
     m_textArea->viewport()->update();
 }
 
-// A new text in the same document (Open, New) may give its blocks the keys that those of the
-// former text had: what was checked of those goes.
-void SpellingControl::watchDocument()
+void SpellingControl::followChange(const TextChange &change)
 {
-    disconnect(m_documentChange);
-    QTextDocument *const document = m_textArea->document();
-    m_documentChange =
-        connect(document, &QTextDocument::contentsChange, this, [this, document](int from, int removed, int added) {
-            if (from == 0 && removed > 0 && added + 1 >= document->characterCount())
-                resetUnderlines();
-        });
+    // A new text (Open, New, another document shown) may give its blocks the keys that those of
+    // the former text had: what was checked of those goes.
+    if (change.wholeText)
+        resetUnderlines();
+    // What the search has read would no longer match the text.
+    if (m_search)
+        stopSearch();
 }
 
 bool SpellingControl::isChecking() const
@@ -246,11 +240,9 @@ void SpellingControl::goToMisspelling(bool forward)
                                                                   at - block.position(), forward);
     m_searchForward = forward;
     m_searchFrom = at;
-    // What it has read would no longer match the text, or the author has gone elsewhere.
+    // The author has gone elsewhere (a change of the text ends it too, see followChange()).
     const auto end = [this] { stopSearch(); };
-    m_searchEnds = {connect(m_textArea->document(), &QTextDocument::contentsChange, this, end),
-                    connect(m_textArea, &EditBuffer::cursorPositionChanged, this, end),
-                    connect(m_textArea, &EditBuffer::documentReplaced, this, end)};
+    m_searchEnds = {connect(m_textArea, &EditBuffer::cursorPositionChanged, this, end)};
     searchSlice();
 }
 

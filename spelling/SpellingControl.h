@@ -13,6 +13,7 @@
 #include <memory>
 
 class EditBuffer;
+class TextChange;
 class QAction;
 class QActionGroup;
 class QMenu;
@@ -77,7 +78,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void watchDocument();
+    void followChange(const TextChange &change);
     void resetUnderlines();
     void fillLanguages();
     void enableItems();
@@ -95,7 +96,6 @@ private:
     QActionGroup *m_languages = nullptr;
     bool m_checking = true;
     bool m_waitingForPaint = false;
-    QMetaObject::Connection m_documentChange;
     // The Next or Previous Misspelling under way.
     std::unique_ptr<SpellingWords::MisspellingSearch> m_search;
     bool m_searchForward = true;

@@ -21,7 +21,10 @@ StatusIndicators::StatusIndicators(EditBuffer *textArea, QStatusBar *statusBar)
 
     connect(textArea, &EditBuffer::cursorPositionChanged, this, &StatusIndicators::showCaret);
     connect(textArea, &EditBuffer::selectionChanged, this, &StatusIndicators::showWords);
-    connect(textArea, &EditBuffer::documentReplaced, this, [this] {
+    // The word count follows the text area's copy of the text, which each document has of its own.
+    connect(textArea->editStream(), &EditStream::changed, this, [this](const TextChange &change) {
+        if (!change.documentReplaced)
+            return;
         m_words.setDocument(m_textArea->document());
         showCaret();
     });

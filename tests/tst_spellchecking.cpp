@@ -6,6 +6,7 @@
 // first paint.
 #include "Document.h"
 #include "EditBuffer.h"
+#include "FindBar.h"
 #include "MainWindow.h"
 #include "MenuItems.h"
 #include "MarkupColouring.h"
@@ -22,8 +23,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSet>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -56,6 +59,21 @@ QStringList underlined(const QTextBlock &block)
     return words;
 }
 
+// Whether the block's layout holds the markup colours that its present text calls for (the
+// underlines and other marks left out).
+bool markupColoursFit(const QTextBlock &block, const MarkupStyles::Formats &formats)
+{
+    QList<QTextLayout::FormatRange> held = block.layout()->formats();
+    held.removeIf([](const QTextLayout::FormatRange &range) {
+        return range.format.hasProperty(MarkupColouring::WaveColour) ||
+               range.format.hasProperty(QTextFormat::BackgroundBrush);
+    });
+    QList<QTextLayout::FormatRange> wanted;
+    for (const MarkupReader::Span &span : MarkupReader::readLine(block.text()))
+        wanted.append({span.start, span.length, MarkupStyles::formatOf(formats, span.kind)});
+    return held == wanted;
+}
+
 } // namespace
 
 class tst_SpellChecking : public QObject
@@ -74,6 +92,8 @@ private slots:
     void underlineIsATallWaveOfItsOwnColour();
     void wordBeingTypedMarkedOnceTheCaretLeaves();
     void suggestionIsOneUndoStep();
+    void undoAndRedoOfReplaceAllCheckTheLineAgain_data();
+    void undoAndRedoOfReplaceAllCheckTheLineAgain();
     void contextMenuFromTheKeyboard_data();
     void contextMenuFromTheKeyboard();
     void addToDictionaryKeepsTheWord();
@@ -297,6 +317,63 @@ void tst_SpellChecking::suggestionIsOneUndoStep()
     QVERIFY(spelling()->contextMenuItems(10, this).isEmpty());
     QVERIFY(spelling()->contextMenuItems(13, this).isEmpty());
     qDeleteAll(items);
+}
+
+void tst_SpellChecking::undoAndRedoOfReplaceAllCheckTheLineAgain_data()
+{
+    QTest::addColumn<int>("linesAround");
+    QTest::newRow("a few replacements") << 1;
+    QTest::newRow("many") << 100;
+}
+
+// Undo and redo change the line as any edit does: its colours and underlines follow its new text.
+void tst_SpellChecking::undoAndRedoOfReplaceAllCheckTheLineAgain()
+{
+    QFETCH(int, linesAround);
+    // The lines around it change too, so that the change told spans it.
+    const QByteArray around = QByteArray("A colour.\r\n").repeated(linesAround);
+    EditBuffer *area = openText(
+        around + "<link page=colour target=main>Read about colour</link> and the speling of colour.\r\n" + around);
+    QVERIFY(area);
+    MainWindow *const window = m_windows->mainWindow();
+    const MarkupStyles::Formats &formats = area->markupColouring()->formats();
+    const QTextBlock block = area->document()->findBlockByNumber(linesAround);
+    // Each change leaves the caret at its last part: the line is brought back on the screen.
+    const auto showLine = [area, &block] {
+        area->setTextCursor(QTextCursor(block));
+        area->centerCursor();
+    };
+    showLine();
+    QTRY_COMPARE(underlined(block), QStringList{"speling"});
+    QVERIFY(markupColoursFit(block, formats));
+
+    window->runCommand(MenuTable::Command::Replace);
+    QLineEdit *const findField = window->findBar()->findChild<QLineEdit *>(QStringLiteral("FindText"));
+    QTest::keyClicks(findField, QStringLiteral("colour"));
+    window->findBar()->finishSearching();
+    window->findBar()->findChild<QLineEdit *>(QStringLiteral("ReplaceText"))->setText(QStringLiteral("color"));
+    window->findBar()->findChild<QPushButton *>(QStringLiteral("ReplaceAllButton"))->click();
+    QCOMPARE(block.text(),
+             QStringLiteral("<link page=color target=main>Read about color</link> and the speling of color."));
+    QTest::keyClick(findField, Qt::Key_Escape);
+    QTRY_VERIFY(area->hasFocus());
+    showLine();
+    QTRY_COMPARE(underlined(block), (QStringList{"color", "speling", "color"}));
+    QTRY_VERIFY(markupColoursFit(block, formats));
+
+    QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(block.text(),
+             QStringLiteral("<link page=colour target=main>Read about colour</link> and the speling of colour."));
+    showLine();
+    QTRY_COMPARE(underlined(block), QStringList{"speling"});
+    QTRY_VERIFY(markupColoursFit(block, formats));
+
+    QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(block.text(),
+             QStringLiteral("<link page=color target=main>Read about color</link> and the speling of color."));
+    showLine();
+    QTRY_COMPARE(underlined(block), (QStringList{"color", "speling", "color"}));
+    QTRY_VERIFY(markupColoursFit(block, formats));
 }
 
 void tst_SpellChecking::contextMenuFromTheKeyboard_data()

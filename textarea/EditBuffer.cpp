@@ -7,6 +7,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QAbstractUndoItem>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -76,12 +77,6 @@ bool isKeptAside(QChar character)
     return character.unicode() == 0xFDD0 || character.unicode() == 0xFDD1 || character.unicode() == StandIn;
 }
 
-// Three searches that Qt vectorises cost less than one look at every character.
-bool needsStandIns(QStringView text)
-{
-    return text.contains(QChar(0xFDD0)) || text.contains(QChar(0xFDD1)) || text.contains(QChar(StandIn));
-}
-
 // The text layout wraps at word boundaries and cuts a word only where it is wider than the line. To
 // find that out it measures the whole rest of the word for every line that it breaks, so a word of n
 // characters costs it n * n / (2 * the characters of a line): one line of 1.5 MB with no blank in
@@ -115,14 +110,16 @@ bool holdsLongWord(const QTextDocument *document, int from, int to)
 
 } // namespace
 
-EditBuffer::EditBuffer(QWidget *parent) : QPlainTextEdit(parent), m_colouring(new MarkupColouring(this))
+// Three searches that Qt vectorises cost less than one look at every character.
+bool EditBuffer::needsStandIns(QStringView text)
 {
-    // First among the document's followers: the way of wrapping is settled before any other looks at
-    // a change.
-    followLongWords(document());
-    m_colouring->watch(document());
-    // The copy that searches and the word count read follows the document from its first change.
-    DocumentText::of(document());
+    return text.contains(QChar(0xFDD0)) || text.contains(QChar(0xFDD1)) || text.contains(QChar(StandIn));
+}
+
+EditBuffer::EditBuffer(QWidget *parent)
+    : QPlainTextEdit(parent), m_colouring(new MarkupColouring(this)), m_stream(new EditStream(this))
+{
+    followDocument(document());
     m_colouring->setPalette(palette());
     m_colouring->setCaretPosition([this] { return textCursor().position(); });
     setObjectName(QStringLiteral("Memo1"));
@@ -137,8 +134,6 @@ EditBuffer::EditBuffer(QWidget *parent) : QPlainTextEdit(parent), m_colouring(ne
     // Tab moves the focus; the text area is the only control of its window, so the focus stays here.
     setTabChangesFocus(true);
     setSelectionDrawn(false);
-    connect(document(), &QTextDocument::contentsChange, this, [this] { forgetSelectedText(); });
-    connect(document(), &QTextDocument::undoCommandAdded, this, &EditBuffer::forgetKeptStep);
     for (QObject *child : children()) {
         if (child->inherits("QWidgetTextControl")) {
             m_textControl = child;
@@ -240,7 +235,8 @@ void EditBuffer::ReplaceSelection(const QString &text)
     if (keptAt >= 0) {
         const QString before = toBufferLineBreaks(text.left(keptAt));
         const QString after = toBufferLineBreaks(text.mid(keptAt + selected.size()));
-        m_changeUnderWay = DescribedChange{{{start, 0, before}, {end + int(before.size()), 0, after}}, {{}, {}}};
+        m_stream->beginChange(TextChange::Kind::Markup, {{{start, 0, before}, {end + int(before.size()), 0, after}}},
+                              {QString(), QString()});
         cursor.beginEditBlock();
         cursor.setPosition(end);
         insertText(cursor, after);
@@ -249,10 +245,11 @@ void EditBuffer::ReplaceSelection(const QString &text)
         insertText(cursor, before);
         cursor.setPosition(afterEnd + int(before.size()));
         cursor.endEditBlock();
-        m_changeUnderWay.reset();
     } else {
+        m_stream->beginChange(TextChange::Kind::Markup);
         insertText(cursor, toBufferLineBreaks(text));
     }
+    m_stream->endChange();
     setTextCursor(cursor);
     // The insertion must not be undoable; dropping the whole history here also keeps the area's
     // own undo from replaying earlier steps at positions that the insertion has moved.
@@ -276,11 +273,24 @@ QString EditBuffer::rawText(int position, int length) const
     return withTypedCharacters(cursor.selectedText(), position);
 }
 
-void EditBuffer::replaceRanges(const QList<Replacement> &replacements, Caret caret)
+namespace {
+// Closes a step of the undo history: it does nothing, but nothing typed after it joins the step.
+class StepEnd : public QAbstractUndoItem
+{
+public:
+    void undo() override {}
+    void redo() override {}
+};
+} // namespace
+
+void EditBuffer::replaceRanges(const QList<Replacement> &replacements, Caret caret, bool ownStep)
 {
     const Place before = place();
     QTextCursor cursor(document());
-    m_changeUnderWay = DescribedChange{replacements, {}};
+    // What each replacement takes away, for the stream to tell. The document tells of the change
+    // only when the step ends.
+    QStringList removed;
+    removed.reserve(replacements.size());
     // Where the caret and the anchor stand after the replacements before them; one that stood in
     // a replaced stretch goes after what replaced it.
     int anchor = before.anchor;
@@ -306,15 +316,25 @@ void EditBuffer::replaceRanges(const QList<Replacement> &replacements, Caret car
             follow(before.anchor, anchorPlaced, anchor, replacement);
             follow(before.position, positionPlaced, position, replacement);
         }
-        m_changeUnderWay->removed.append(rawText(replacement.position, replacement.removed));
+        removed.append(rawText(replacement.position, replacement.removed));
         cursor.setPosition(replacement.position);
         cursor.setPosition(replacement.position + replacement.removed, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
         insertText(cursor, replacement.text);
         shift += int(replacement.text.size()) - replacement.removed;
     }
+    m_stream->beginChange(TextChange::Kind::Replace, replacements, std::move(removed));
     cursor.endEditBlock();
-    m_changeUnderWay.reset();
+    m_stream->endChange();
+    if (ownStep) {
+        // The text area merges a key typed next with the step's last insertion, and one undo would
+        // take both: a step of its own that does nothing ends the step.
+        QTextCursor end(document());
+        end.joinPreviousEditBlock();
+        document()->appendUndoItem(new StepEnd); // the document takes it over
+        end.endEditBlock();
+        m_stream->stepEnded();
+    }
     if (caret == Caret::AfterLast) {
         forgetKeptStep();
         setTextCursor(cursor);
@@ -392,8 +412,10 @@ void EditBuffer::setDocumentText(const QString &text)
     forgetKeptStep();
     // The document takes CR LF, a lone CR and a lone LF each for one line break by itself, so a
     // large text goes in without a converted copy.
+    m_stream->beginChange(TextChange::Kind::Load);
     if (!needsStandIns(text)) {
         setPlainText(text);
+        m_stream->endChange();
         return;
     }
     setPlainText(QString());
@@ -401,6 +423,7 @@ void EditBuffer::setDocumentText(const QString &text)
     document()->setUndoRedoEnabled(false);
     insertText(cursor, toBufferLineBreaks(text));
     document()->setUndoRedoEnabled(true);
+    m_stream->endChange();
     setTextCursor(QTextCursor(document()));
 }
 
@@ -422,17 +445,14 @@ EditBuffer::SetAsideDocument EditBuffer::setDocumentAside()
     current->setParent(nullptr);
     aside.document.reset(current);
     // A set-aside document keeps these connections, for when it comes back.
-    followLongWords(fresh);
-    connect(fresh, &QTextDocument::contentsChange, this, [this] { forgetSelectedText(); });
-    connect(fresh, &QTextDocument::undoCommandAdded, this, &EditBuffer::forgetKeptStep);
-    m_colouring->watch(fresh);
-    DocumentText::of(fresh);
+    followDocument(fresh);
+    const int formerLength = current->characterCount() - 1;
     setDocument(fresh);
     // The document shown takes the text area's way of wrapping, which may be the one set aside.
     setWrapping(fresh, WordWrapping);
     forgetSelectedText();
     forgetKeptStep();
-    emit documentReplaced();
+    documentShown(formerLength);
     return aside;
 }
 
@@ -446,18 +466,50 @@ void EditBuffer::restoreDocument(SetAsideDocument aside)
     // must not be laid out at word boundaries even once. Only the start of a file can have gone
     // into the one that is dropped, and that is quick to lay out again.
     setWrapping(document(), restored->defaultTextOption().wrapMode());
+    const int formerLength = document()->characterCount() - 1;
     setDocument(restored);
     forgetSelectedText();
     setTextCursor(aside.cursor);
     verticalScrollBar()->setValue(aside.scrollPosition);
     forgetKeptStep();
-    emit documentReplaced();
+    documentShown(formerLength);
 }
 
-void EditBuffer::followLongWords(QTextDocument *document)
+void EditBuffer::followDocument(QTextDocument *document)
 {
+    // First among the document's followers: the way of wrapping is settled before any other looks at
+    // a change.
     connect(document, &QTextDocument::contentsChange, this,
             [this, document](int from, int, int added) { noteChangeForLongWords(document, from, added); });
+    // The copy that searches and the word count read follows the document from its first change,
+    // before the stream tells anyone of it.
+    DocumentText::of(document);
+    m_colouring->watch(document);
+    m_stream->follow(document);
+    connect(document, &QTextDocument::contentsChange, this,
+            [this, document](int from, int removed, int added) { documentChanged(document, from, removed, added); });
+    // A new step of the history: the place kept for the undo of a Replace All is no longer the one
+    // the next undo reaches.
+    connect(document, &QTextDocument::undoCommandAdded, this, &EditBuffer::forgetKeptStep);
+}
+
+// The text area's own state follows the change first (its copy of the text has already), and then
+// the stream tells it, so that no follower depends on another.
+void EditBuffer::documentChanged(QTextDocument *document, int from, int removed, int added)
+{
+    forgetSelectedText();
+    if (document != this->document()) {
+        m_colouring->documentChanged(document, from, added, TextChange());
+        return;
+    }
+    const TextChange change = m_stream->interpret(document, from, removed, added);
+    m_colouring->documentChanged(document, from, added, change);
+    m_stream->tell(change);
+}
+
+void EditBuffer::documentShown(int formerLength)
+{
+    m_stream->documentShown(formerLength);
 }
 
 // The document tells of a change before it lays out the blocks changed, so a long word that comes
@@ -574,7 +626,9 @@ void EditBuffer::appendText(const QString &text)
         area->setAttribute(Qt::WA_UpdatesDisabled, true);
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
+    m_stream->beginChange(TextChange::Kind::Load);
     insertText(cursor, text);
+    m_stream->endChange();
     if (unseen)
         area->setAttribute(Qt::WA_UpdatesDisabled, false);
 }

@@ -3,6 +3,8 @@
 // only through ReplaceSelection.
 #pragma once
 
+#include "EditStream.h"
+
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QStringList>
@@ -42,31 +44,28 @@ public:
     QString rawText(int position, int length) const;
     // Each in turn puts its text (lines separated by U+2029) in place of `removed` characters at
     // `position`, all as one step that the text area's undo takes back; the caret stands after
-    // the last.
-    struct Replacement {
-        int position = 0;
-        int removed = 0;
-        QString text;
-    };
+    // the last. With `ownStep`, a key typed next starts a step of its own rather than joining the
+    // last insertion.
+    using Replacement = TextReplacement;
     // Where the caret goes after replaceRanges(): after the last replacement, shown; or where it
     // stood, with the view, unless a replacement took its place (then after that one), and back
     // there again on the step's undo, and where the step left it on its redo.
     enum class Caret { AfterLast, Kept };
-    void replaceRanges(const QList<Replacement> &replacements, Caret caret = Caret::AfterLast);
+    void replaceRanges(const QList<Replacement> &replacements, Caret caret = Caret::AfterLast,
+                       bool ownStep = false);
 
     // The text area's undo and redo, which take back a step made with Caret::Kept to the caret and
     // view it had. They stand in for QPlainTextEdit's, which the keys and the context menu reach
     // here too.
     void undo();
     void redo();
-    // What the change under way is made of, while the document tells it, when the text area makes
-    // it of several replacements (markup around a large selection, replaceRanges()): the document
-    // tells only the span from the first to the last, and a record of the text wants less.
-    struct DescribedChange {
-        QList<Replacement> replacements;
-        QStringList removed; // the text that each replacement took away
-    };
-    const std::optional<DescribedChange> &changeUnderWay() const { return m_changeUnderWay; }
+
+    // Every change of the text, through the documents that loads swap in and out.
+    EditStream *editStream() const { return m_stream; }
+
+    // Whether the text holds a character that the text area keeps as a stand-in (see EditBuffer.cpp),
+    // which it then reads back only through rawText().
+    static bool needsStandIns(QStringView text);
 
     // Line breaks in any of the CR LF, lone CR and lone LF forms, as the text area holds them.
     static QString toBufferLineBreaks(const QString &text);
@@ -113,11 +112,6 @@ public:
     // what that control acts on and shows.
     void setSelectionShownFrom(QWidget *companion);
 
-signals:
-    // Another document is shown (one set aside, or the one that comes back); what follows the
-    // document's own signals follows this one's from now on.
-    void documentReplaced();
-
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -137,8 +131,12 @@ private:
     void paintWaves(const QRect &exposed);
     bool isCaretBlink(const QTimerEvent *event) const;
 
+    // Everything that follows a document's changes, set up once for each document shown.
+    void followDocument(QTextDocument *document);
+    void documentChanged(QTextDocument *document, int from, int removed, int added);
+    // Another document is shown.
+    void documentShown(int formerLength);
     // Long words are broken anywhere, in the documents that hold one (see EditBuffer.cpp).
-    void followLongWords(QTextDocument *document);
     void noteChangeForLongWords(QTextDocument *document, int from, int added);
     void checkLongWords();
     void setWrapping(QTextDocument *document, QTextOption::WrapMode mode);
@@ -182,7 +180,7 @@ private:
     QPointer<QWidget> m_selectionCompanion;
     std::optional<KeptStep> m_keptStep;
     MarkupColouring *const m_colouring;
-    std::optional<DescribedChange> m_changeUnderWay;
+    EditStream *const m_stream;
     ContextMenuItems m_contextMenuItems;
     // Whether the document shown still holds a long word, asked once its edits pause.
     QTimer m_longWordCheck;

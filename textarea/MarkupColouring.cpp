@@ -86,13 +86,16 @@ void MarkupColouring::paintWaves(QPainter &painter, const QTextBlock &block, QPo
 
 void MarkupColouring::watch(QTextDocument *document)
 {
-    // The number of blocks the document had after its last change.
-    auto blockCount = std::make_shared<int>(document->blockCount());
-    connect(document, &QTextDocument::contentsChange, this, [this, document, blockCount](int from, int, int added) {
-        const bool blocksChanged = document->blockCount() != *blockCount;
-        *blockCount = document->blockCount();
-        forgetChange(document, from, added, blocksChanged);
-    });
+    m_blockCounts.insert(document, document->blockCount());
+    connect(document, &QObject::destroyed, this, [this, document] { m_blockCounts.remove(document); });
+}
+
+void MarkupColouring::documentChanged(QTextDocument *document, int from, int added, const TextChange &change)
+{
+    int &blockCount = m_blockCounts[document];
+    const bool blocksChanged = document->blockCount() != blockCount;
+    blockCount = document->blockCount();
+    forgetChange(document, from, added, blocksChanged, change);
 }
 
 bool MarkupColouring::setPalette(const QPalette &palette)
@@ -130,8 +133,15 @@ bool MarkupColouring::isColoured(const QTextBlock &block) const
     return block.isValid() && block.userState() == m_generation;
 }
 
-// Only the blocks where the change begins and ends can hold colours: those between are new.
-void MarkupColouring::forgetChange(QTextDocument *document, int from, int added, bool blocksChanged)
+// A change that only puts text in leaves old blocks only where it begins and ends: those between
+// are new. One that also takes text away (an undo, a redo, replacements over several lines) is
+// told as the span from its first part to its last, and the blocks between may be old ones whose
+// text changed: of those, the ones that hold colours are coloured again, only where its parts lie
+// when they are known. Finding them costs a lookup a part or a look at every block between, which
+// for Replace All's many parts in a large article costs more than colouring again every block as
+// it is next shown.
+void MarkupColouring::forgetChange(QTextDocument *document, int from, int added, bool blocksChanged,
+                                   const TextChange &change)
 {
     const QTextBlock first = document->findBlock(from);
     const QTextBlock last = added > 0 ? document->findBlock(from + added) : first;
@@ -140,6 +150,32 @@ void MarkupColouring::forgetChange(QTextDocument *document, int from, int added,
     blockChanged(first, from, shown, blocksChanged);
     if (last != first)
         blockChanged(last, from, shown, blocksChanged);
+    const int between = last.blockNumber() - first.blockNumber() - 1;
+    if (change.removed == 0 || between <= 0)
+        return;
+    const auto changedBetween = [&](QTextBlock block, const QTextBlock &end) {
+        for (; block.isValid() && block != end; block = block.next()) {
+            if (block != first && block != last && block.userState() != NotColoured)
+                blockChanged(block, block.position(), true, blocksChanged);
+        }
+    };
+    constexpr int MostLookedAt = 64;
+    bool ordered = !change.replacements.isEmpty() && change.replacements.size() <= MostLookedAt;
+    for (qsizetype i = 1; ordered && i < change.replacements.size(); ++i) {
+        const TextReplacement &before = change.replacements[i - 1];
+        ordered = change.replacements[i].position >= before.position + before.text.size();
+    }
+    if (ordered) {
+        // In order, each part lies where it was put.
+        for (const TextReplacement &part : change.replacements) {
+            const QTextBlock partFirst = document->findBlock(part.position);
+            changedBetween(partFirst, document->findBlock(part.position + int(part.text.size())).next());
+        }
+    } else if (between <= MostLookedAt) {
+        changedBetween(first.next(), last);
+    } else {
+        nextGeneration();
+    }
 }
 
 // A short block that held colours is coloured again in the paint that the change asks for anyway.

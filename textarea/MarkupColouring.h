@@ -6,8 +6,10 @@
 // step, never marking it modified and never travelling with its text.
 #pragma once
 
+#include "EditStream.h"
 #include "MarkupStyles.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QStringView>
@@ -71,8 +73,11 @@ public:
     void setEnabled(bool enabled) { m_enabled = enabled; }
     bool isEnabled() const { return m_enabled; }
 
-    // Follows the edits of that document; call once for each document.
+    // Keeps what it needs of that document's blocks; call once for each document.
     void watch(QTextDocument *document);
+    // The document told that change (from and added as it counts them, and the change as the text
+    // area's stream tells it): the blocks that it changed are coloured again.
+    void documentChanged(QTextDocument *document, int from, int added, const TextChange &change);
     // Where the caret stands in the document, near which a long block is coloured first.
     void setCaretPosition(std::function<int()> caretPosition) { m_caretPosition = std::move(caretPosition); }
 
@@ -109,7 +114,7 @@ public:
 
 private:
     void nextGeneration();
-    void forgetChange(QTextDocument *document, int from, int added, bool blocksChanged);
+    void forgetChange(QTextDocument *document, int from, int added, bool blocksChanged, const TextChange &change);
     void blockChanged(QTextBlock block, int changedAt, bool shown, bool blocksChanged);
     void recolourChanged(QTextBlock block, int changedAt, bool shown, bool blocksChanged, bool edited);
     void colourBlock(QTextBlock block, int visibleFrom, int visibleTo, int margin, bool edited);
@@ -124,4 +129,6 @@ private:
     int m_colouredSinceDropped = 0;
     std::function<int()> m_caretPosition;
     QList<BlockLayer *> m_layers;
+    // The number of blocks each document had after its last change.
+    QHash<const QTextDocument *, int> m_blockCounts;
 };
