@@ -181,7 +181,7 @@ void DocumentDrafts::bringBackPrepared()
         if (!prepared->held.isEmpty())
             emit message(heldMessage(prepared->held.first().header.fileName));
         else
-            mentionOtherDrafts(QString());
+            mentionOtherDrafts(unopenableDraftMessage(startUpFile));
         return;
     }
     // Typed over meanwhile, or another document shown: the draft's edits no longer meet the text
@@ -216,12 +216,31 @@ void DocumentDrafts::restore(const QString &folder)
         if (!held.isEmpty())
             emit message(heldMessage(held.first().header.fileName));
         else
-            mentionOtherDrafts(QString());
+            mentionOtherDrafts(unopenableDraftMessage(startUpFile));
         return;
     }
     m_document.finishLoading();
     const bool fileShown = !startUpFile.isEmpty() && m_document.fileName() == startUpFile;
     mentionOtherDrafts(bringBack(std::move(*draft), startUpFile, fileShown));
+}
+
+// A draft of the start-up file that could not be taken, as it cannot be opened, is said all the
+// same: the author would otherwise take the file as shown for all there is.
+QString DocumentDrafts::unopenableDraftMessage(const QString &startUpFile) const
+{
+    const QString wanted = DraftKeeper::draftFileName(startUpFile);
+    if (wanted.isEmpty() || !m_keeper)
+        return QString();
+    for (const DraftJournal::DraftInfo &info : DraftJournal::Folder(m_folder).list()) {
+        if (!info.held && !info.openable && info.header.fileName == wanted) {
+            const QString when =
+                QLocale().toString(QDateTime::fromMSecsSinceEpoch(info.modifiedMs), QLocale::ShortFormat);
+            return QStringLiteral("Unsaved text kept on ") + when + QStringLiteral(" for ") +
+                   ArticleFile::bareFileName(wanted) + QStringLiteral(" cannot be opened: ") + info.damage +
+                   QStringLiteral(".");
+        }
+    }
+    return QString();
 }
 
 // The start-up status line says when drafts of other documents wait in the folder.

@@ -79,6 +79,7 @@ private:
     QString bringBack(DraftJournal::TakenDraft taken, const QString &named, bool fileShown,
                       const std::optional<DraftJournal::Recovery> &planned = std::nullopt);
     void mentionOtherDrafts(QString text);
+    QString unopenableDraftMessage(const QString &startUpFile) const;
     void loadStarted(const QString &fileName);
     void loaded(const QByteArray &bytes);
     void loadFailed();

@@ -1006,13 +1006,31 @@ void tst_Drafts::damagedDraftIsToldAndDiscarded_data()
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("road");
     QTest::addColumn<QString>("listed");
-    const QString missing = QStringLiteral(" (cannot be opened: its copy of the file as it was before the edits is missing)");
+    const QString missing =
+        QStringLiteral(" (cannot be opened: its copy of the file as it was before the edits is missing)");
     const QString partly = QStringLiteral(" (partly damaged): first A text");
-    QTest::newRow("its copy of the file gone: told, then discarded") << "base" << "discard" << missing;
-    QTest::newRow("its copy of the file cut short: discarded") << "short-base" << "discard"
+    QTest::newRow("its copy of the file gone: told, then discarded") << "base"
+                                                                     << "discard" << missing;
+    QTest::newRow("its copy of the file cut short: discarded")
+        << "short-base"
+        << "discard"
         << QStringLiteral(" (cannot be opened: its copy of the file as it was before the edits is damaged)");
-    QTest::newRow("a record damaged: discarded") << "record" << "discard" << partly;
-    QTest::newRow("a record damaged: what it holds opens") << "record" << "open" << partly;
+    QTest::newRow("a record damaged: discarded") << "record"
+                                                 << "discard" << partly;
+    QTest::newRow("a record damaged: what it holds opens") << "record"
+                                                           << "open" << partly;
+    // Its size is right; its checksum is not, which taking it would find.
+    const QString flipped =
+        QStringLiteral(" (cannot be opened: its copy of the file as it was before the edits is damaged)");
+    QTest::newRow("a byte of its copy of the file flipped: told, then discarded") << "flipped-base"
+                                                                                  << "discard" << flipped;
+    QTest::newRow("a byte of its copy of the file flipped: a start with the file says so") << "flipped-base"
+                                                                                           << "start" << flipped;
+    // The edits are whole: what they hold is shown, though nothing of it is applied.
+    QTest::newRow("its header's checksum damaged: told with its first words, then discarded")
+        << "header"
+        << "discard"
+        << QStringLiteral(" (cannot be opened: the record that names its file is damaged): first second third A text");
 }
 
 void tst_Drafts::damagedDraftIsToldAndDiscarded()
@@ -1041,11 +1059,37 @@ void tst_Drafts::damagedDraftIsToldAndDiscarded()
         if (name.endsWith(QLatin1String(".draft")) && damage == "record") {
             // A byte of the middle record, "second ", goes wrong: only "first " can be trusted.
             QByteArray journal = readBytes(path);
-            const qsizetype at = journal.size() - DraftJournal::encodeEdit({13, 0, QStringLiteral("third ")}).size() - 3;
+            const qsizetype at =
+                journal.size() - DraftJournal::encodeEdit({13, 0, QStringLiteral("third ")}).size() - 3;
             journal[at] = char(journal[at] ^ 0x40);
             QFile damaged(path);
             QVERIFY(damaged.open(QIODevice::WriteOnly) && damaged.write(journal) == journal.size());
         }
+        if (name.endsWith(QLatin1String(".base")) && damage == "flipped-base") {
+            QByteArray base = readBytes(path);
+            base[2] = char(base[2] ^ 0x01);
+            QFile damaged(path);
+            QVERIFY(damaged.open(QIODevice::WriteOnly) && damaged.write(base) == base.size());
+        }
+        if (name.endsWith(QLatin1String(".draft")) && damage == "header") {
+            // The first byte of the header record's checksum, after the journal's start and the
+            // record's length.
+            QByteArray journal = readBytes(path);
+            const qsizetype at = DraftJournal::journalStart().size() + 4;
+            journal[at] = char(journal[at] ^ 0x01);
+            QFile damaged(path);
+            QVERIFY(damaged.open(QIODevice::WriteOnly) && damaged.write(journal) == journal.size());
+        }
+    }
+    // What the list says is wrong, which Enter and a start say too.
+    const QString why = listed.section(QLatin1String("cannot be opened: "), 1).section(u')', 0, 0);
+    if (road == "start") {
+        // Started with the file: the file as it is, and why its draft is not on it.
+        start({file});
+        QCOMPARE(documentText(area()), QStringLiteral("A text"));
+        QVERIFY2(message().contains(QLatin1String("for a.txt cannot be opened: ") + why), qPrintable(message()));
+        QCOMPARE(draftFiles(folder()).size(), 2);
+        return;
     }
     MainWindow *window = start({other});
     UnsavedDraftsDialog dialog(window->drafts(), window);
@@ -1080,7 +1124,7 @@ void tst_Drafts::damagedDraftIsToldAndDiscarded()
         // Enter says why, and the list stays for Discard; the text shown is left alone.
         QTest::keyClick(list, Qt::Key_Return);
         QCOMPARE(told.size(), 1);
-        QVERIFY2(told.first().startsWith(QLatin1String("The unsaved text of a.txt cannot be opened: its copy of the file")),
+        QVERIFY2(told.first().startsWith(QLatin1String("The unsaved text of a.txt cannot be opened: ") + why),
                  qPrintable(told.first()));
         QVERIFY(dialog.isVisible());
         QCOMPARE(documentText(area()), QStringLiteral("B text"));
@@ -1205,10 +1249,14 @@ void tst_Drafts::startedByAnotherNameOfTheFile_data()
 {
     QTest::addColumn<QString>("typedWith");
     QTest::addColumn<QString>("startedWith");
-    QTest::newRow("relative, then relative") << "notes/a.txt" << "notes/a.txt";
-    QTest::newRow("relative, then absolute") << "notes/a.txt" << "<absolute>";
-    QTest::newRow("a link, then the file") << "link.txt" << "notes/a.txt";
-    QTest::newRow("the file, then a link") << "<absolute>" << "link.txt";
+    QTest::newRow("relative, then relative") << "notes/a.txt"
+                                             << "notes/a.txt";
+    QTest::newRow("relative, then absolute") << "notes/a.txt"
+                                             << "<absolute>";
+    QTest::newRow("a link, then the file") << "link.txt"
+                                           << "notes/a.txt";
+    QTest::newRow("the file, then a link") << "<absolute>"
+                                           << "link.txt";
 }
 
 // A draft belongs to the file, not to the name it was opened by: a relative name (taken from the
@@ -1263,7 +1311,8 @@ void tst_Drafts::recordedSaveIsNotLaidOverTheFile_data()
     QTest::addColumn<QString>("typedAfterSave");
     QTest::addColumn<QString>("expected");
     QTest::newRow("killed right after the save: nothing comes back") << QString() << "base, saved";
-    QTest::newRow("typed after the save: that comes back onto the file") << ", then more" << "base, saved, then more";
+    QTest::newRow("typed after the save: that comes back onto the file") << ", then more"
+                                                                         << "base, saved, then more";
 }
 
 void tst_Drafts::recordedSaveIsNotLaidOverTheFile()
