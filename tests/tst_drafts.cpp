@@ -6,6 +6,7 @@
 #include "CodePage.h"
 #include "Document.h"
 #include "DocumentDrafts.h"
+#include "DraftFolder.h"
 #include "DraftJournal.h"
 #include "DraftWriter.h"
 #include "EditBuffer.h"
@@ -19,6 +20,7 @@
 #include "UnsavedDraftsDialog.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -120,6 +122,7 @@ private slots:
     void damagedDraftIsToldAndDiscarded();
     void damagedDraftOverItsFileStays();
     void untitledDraftComesBackUntitled();
+    void journalWithoutEditsHidesNothing();
     void undoingNewNamesTheDraftAgain();
     void draftWaitsForItsOwnFile();
     void startedByAnotherNameOfTheFile_data();
@@ -1186,6 +1189,35 @@ void tst_Drafts::untitledDraftComesBackUntitled()
     QVERIFY2(message().contains(QLatin1String("untitled")), qPrintable(message()));
     area()->undo();
     QCOMPARE(documentText(area()), QString());
+}
+
+// A run killed between an untitled draft's header and its first edits leaves a journal that holds
+// nothing: a start without a file brings back the latest draft with text in it, and removes that
+// one, which neither comes back nor is listed.
+void tst_Drafts::journalWithoutEditsHidesNothing()
+{
+    const QString file = m_dir->filePath(QStringLiteral("a.txt"));
+    QVERIFY(writeBytes(file, "A text"));
+    {
+        DraftJournal::Writer writer(folder());
+        writer.begin(QFileInfo(file).canonicalFilePath(), QByteArray("A text"));
+        writer.append({{0, 0, QStringLiteral("typed ")}});
+        writer.wait();
+    }
+    const QString empty = folder() + QStringLiteral("/emptyuntitled.draft");
+    const qint64 later = QDateTime::currentMSecsSinceEpoch() + 5000;
+    QVERIFY(writeBytes(empty, DraftJournal::journalStart() +
+                                  DraftJournal::encodeHeader({QString(), later, 0, DraftJournal::baseHash({})})));
+    {
+        QFile newer(empty); // written after the other
+        QVERIFY(newer.open(QIODevice::ReadWrite) &&
+                newer.setFileTime(QDateTime::fromMSecsSinceEpoch(later), QFileDevice::FileModificationTime));
+    }
+    QCOMPARE(DraftJournal::Folder(folder()).list().size(), 1);
+    start();
+    QCOMPARE(documentText(area()), QStringLiteral("typed A text"));
+    QCOMPARE(window()->document()->fileName(), QFileInfo(file).canonicalFilePath());
+    QVERIFY(!QFileInfo::exists(empty));
 }
 
 // Started without a file, the latest draft comes back over the file that it names, as read then:
