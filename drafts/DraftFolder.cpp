@@ -31,9 +31,9 @@ using namespace Files;
 TakenDraft::TakenDraft(TakenDraft &&other) noexcept
     : header(std::move(other.header)), edits(std::move(other.edits)), saves(std::move(other.saves)),
       replaces(std::move(other.replaces)), baseBytes(std::move(other.baseBytes)), baseLength(other.baseLength),
-      damaged(other.damaged), modifiedMs(other.modifiedMs), m_fd(std::exchange(other.m_fd, -1)),
-      m_name(std::move(other.m_name)), m_journalPath(std::move(other.m_journalPath)),
-      m_basePath(std::move(other.m_basePath))
+      damaged(other.damaged),
+      modifiedMs(other.modifiedMs), m_fd(std::exchange(other.m_fd, -1)), m_name(std::move(other.m_name)),
+      m_journalPath(std::move(other.m_journalPath)), m_basePath(std::move(other.m_basePath))
 {
 }
 

@@ -1281,14 +1281,10 @@ void tst_Drafts::startedByAnotherNameOfTheFile_data()
 {
     QTest::addColumn<QString>("typedWith");
     QTest::addColumn<QString>("startedWith");
-    QTest::newRow("relative, then relative") << "notes/a.txt"
-                                             << "notes/a.txt";
-    QTest::newRow("relative, then absolute") << "notes/a.txt"
-                                             << "<absolute>";
-    QTest::newRow("a link, then the file") << "link.txt"
-                                           << "notes/a.txt";
-    QTest::newRow("the file, then a link") << "<absolute>"
-                                           << "link.txt";
+    QTest::newRow("relative, then relative") << "notes/a.txt" << "notes/a.txt";
+    QTest::newRow("relative, then absolute") << "notes/a.txt" << "<absolute>";
+    QTest::newRow("a link, then the file") << "link.txt" << "notes/a.txt";
+    QTest::newRow("the file, then a link") << "<absolute>" << "link.txt";
 }
 
 // A draft belongs to the file, not to the name it was opened by: a relative name (taken from the
@@ -1343,8 +1339,7 @@ void tst_Drafts::recordedSaveIsNotLaidOverTheFile_data()
     QTest::addColumn<QString>("typedAfterSave");
     QTest::addColumn<QString>("expected");
     QTest::newRow("killed right after the save: nothing comes back") << QString() << "base, saved";
-    QTest::newRow("typed after the save: that comes back onto the file") << ", then more"
-                                                                         << "base, saved, then more";
+    QTest::newRow("typed after the save: that comes back onto the file") << ", then more" << "base, saved, then more";
 }
 
 void tst_Drafts::recordedSaveIsNotLaidOverTheFile()
