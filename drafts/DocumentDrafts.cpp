@@ -85,7 +85,12 @@ void DocumentDrafts::keep(const QString &folder)
         return;
     m_folder = folder;
     m_keeper = std::make_unique<DraftKeeper>(m_textArea, folder);
-    m_keeper->setFailureHandler([this](const QString &reason) { emit message(notKeptMessage(reason)); });
+    m_keeper->setFailureHandler([this](const QString &reason) {
+        m_notKept = notKeptMessage(reason);
+        emit message(m_notKept);
+    });
+    // Once drafts are written again, the status bar no longer says that they are not.
+    m_keeper->setRecoveryHandler([this] { emit withdrawn(std::exchange(m_notKept, QString())); });
     // A large start-up file tells its bytes once it is all in; a small one is in already.
     if (m_document.isLoading())
         m_keeper->pause();

@@ -35,6 +35,8 @@ DraftKeeper::DraftKeeper(EditBuffer *textArea, const QString &folder, QObject *p
         QMetaObject::invokeMethod(
             this, [this, reason] { reportFailure(reason); }, Qt::QueuedConnection);
     });
+    m_writer.setRecoveryHandler(
+        [this] { QMetaObject::invokeMethod(this, &DraftKeeper::reportRecovery, Qt::QueuedConnection); });
     attach();
 }
 
@@ -43,6 +45,7 @@ DraftKeeper::~DraftKeeper()
     flush();
     // Nothing is left for the writer to do, so nothing more can report to this object.
     m_writer.setFailureHandler({});
+    m_writer.setRecoveryHandler({});
     detach();
 }
 
@@ -446,4 +449,10 @@ void DraftKeeper::reportFailure(const QString &reason)
 {
     if (m_failureHandler)
         m_failureHandler(reason);
+}
+
+void DraftKeeper::reportRecovery()
+{
+    if (m_recoveryHandler)
+        m_recoveryHandler();
 }

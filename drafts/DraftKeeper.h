@@ -82,6 +82,8 @@ public:
     // Told on the main thread, with the reason, each time the drafts cannot be written after
     // they could (or from the start); a failed write is tried again with the next change.
     void setFailureHandler(std::function<void(const QString &)> handler) { m_failureHandler = std::move(handler); }
+    // Told on the main thread when they can be written again after that.
+    void setRecoveryHandler(std::function<void()> handler) { m_recoveryHandler = std::move(handler); }
 
     // A file name as drafts know it: absolute, with links resolved while the file exists.
     static QString draftFileName(const QString &fileName);
@@ -103,6 +105,7 @@ private:
     void keepHeldBack();
     void writePending();
     void reportFailure(const QString &reason);
+    void reportRecovery();
     std::optional<QList<DraftJournal::Edit>> describedEdits(int lengthChange);
     std::optional<QList<DraftJournal::Edit>> rememberedUndoOrRedo(int undoState, int position, int added,
                                                                  int lengthChange);
@@ -144,4 +147,5 @@ private:
     QMetaObject::Connection m_undoCommandConnection;
     QMetaObject::Connection m_undoAvailableConnection;
     std::function<void(const QString &)> m_failureHandler;
+    std::function<void()> m_recoveryHandler;
 };

@@ -463,21 +463,26 @@ void tst_DraftJournal::failedWritesAreTriedAgainAndTold()
             disk->failingFlush = broken;
     };
     QStringList told;
+    int recovered = 0; // how often writing worked again after it failed
     DraftJournal::Writer writer(folder(), disk);
     writer.setFailureHandler([&told](const QString &reason) { told << reason; });
+    writer.setRecoveryHandler([&recovered] { ++recovered; });
     writer.begin(QStringLiteral("/f.txt"), QByteArray("f"));
     writer.append({{1, 0, "1"}});
     writer.wait();
     QVERIFY(told.isEmpty());
+    QCOMPARE(recovered, 0);
     breakDisk(true);
     writer.append({{2, 0, "2"}});
     writer.append({{3, 0, "3"}});
     QVERIFY(!writer.recordSave("f123").get()); // the save must not go on
     writer.wait();
     QCOMPARE(told.size(), 1); // once, when it started failing
+    QCOMPARE(recovered, 0);
     breakDisk(false);
     writer.append({{4, 0, "4"}});
     writer.wait();
+    QCOMPARE(recovered, 1);
     // Everything, the edits that failed included, is in the journal now, and whole.
     DraftJournal::Journal journal = DraftJournal::parseJournal(readBytes(journalIn(folder())));
     QVERIFY(!journal.damaged);
@@ -490,6 +495,10 @@ void tst_DraftJournal::failedWritesAreTriedAgainAndTold()
     writer.wait();
     QCOMPARE(told.size(), 2);
     breakDisk(false);
+    writer.append({{6, 0, "6"}});
+    writer.append({{7, 0, "7"}});
+    writer.wait();
+    QCOMPARE(recovered, 2); // once each time
 }
 
 void tst_DraftJournal::failedFolderFlushKeepsTheFormerDraft()

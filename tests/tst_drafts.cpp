@@ -129,6 +129,8 @@ private slots:
     void startedByAnotherNameOfTheFile();
     void latestDraftKnowsItsFileOnDisk();
     void unwritableFolderIsSaidOnce();
+    void notKeptMessageLeavesOnceDraftsAreWritten_data();
+    void notKeptMessageLeavesOnceDraftsAreWritten();
     void recordedSaveIsNotLaidOverTheFile_data();
     void recordedSaveIsNotLaidOverTheFile();
     void draftHeldByAnotherCopyIsNamed();
@@ -1330,6 +1332,37 @@ void tst_Drafts::unwritableFolderIsSaidOnce()
     QTest::qWait(50);
     QVERIFY(message().isEmpty());
     QCOMPARE(documentText(area()), QStringLiteral("more"));
+}
+
+// Once drafts can be written again (a full disk has room again), the status bar no longer says
+// that they are not; what it says of something else meanwhile stays.
+void tst_Drafts::notKeptMessageLeavesOnceDraftsAreWritten_data()
+{
+    QTest::addColumn<QString>("shownMeanwhile");
+    QTest::newRow("the message goes") << QString();
+    QTest::newRow("another message shown meanwhile stays") << QStringLiteral("Something else");
+}
+
+void tst_Drafts::notKeptMessageLeavesOnceDraftsAreWritten()
+{
+    QFETCH(QString, shownMeanwhile);
+    const QString stateFile = m_dir->filePath(QStringLiteral("state-file"));
+    QVERIFY(writeBytes(stateFile, "x"));
+    m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")});
+    MainWindow *window = m_windows->mainWindow();
+    window->drafts()->keep(stateFile + QStringLiteral("/vellora-dtp"));
+    QTest::keyClicks(area(), QStringLiteral("abc"));
+    window->drafts()->flush();
+    QTRY_VERIFY(message().startsWith(QLatin1String("Unsaved text is not being kept")));
+    if (!shownMeanwhile.isEmpty())
+        window->statusBar()->showMessage(shownMeanwhile);
+    QVERIFY(QFile::remove(stateFile));
+    QTest::keyClicks(area(), QStringLiteral("d"));
+    window->drafts()->flush();
+    QTRY_COMPARE(draftFiles(stateFile + QStringLiteral("/vellora-dtp")).size(), 1);
+    QTRY_COMPARE(message(), shownMeanwhile);
+    QTest::qWait(50);
+    QCOMPARE(message(), shownMeanwhile);
 }
 
 // A crash after the journal was told of a save: the file on disk is that save, so only what was
