@@ -1634,28 +1634,47 @@ void tst_ArticleFile::foldersAreMadeOnlyInTheSaversOwn_data()
 {
     QTest::addColumn<uint>("homeOwner");
     QTest::addColumn<int>("homeMode");
+    QTest::addColumn<bool>("asOrdinaryUser");
     QTest::addColumn<bool>("made");
 
-    QTest::newRow("the saver's own home") << 0u << 0755 << true;
-    QTest::newRow("another user's home") << uint(OrdinaryUser) << 0755 << false;
-    QTest::newRow("another user's home that anyone may write in") << uint(OrdinaryUser) << 0777 << false;
-    QTest::newRow("a shared sticky folder") << uint(FolderOwner) << 01777 << true;
+    QTest::newRow("the saver's own home") << 0u << 0755 << false << true;
+    QTest::newRow("another user's home") << uint(OrdinaryUser) << 0755 << false << false;
+    QTest::newRow("another user's home that anyone may write in") << uint(OrdinaryUser) << 0777 << false << false;
+    // As XDG_STATE_HOME=/tmp would have it: anyone could have made the name there first.
+    QTest::newRow("another user's shared sticky folder") << uint(FolderOwner) << 01777 << false << false;
+    QTest::newRow("root's shared sticky folder, for an ordinary user") << 0u << 01777 << true << false;
 }
 
 void tst_ArticleFile::foldersAreMadeOnlyInTheSaversOwn()
 {
     QFETCH(uint, homeOwner);
     QFETCH(int, homeMode);
+    QFETCH(bool, asOrdinaryUser);
     QFETCH(bool, made);
     if (!isRoot())
         QSKIP("a home of another user needs root");
+    QVERIFY(chmodName(m_dir->path(), 0755)); // for the ordinary user to reach it
     const QString home = path(QStringLiteral("home"));
     QVERIFY(QDir().mkdir(home));
     QVERIFY(chownName(home, homeOwner, homeOwner));
     QVERIFY(chmodName(home, mode_t(homeMode)));
     const QString state = home + QStringLiteral("/.local/state/vellora-dtp");
 
-    const std::optional<QString> refused = makeOwnFolder(state);
+    std::optional<QString> refused;
+    if (asOrdinaryUser) {
+        const SaveOutcome outcome = inChildProcess([&] {
+            SaveOutcome seen;
+            seen.ran = becomeOrdinaryUser();
+            if (const std::optional<QString> why = seen.ran ? makeOwnFolder(state) : std::nullopt)
+                seen.error = FileError{FileError::Kind{}, *why};
+            return seen;
+        });
+        QVERIFY2(outcome.ran, "could not take the ordinary user's ids");
+        if (outcome.error)
+            refused = outcome.error->message;
+    } else {
+        refused = makeOwnFolder(state);
+    }
     if (made) {
         QVERIFY2(!refused, refused ? qPrintable(*refused) : "");
         QCOMPARE(nodeAt(state, false).type, QStringLiteral("other")); // a folder
