@@ -186,7 +186,7 @@ void DocumentDrafts::bringBackPrepared()
         if (!prepared->held.isEmpty())
             emit message(heldMessage(prepared->held.first().header.fileName));
         else
-            mentionOtherDrafts(unopenableDraftMessage(startUpFile));
+            mentionOtherDrafts(QString(), startUpFile);
         return;
     }
     // Typed over meanwhile, or another document shown: the draft's edits no longer meet the text
@@ -221,7 +221,7 @@ void DocumentDrafts::restore(const QString &folder)
         if (!held.isEmpty())
             emit message(heldMessage(held.first().header.fileName));
         else
-            mentionOtherDrafts(unopenableDraftMessage(startUpFile));
+            mentionOtherDrafts(QString(), startUpFile);
         return;
     }
     m_document.finishLoading();
@@ -229,29 +229,24 @@ void DocumentDrafts::restore(const QString &folder)
     mentionOtherDrafts(bringBack(std::move(*draft), startUpFile, fileShown));
 }
 
-// A draft of the start-up file that could not be taken, as it cannot be opened, is said all the
-// same: the author would otherwise take the file as shown for all there is.
-QString DocumentDrafts::unopenableDraftMessage(const QString &startUpFile) const
+// The start-up status line says when drafts of other documents wait in the folder; and, when the
+// start-up file's own draft could not be taken as it cannot be opened, why, for the author would
+// otherwise take the file as shown for all there is.
+void DocumentDrafts::mentionOtherDrafts(QString text, const QString &notTakenOf)
 {
-    const QString wanted = DraftKeeper::draftFileName(startUpFile);
-    if (wanted.isEmpty() || !m_keeper)
-        return QString();
-    for (const DraftJournal::DraftInfo &info : DraftJournal::Folder(m_folder).list()) {
-        if (!info.held && !info.openable && info.header.fileName == wanted) {
-            const QString when =
-                QLocale().toString(QDateTime::fromMSecsSinceEpoch(info.modifiedMs), QLocale::ShortFormat);
-            return QStringLiteral("Unsaved text kept on ") + when + QStringLiteral(" for ") +
-                   ArticleFile::bareFileName(wanted) + QStringLiteral(" cannot be opened: ") + info.damage +
-                   QStringLiteral(".");
-        }
+    const QList<DraftJournal::DraftInfo> drafts = otherDrafts();
+    const QString wanted = DraftKeeper::draftFileName(notTakenOf);
+    qsizetype others = drafts.size();
+    for (const DraftJournal::DraftInfo &info : drafts) {
+        if (wanted.isEmpty() || info.openable || info.header.fileName != wanted)
+            continue;
+        const QString when = QLocale().toString(QDateTime::fromMSecsSinceEpoch(info.modifiedMs), QLocale::ShortFormat);
+        text = QStringLiteral("Unsaved text kept on ") + when + QStringLiteral(" for ") +
+               ArticleFile::bareFileName(wanted) + QStringLiteral(" cannot be opened: ") + info.damage +
+               QStringLiteral(". File > Unsaved Drafts... lists it.");
+        --others; // not another document's
+        break;
     }
-    return QString();
-}
-
-// The start-up status line says when drafts of other documents wait in the folder.
-void DocumentDrafts::mentionOtherDrafts(QString text)
-{
-    const qsizetype others = otherDrafts().size();
     if (others > 0) {
         if (!text.isEmpty())
             text += QLatin1Char(' ');

@@ -80,8 +80,7 @@ private:
     void bringBackPrepared();
     QString bringBack(DraftJournal::TakenDraft taken, const QString &named, bool fileShown,
                       const std::optional<DraftJournal::Recovery> &planned = std::nullopt);
-    void mentionOtherDrafts(QString text);
-    QString unopenableDraftMessage(const QString &startUpFile) const;
+    void mentionOtherDrafts(QString text, const QString &notTakenOf = QString());
     void loadStarted(const QString &fileName);
     void loaded(const QByteArray &bytes);
     void loadFailed();

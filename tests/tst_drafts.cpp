@@ -1092,7 +1092,10 @@ void tst_Drafts::damagedDraftIsToldAndDiscarded()
         // Started with the file: the file as it is, and why its draft is not on it.
         start({file});
         QCOMPARE(documentText(area()), QStringLiteral("A text"));
-        QVERIFY2(message().contains(QLatin1String("for a.txt cannot be opened: ") + why), qPrintable(message()));
+        QVERIFY2(message().contains(QLatin1String("for a.txt cannot be opened: ") + why +
+                                    QLatin1String(". File > Unsaved Drafts... lists it.")),
+                 qPrintable(message()));
+        QVERIFY2(!message().contains(QLatin1String("Another document")), qPrintable(message()));
         QCOMPARE(draftFiles(folder()).size(), 2);
         return;
     }
