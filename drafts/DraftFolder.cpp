@@ -278,8 +278,10 @@ bool holdsNoEdit(const Journal &journal)
 
 // The base copy checked against its header a part at a time: the length of its text (each CR LF
 // one character, also when the parts split it), or nothing when it is missing, of another size or
-// holds other bytes. `missing` says which.
-std::optional<qsizetype> checkedBaseLength(const QString &path, const Header &header, bool *missing = nullptr)
+// holds other bytes. `missing` says which. Unless `wholly`, only its size is checked, and that is
+// what it gives.
+std::optional<qsizetype> checkedBaseLength(const QString &path, const Header &header, bool *missing = nullptr,
+                                           bool wholly = true)
 {
     if (missing)
         *missing = false;
@@ -294,6 +296,8 @@ std::optional<qsizetype> checkedBaseLength(const QString &path, const Header &he
     }
     if (status.st_size != header.baseSize)
         return std::nullopt;
+    if (!wholly)
+        return header.baseSize;
     QCryptographicHash hash(QCryptographicHash::Sha256);
     qint64 size = 0;
     qsizetype pairs = 0;
@@ -379,14 +383,17 @@ QList<DraftInfo> Folder::list() const
             info.openable = false;
             info.damage = QStringLiteral("the record that names its file is damaged");
         } else {
+            // One that a running copy holds was checked when that copy took it, and cannot be
+            // opened here: it is not read again for a list.
             bool missing = false;
-            const std::optional<qsizetype> baseLength = checkedBaseLength(basePath, info.header, &missing);
+            const std::optional<qsizetype> baseLength =
+                checkedBaseLength(basePath, info.header, &missing, !candidate.locked);
             if (!baseLength) {
                 info.damaged = true;
                 info.openable = false;
                 info.damage = missing ? QStringLiteral("its copy of the file as it was before the edits is missing")
                                       : QStringLiteral("its copy of the file as it was before the edits is damaged");
-            } else {
+            } else if (!candidate.locked) {
                 const qsizetype fitting = fittingEdits(*baseLength, edits);
                 info.damaged = info.damaged || fitting < edits.size();
                 edits = edits.first(fitting);
