@@ -74,6 +74,10 @@ MainWindow::MainWindow(const QStringList &arguments, const ProgramWindows &windo
     m_drafts = std::make_unique<DocumentDrafts>(*m_document, textArea);
     connect(m_drafts.get(), &DocumentDrafts::message, m_statusBar,
             [this](const QString &message) { m_statusBar->showMessage(message); });
+    connect(m_drafts.get(), &DocumentDrafts::withdrawn, m_statusBar, [this](const QString &message) {
+        if (m_statusBar->currentMessage() == message)
+            m_statusBar->clearMessage();
+    });
     m_document->openStartUpFile(arguments);
 }
 

@@ -85,7 +85,12 @@ void DocumentDrafts::keep(const QString &folder)
         return;
     m_folder = folder;
     m_keeper = std::make_unique<DraftKeeper>(m_textArea, folder);
-    m_keeper->setFailureHandler([this](const QString &reason) { emit message(notKeptMessage(reason)); });
+    m_keeper->setFailureHandler([this](const QString &reason) {
+        m_notKept = notKeptMessage(reason);
+        emit message(m_notKept);
+    });
+    // Once drafts are written again, the status bar no longer says that they are not.
+    m_keeper->setRecoveryHandler([this] { emit withdrawn(std::exchange(m_notKept, QString())); });
     // A large start-up file tells its bytes once it is all in; a small one is in already.
     if (m_document.isLoading())
         m_keeper->pause();
@@ -181,7 +186,7 @@ void DocumentDrafts::bringBackPrepared()
         if (!prepared->held.isEmpty())
             emit message(heldMessage(prepared->held.first().header.fileName));
         else
-            mentionOtherDrafts(QString());
+            mentionOtherDrafts(QString(), startUpFile);
         return;
     }
     // Typed over meanwhile, or another document shown: the draft's edits no longer meet the text
@@ -216,7 +221,7 @@ void DocumentDrafts::restore(const QString &folder)
         if (!held.isEmpty())
             emit message(heldMessage(held.first().header.fileName));
         else
-            mentionOtherDrafts(QString());
+            mentionOtherDrafts(QString(), startUpFile);
         return;
     }
     m_document.finishLoading();
@@ -224,10 +229,24 @@ void DocumentDrafts::restore(const QString &folder)
     mentionOtherDrafts(bringBack(std::move(*draft), startUpFile, fileShown));
 }
 
-// The start-up status line says when drafts of other documents wait in the folder.
-void DocumentDrafts::mentionOtherDrafts(QString text)
+// The start-up status line says when drafts of other documents wait in the folder; and, when the
+// start-up file's own draft could not be taken as it cannot be opened, why, for the author would
+// otherwise take the file as shown for all there is.
+void DocumentDrafts::mentionOtherDrafts(QString text, const QString &notTakenOf)
 {
-    const qsizetype others = otherDrafts().size();
+    const QList<DraftJournal::DraftInfo> drafts = otherDrafts();
+    const QString wanted = DraftKeeper::draftFileName(notTakenOf);
+    qsizetype others = drafts.size();
+    for (const DraftJournal::DraftInfo &info : drafts) {
+        if (wanted.isEmpty() || info.openable || info.header.fileName != wanted)
+            continue;
+        const QString when = QLocale().toString(QDateTime::fromMSecsSinceEpoch(info.modifiedMs), QLocale::ShortFormat);
+        text = QStringLiteral("Unsaved text kept on ") + when + QStringLiteral(" for ") +
+               ArticleFile::bareFileName(wanted) + QStringLiteral(" cannot be opened: ") + info.damage +
+               QStringLiteral(". File > Unsaved Drafts... lists it.");
+        --others; // not another document's
+        break;
+    }
     if (others > 0) {
         if (!text.isEmpty())
             text += QLatin1Char(' ');

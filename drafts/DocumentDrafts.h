@@ -53,6 +53,8 @@ public:
 signals:
     // For the status bar: a draft was brought back, or drafts cannot be kept.
     void message(const QString &text);
+    // That message, told before, holds no more: drafts are written again.
+    void withdrawn(const QString &text);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -78,7 +80,7 @@ private:
     void bringBackPrepared();
     QString bringBack(DraftJournal::TakenDraft taken, const QString &named, bool fileShown,
                       const std::optional<DraftJournal::Recovery> &planned = std::nullopt);
-    void mentionOtherDrafts(QString text);
+    void mentionOtherDrafts(QString text, const QString &notTakenOf = QString());
     void loadStarted(const QString &fileName);
     void loaded(const QByteArray &bytes);
     void loadFailed();
@@ -92,6 +94,8 @@ private:
     bool m_startUpLoaded = false;
     QString m_loadingFileName;
     QString m_folder;
+    // The last message that unsaved text is not being kept, until drafts are written again.
+    QString m_notKept;
     // A draft is being brought back: the file that it loads is not looked up again.
     bool m_bringingBack = false;
     // The start-up file's draft comes back once the file is in; then from this thread.

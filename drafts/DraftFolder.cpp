@@ -269,6 +269,57 @@ void removeCandidate(const QString &folder, Candidate &candidate)
     candidate.fd = -1;
 }
 
+// A journal that holds no edit, whole: a run killed between a draft's header and its first edits
+// left it, and it holds nothing that the file did not (one that is damaged may have held more).
+bool holdsNoEdit(const Journal &journal)
+{
+    return journal.header && journal.edits.isEmpty() && !journal.damaged;
+}
+
+// The base copy checked against its header a part at a time: the length of its text (each CR LF
+// one character, also when the parts split it), or nothing when it is missing, of another size or
+// holds other bytes. `missing` says which. Unless `wholly`, only its size is checked, and that is
+// what it gives.
+std::optional<qsizetype> checkedBaseLength(const QString &path, const Header &header, bool *missing = nullptr,
+                                           bool wholly = true)
+{
+    if (missing)
+        *missing = false;
+    if (header.baseSize == 0)
+        return 0;
+    struct stat status {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        if (missing)
+            *missing = true;
+        return std::nullopt;
+    }
+    if (status.st_size != header.baseSize)
+        return std::nullopt;
+    if (!wholly)
+        return header.baseSize;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    qint64 size = 0;
+    qsizetype pairs = 0;
+    bool endsInCr = false;
+    const bool read = readInParts(path, [&](QByteArrayView part) {
+        hash.addData(part);
+        size += part.size();
+        pairs += part.count("\r\n") + (endsInCr && part.front() == '\n' ? 1 : 0);
+        endsInCr = part.back() == '\r';
+    });
+    if (!read || size != header.baseSize || hash.result() != header.baseHash)
+        return std::nullopt;
+    return size - pairs;
+}
+
+// The journal as a list shows it: one whose header does not check is read for what it holds all
+// the same.
+Journal listedJournal(const Candidate &candidate)
+{
+    return candidate.journal.header ? candidate.journal : salvageJournal(readAll(candidate.fd));
+}
+
 } // namespace
 
 void Folder::removeLeftovers() const
@@ -311,36 +362,53 @@ QList<DraftInfo> Folder::list() const
         return drafts;
     std::vector<Candidate> candidates = readJournals(m_path);
     for (const Candidate &candidate : candidates) {
-        if (!candidate.journal.header)
+        // What a start removes, it does not list.
+        if (holdsNoEdit(candidate.journal))
             continue;
+        // The same checks as taking it makes, so that the list says what opening it would.
+        const Journal journal = listedJournal(candidate);
+        const bool headerDamaged = !candidate.journal.header;
         DraftInfo info;
         info.name = candidate.name;
-        info.header = *candidate.journal.header;
+        info.header = journal.header.value_or(Header{});
         info.modifiedMs = candidate.modifiedMs;
-        info.replaces = candidate.journal.replaces;
+        info.replaces = journal.replaces;
         info.held = candidate.locked;
-        info.damaged = candidate.journal.damaged;
-        if (info.damaged)
-            info.damage = QStringLiteral("part of its record of edits is damaged");
-        if (info.header.baseSize > 0) {
-            struct stat base {
-            };
-            const bool there = ::lstat(QFile::encodeName(basePathOf(m_path, candidate.name)).constData(), &base) == 0;
-            if (!there || base.st_size != info.header.baseSize) {
+        info.damaged = journal.damaged;
+        QList<Edit> edits = journal.edits;
+        const QString basePath = basePathOf(m_path, candidate.name);
+        if (headerDamaged) {
+            // Which file it is of and its copy's checksum are not known for sure: shown, never
+            // applied.
+            info.openable = false;
+            info.damage = QStringLiteral("the record that names its file is damaged");
+        } else {
+            // One that a running copy holds was checked when that copy took it, and cannot be
+            // opened here: it is not read again for a list.
+            bool missing = false;
+            const std::optional<qsizetype> baseLength =
+                checkedBaseLength(basePath, info.header, &missing, !candidate.locked);
+            if (!baseLength) {
                 info.damaged = true;
                 info.openable = false;
-                info.damage = there ? QStringLiteral("its copy of the file as it was before the edits is damaged")
-                                    : QStringLiteral("its copy of the file as it was before the edits is missing");
+                info.damage = missing ? QStringLiteral("its copy of the file as it was before the edits is missing")
+                                      : QStringLiteral("its copy of the file as it was before the edits is damaged");
+            } else if (!candidate.locked) {
+                const qsizetype fitting = fittingEdits(*baseLength, edits);
+                info.damaged = info.damaged || fitting < edits.size();
+                edits = edits.first(fitting);
             }
+            if (info.damaged && info.openable)
+                info.damage = QStringLiteral("part of its record of edits is damaged");
         }
-        if (info.openable) {
+        if (info.openable || headerDamaged) {
             QByteArray baseStart;
             if (info.header.baseSize > 0) {
-                QFile base(basePathOf(m_path, candidate.name));
+                QFile base(basePath);
                 if (base.open(QIODevice::ReadOnly))
                     baseStart = base.read(OpeningBytes);
             }
-            info.opening = openingText(baseStart, info.header.baseSize, candidate.journal.edits);
+            info.opening = openingText(baseStart, info.header.baseSize, edits);
         }
         drafts.append(info);
     }
@@ -365,7 +433,9 @@ std::optional<TakenDraft> Folder::take(const std::function<bool(const Header &)>
         replaced += candidate.journal.replaces;
     bool removedAny = false;
     for (Candidate &candidate : candidates) {
-        if (candidate.fd >= 0 && !candidate.locked && replaced.contains(candidate.name) && stillNamed(candidate)) {
+        // A journal without edits is never brought back, and would hide one with text in it.
+        if (candidate.fd >= 0 && !candidate.locked &&
+            (replaced.contains(candidate.name) || holdsNoEdit(candidate.journal)) && stillNamed(candidate)) {
             removeCandidate(m_path, candidate);
             removedAny = true;
         }
@@ -415,6 +485,12 @@ std::optional<TakenDraft> Folder::take(const std::function<bool(const Header &)>
         }
         if (!stillNamed(candidate))
             continue;
+        if (holdsNoEdit(candidate.journal)) {
+            // One that its copy let go of only now, in the wait above.
+            removeCandidate(m_path, candidate);
+            removedAny = true;
+            continue;
+        }
         if (taken) {
             // An older draft of the same file: gone when the file holds all of it already;
             // otherwise it stays, to be found, and is not laid over the newer one.
@@ -448,21 +524,11 @@ std::optional<TakenDraft> Folder::take(const std::function<bool(const Header &)>
             draft.baseLength = base->size() - base->count("\r\n");
             draft.m_basePath = basePathOf(m_path, candidate.name);
         } else if (header.baseSize > 0) {
-            // The same checks a part at a time; each CR LF is one character of the text, also
-            // when the parts split it.
-            QCryptographicHash hash(QCryptographicHash::Sha256);
-            qint64 size = 0;
-            qsizetype pairs = 0;
-            bool endsInCr = false;
-            const bool read = readInParts(basePathOf(m_path, candidate.name), [&](QByteArrayView part) {
-                hash.addData(part);
-                size += part.size();
-                pairs += part.count("\r\n") + (endsInCr && part.front() == '\n' ? 1 : 0);
-                endsInCr = part.back() == '\r';
-            });
-            if (!read || size != header.baseSize || hash.result() != header.baseHash)
+            // The same checks a part at a time.
+            const std::optional<qsizetype> baseLength = checkedBaseLength(basePathOf(m_path, candidate.name), header);
+            if (!baseLength)
                 continue;
-            draft.baseLength = size - pairs;
+            draft.baseLength = *baseLength;
             draft.m_basePath = basePathOf(m_path, candidate.name);
         }
         draft.header = header;
@@ -493,8 +559,9 @@ bool Folder::discard(const DraftInfo &draft) const
     bool removed = false;
     for (Candidate &candidate : candidates) {
         // The very draft that was listed, locked here (no running copy holds it) and still there.
-        if (candidate.name != draft.name || candidate.locked || !candidate.journal.header ||
-            *candidate.journal.header != draft.header || !stillNamed(candidate))
+        // One whose header is damaged is known by what could be read of it, as it was listed.
+        if (candidate.name != draft.name || candidate.locked ||
+            listedJournal(candidate).header.value_or(Header{}) != draft.header || !stillNamed(candidate))
             continue;
         removeCandidate(m_path, candidate);
         removed = true;

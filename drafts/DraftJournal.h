@@ -72,6 +72,10 @@ struct Journal {
 };
 // Reads a journal; a record cut short or with a wrong checksum ends it, and what came before stays.
 Journal parseJournal(QByteArrayView bytes);
+// What can be read of a journal whose header record does not check, for the author to recognise
+// it by, never to apply: the header as its bytes stand when they still look like one, and the
+// records after it. Always damaged; without a header when none can be made out.
+Journal salvageJournal(QByteArrayView bytes);
 
 QByteArray baseHash(QByteArrayView bytes);
 

@@ -31,6 +31,8 @@ DraftKeeper::DraftKeeper(EditBuffer *textArea, const QString &folder, QObject *p
         if (m_following && !available && !m_textArea->document()->isRedoAvailable())
             keepHeldBack();
     });
+    m_writer.setRecoveryHandler(
+        [this] { QMetaObject::invokeMethod(this, &DraftKeeper::reportRecovery, Qt::QueuedConnection); });
     attach();
 }
 
@@ -39,6 +41,7 @@ DraftKeeper::~DraftKeeper()
     flush();
     // Nothing is left for the writer to do, so nothing more can report to this object.
     m_writer.setFailureHandler({});
+    m_writer.setRecoveryHandler({});
     detach();
 }
 
@@ -314,4 +317,10 @@ void DraftKeeper::reportFailure(const QString &reason)
 {
     if (m_failureHandler)
         m_failureHandler(reason);
+}
+
+void DraftKeeper::reportRecovery()
+{
+    if (m_recoveryHandler)
+        m_recoveryHandler();
 }

@@ -83,6 +83,8 @@ public:
     // Told on the main thread, with the reason, each time the drafts cannot be written after
     // they could (or from the start); a failed write is tried again with the next change.
     void setFailureHandler(std::function<void(const QString &)> handler) { m_failureHandler = std::move(handler); }
+    // Told on the main thread when they can be written again after that.
+    void setRecoveryHandler(std::function<void()> handler) { m_recoveryHandler = std::move(handler); }
 
     // A file name as drafts know it: absolute, with links resolved while the file exists.
     static QString draftFileName(const QString &fileName);
@@ -104,6 +106,7 @@ private:
     void keepHeldBack();
     void writePending();
     void reportFailure(const QString &reason);
+    void reportRecovery();
 
     EditBuffer *const m_textArea;
     DraftJournal::Writer m_writer;
@@ -127,4 +130,5 @@ private:
     quint64 m_changes = 0;
     quint64 m_changesAtSave = 0;
     std::function<void(const QString &)> m_failureHandler;
+    std::function<void()> m_recoveryHandler;
 };

@@ -225,6 +225,31 @@ Journal parseJournal(QByteArrayView bytes)
     return journal;
 }
 
+Journal salvageJournal(QByteArrayView bytes)
+{
+    Journal journal;
+    journal.damaged = true;
+    const bool first = bytes.startsWith(FirstMagic);
+    if (!first && !bytes.startsWith(Magic))
+        return journal;
+    const qsizetype at = Magic.size();
+    if (bytes.size() - at < RecordPrefix)
+        return journal;
+    const quint32 length = get<quint32>(bytes, at);
+    if (qsizetype(length) > bytes.size() - at - RecordPrefix || qsizetype(length) < 17 + HashSize ||
+        bytes[at + RecordPrefix] != HeaderRecord)
+        return journal;
+    // The same bytes with a checksum that fits them: read as any journal, the records after the
+    // header stop at their own damage, if any.
+    const QByteArrayView payload = bytes.sliced(at + RecordPrefix, length);
+    QByteArray mended = bytes.first(at).toByteArray();
+    mended += record(payload.toByteArray());
+    mended += bytes.sliced(at + RecordPrefix + length);
+    journal = parseJournal(mended);
+    journal.damaged = true;
+    return journal;
+}
+
 QByteArray baseHash(QByteArrayView bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);

@@ -127,6 +127,12 @@ void Writer::setFailureHandler(std::function<void(const QString &)> handler)
     m_failureHandler = std::move(handler);
 }
 
+void Writer::setRecoveryHandler(std::function<void()> handler)
+{
+    std::lock_guard lock(m_mutex);
+    m_recoveryHandler = std::move(handler);
+}
+
 qint64 Writer::journalBytesWritten() const
 {
     std::lock_guard lock(m_mutex);
@@ -325,7 +331,15 @@ void Writer::fail(const QString &reason)
 
 void Writer::succeeded()
 {
-    m_failing = false;
+    if (!std::exchange(m_failing, false))
+        return;
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(m_mutex);
+        handler = m_recoveryHandler;
+    }
+    if (handler)
+        handler();
 }
 
 void Writer::closeDraft(bool remove)

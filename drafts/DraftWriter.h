@@ -63,6 +63,8 @@ public:
     // Called from the writer's thread each time writing starts failing after it worked (or
     // failed from the start), with the reason.
     void setFailureHandler(std::function<void(const QString &)> handler);
+    // Called from the writer's thread when writing works again after it failed.
+    void setRecoveryHandler(std::function<void()> handler);
     // The journal grows this far before it is rewritten as the edits that it amounts to.
     void setCompactionSize(qint64 bytes) { m_compactionSize = bytes; }
     // What was written to journals so far, in bytes (base copies not counted).
@@ -94,6 +96,7 @@ private:
     const QString m_folder;
     const std::shared_ptr<Disk> m_disk;
     std::function<void(const QString &)> m_failureHandler;
+    std::function<void()> m_recoveryHandler;
     qint64 m_compactionSize = 4 * 1024 * 1024;
 
     mutable std::mutex m_mutex;

@@ -89,9 +89,11 @@ QString UnsavedDraftsDialog::describe(const DraftJournal::DraftInfo &draft)
     const QString name = draftName(draft);
     const QString when = QLocale().toString(QDateTime::fromMSecsSinceEpoch(draft.modifiedMs), QLocale::ShortFormat);
     QString text = name + QStringLiteral(", ") + when;
+    // What can be read of one that cannot be opened is shown all the same, for the author to
+    // know it by.
     if (!draft.openable)
-        return text + QStringLiteral(" (cannot be opened: ") + draft.damage + QLatin1Char(')');
-    if (draft.damaged)
+        text += QStringLiteral(" (cannot be opened: ") + draft.damage + QLatin1Char(')');
+    else if (draft.damaged)
         text += QStringLiteral(" (partly damaged)");
     const QString words = firstWords(draft.opening);
     return words.isEmpty() ? text : text + QStringLiteral(": ") + words;

@@ -172,8 +172,8 @@ bool removeLeftoverCopy(const LeftoverCopy &copy);
 
 // Creates the folder and those missing above it, each for the user alone, but never inside a
 // folder of another user: root with a user's HOME (sudo -E, su -m) would otherwise leave folders
-// in that home that lock its owner out. A sticky folder that everyone shares (/tmp) is no one's
-// own. Nothing on success, or why not.
+// in that home that lock its owner out. A sticky folder that everyone shares (/tmp) is its owner's,
+// not the user's. Nothing on success, or why not.
 std::optional<QString> makeOwnFolder(const QString &folder);
 
 // The program's own folder for what it keeps of the user's text: the drafts of unsaved text, and

@@ -142,7 +142,8 @@ void removeStaleTemporaries(int folderFd, std::vector<QByteArray> *copies)
 }
 
 // Creates the folder and those missing above it, each for its user alone, only inside folders of
-// the user's own (or shared sticky ones); nothing, or why not.
+// the user's own: not in a shared sticky one (/tmp) either, where anyone may have made the name
+// first and a cleaner removes what is kept; nothing, or why not.
 std::optional<QString> makeOwnFolders(const QByteArray &path)
 {
     struct stat status = {};
@@ -158,8 +159,7 @@ std::optional<QString> makeOwnFolders(const QByteArray &path)
     struct stat parentStatus = {};
     if (::stat(parent.constData(), &parentStatus) != 0)
         return systemReason(errno);
-    const bool sharedSticky = (parentStatus.st_mode & S_ISVTX) != 0 && (parentStatus.st_mode & S_IWOTH) != 0;
-    if (parentStatus.st_uid != ::geteuid() && !sharedSticky)
+    if (parentStatus.st_uid != ::geteuid())
         return absolutePath(parent) + QStringLiteral(" belongs to another user");
     if (::mkdir(path.constData(), 0700) != 0) {
         if (errno != EEXIST)

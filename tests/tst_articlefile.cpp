@@ -1041,6 +1041,11 @@ void tst_ArticleFile::saveChangesOnlyTheBytes_data()
         << "colleague's set-group-ID"
         << "member" << true
         << ": writing it clears its set-group-ID bit, which only its owner may set again; nothing was written";
+    // Without the group's execute bit the set-group-ID bit marks mandatory locking, which a write
+    // leaves alone: the file is written in place and keeps its mode.
+    QTest::newRow("colleague's set-group-ID file without group execute, saved by a member")
+        << "colleague's set-group-ID, no group execute"
+        << "member" << true << QString();
     QTest::newRow("file capability, saved by root") << "capability"
                                                     << "root" << false << QString();
     QTest::newRow("file capability and a hard link, saved by root") << "capability, hard link"
@@ -1050,10 +1055,16 @@ void tst_ArticleFile::saveChangesOnlyTheBytes_data()
         << "owner" << true
         << ": writing it takes away its file capability (security.capability), which only an administrator may "
            "give back; nothing was written";
-    QTest::newRow("inode flags, saved by root") << "inode flags"
+    // The flags after the kind: no dump, no access times, synchronous writes; then secure
+    // deletion, undeletable, no tail merging. None of them goes to a new file by itself.
+    QTest::newRow("inode flags, saved by root") << "inode flags dAS"
                                                 << "root" << false << QString();
-    QTest::newRow("inode flags, saved by the owner") << "inode flags"
+    QTest::newRow("inode flags, saved by the owner") << "inode flags dAS"
                                                      << "owner" << false << QString();
+    QTest::newRow("inode flags u, s and t, saved by root") << "inode flags ust"
+                                                           << "root" << false << QString();
+    QTest::newRow("inode flags u, s and t, saved by the owner") << "inode flags ust"
+                                                                << "owner" << false << QString();
     // A file that is a mount point of its own (a container's configuration) cannot be replaced.
     QTest::newRow("bind-mounted file, saved by root") << "bind mount"
                                                       << "root" << true << QString();
@@ -1139,19 +1150,18 @@ void tst_ArticleFile::saveChangesOnlyTheBytes()
     } else if (kind == QLatin1String("set-group-ID, hard link")) {
         QVERIFY(chmodName(name, 02750));
         QCOMPARE(::link(QFile::encodeName(name).constData(), QFile::encodeName(otherName).constData()), 0);
-    } else if (kind == QLatin1String("colleague's set-group-ID")) {
+    } else if (kind.startsWith(QLatin1String("colleague's set-group-ID"))) {
         QVERIFY(chownName(folder, OtherOwner, SharedGroup));
         QVERIFY(chmodName(folder, 02770));
-        QVERIFY(chmodName(name, 02770));
+        QVERIFY(chmodName(name, kind.endsWith(QLatin1String("no group execute")) ? 02660 : 02770));
     } else if (kind.startsWith(QLatin1String("capability"))) {
         if (!runTool(QStringLiteral("setcap"), {QStringLiteral("cap_net_raw+ep"), name}))
             QSKIP("this file system takes no file capabilities, or setcap is missing (Debian's libcap2-bin)");
         if (kind.endsWith(QLatin1String("hard link")))
             QCOMPARE(::link(QFile::encodeName(name).constData(), QFile::encodeName(otherName).constData()), 0);
-    } else if (kind == QLatin1String("inode flags")) {
-        // No dump, no access times, synchronous writes: none of them goes to a new file by itself.
-        if (!runTool(QStringLiteral("chattr"), {QStringLiteral("+dAS"), name}))
-            QSKIP("this file system has no inode flags, or chattr is missing (Debian's e2fsprogs)");
+    } else if (kind.startsWith(QLatin1String("inode flags "))) {
+        if (!runTool(QStringLiteral("chattr"), {QLatin1Char('+') + kind.section(u' ', 2), name}))
+            QSKIP("this file system has no such inode flags, or chattr is missing (Debian's e2fsprogs)");
     } else if (kind == QLatin1String("append-only folder")) {
         if (!runTool(QStringLiteral("chattr"), {QStringLiteral("+a"), folder}))
             QSKIP("this file system has no append-only folders, or chattr is missing (Debian's e2fsprogs)");
@@ -1634,28 +1644,47 @@ void tst_ArticleFile::foldersAreMadeOnlyInTheSaversOwn_data()
 {
     QTest::addColumn<uint>("homeOwner");
     QTest::addColumn<int>("homeMode");
+    QTest::addColumn<bool>("asOrdinaryUser");
     QTest::addColumn<bool>("made");
 
-    QTest::newRow("the saver's own home") << 0u << 0755 << true;
-    QTest::newRow("another user's home") << uint(OrdinaryUser) << 0755 << false;
-    QTest::newRow("another user's home that anyone may write in") << uint(OrdinaryUser) << 0777 << false;
-    QTest::newRow("a shared sticky folder") << uint(FolderOwner) << 01777 << true;
+    QTest::newRow("the saver's own home") << 0u << 0755 << false << true;
+    QTest::newRow("another user's home") << uint(OrdinaryUser) << 0755 << false << false;
+    QTest::newRow("another user's home that anyone may write in") << uint(OrdinaryUser) << 0777 << false << false;
+    // As XDG_STATE_HOME=/tmp would have it: anyone could have made the name there first.
+    QTest::newRow("another user's shared sticky folder") << uint(FolderOwner) << 01777 << false << false;
+    QTest::newRow("root's shared sticky folder, for an ordinary user") << 0u << 01777 << true << false;
 }
 
 void tst_ArticleFile::foldersAreMadeOnlyInTheSaversOwn()
 {
     QFETCH(uint, homeOwner);
     QFETCH(int, homeMode);
+    QFETCH(bool, asOrdinaryUser);
     QFETCH(bool, made);
     if (!isRoot())
         QSKIP("a home of another user needs root");
+    QVERIFY(chmodName(m_dir->path(), 0755)); // for the ordinary user to reach it
     const QString home = path(QStringLiteral("home"));
     QVERIFY(QDir().mkdir(home));
     QVERIFY(chownName(home, homeOwner, homeOwner));
     QVERIFY(chmodName(home, mode_t(homeMode)));
     const QString state = home + QStringLiteral("/.local/state/vellora-dtp");
 
-    const std::optional<QString> refused = makeOwnFolder(state);
+    std::optional<QString> refused;
+    if (asOrdinaryUser) {
+        const SaveOutcome outcome = inChildProcess([&] {
+            SaveOutcome seen;
+            seen.ran = becomeOrdinaryUser();
+            if (const std::optional<QString> why = seen.ran ? makeOwnFolder(state) : std::nullopt)
+                seen.error = FileError{FileError::Kind{}, *why};
+            return seen;
+        });
+        QVERIFY2(outcome.ran, "could not take the ordinary user's ids");
+        if (outcome.error)
+            refused = outcome.error->message;
+    } else {
+        refused = makeOwnFolder(state);
+    }
     if (made) {
         QVERIFY2(!refused, refused ? qPrintable(*refused) : "");
         QCOMPARE(nodeAt(state, false).type, QStringLiteral("other")); // a folder

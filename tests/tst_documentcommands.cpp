@@ -143,6 +143,7 @@ private slots:
     void saveNoticesWhatTookTheFilesPlace();
     void leftoverCopyOfACutShortSaveIsShown();
     void leftoverCopyIsShownOnce();
+    void leftoverCopyOfAReplacedFileGoesQuietly();
     void untitledSaveRunsSaveAs();
     void saveAsOntoExistingFile_data();
     void saveAsOntoExistingFile();
@@ -653,6 +654,33 @@ void tst_DocumentCommands::leftoverCopyIsShownOnce()
     QVERIFY(!QFileInfo::exists(copy));
     QTRY_VERIFY(openFormerTextButtons().isEmpty());
     QVERIFY(statusBar->currentMessage().isEmpty());
+}
+
+// The half-written file was replaced since by another file (another program saved by rename, of
+// another size and other bytes): that file is whole, so Open removes the copy without a word, and
+// the next Open says nothing either.
+void tst_DocumentCommands::leftoverCopyOfAReplacedFileGoesQuietly()
+{
+    const QString file = path(QStringLiteral("a.txt"));
+    const QString copy = cutShortSave(file, QByteArray(1024 * 1024, 'o'));
+    QVERIFY2(!copy.isEmpty(), "the save always finished before it could be killed");
+    const QString replacement = path(QStringLiteral("replacement.txt"));
+    QVERIFY(writeBytes(replacement, "written whole by another program"));
+    QVERIFY(QFile::remove(file));
+    QVERIFY(QFile::rename(replacement, file));
+    start();
+    QStatusBar *statusBar = m_windows->mainWindow()->statusBar();
+    Document *document = m_windows->mainWindow()->document();
+    for (int open = 0; open < 2; ++open) {
+        m_dialogs->choices = {file};
+        document->open();
+        document->finishLoading();
+        QVERIFY(m_errors.isEmpty());
+        QCOMPARE(text(), QStringLiteral("written whole by another program"));
+        QVERIFY2(statusBar->currentMessage().isEmpty(), qPrintable(statusBar->currentMessage()));
+        QVERIFY(openFormerTextButtons().isEmpty());
+        QVERIFY(!QFileInfo::exists(copy));
+    }
 }
 
 void tst_DocumentCommands::untitledSaveRunsSaveAs()

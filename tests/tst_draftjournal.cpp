@@ -146,6 +146,7 @@ private slots:
 
     void writerRecordsSaves();
     void compactionWritesTheRangesOnce();
+    void compactionAfterASaveKeepsWhatFollows();
     void failedWritesAreTriedAgainAndTold_data();
     void failedWritesAreTriedAgainAndTold();
     void failedFolderFlushKeepsTheFormerDraft();
@@ -445,6 +446,47 @@ void tst_DraftJournal::compactionWritesTheRangesOnce()
     QCOMPARE(DraftJournal::replay(DraftJournal::textForBytes(saved), recovery.edits).value(), textOf(*draft).value());
 }
 
+// Keys typed one at a time before a save become one range when the journal is compacted after it:
+// the save then follows that one range, and what was typed after the save, and after a save that
+// follows the compaction, still comes back.
+void tst_DraftJournal::compactionAfterASaveKeepsWhatFollows()
+{
+    const QList<Edit> keys{{0, 0, "a"}, {1, 0, "b"}, {2, 0, "c"}};
+    const QByteArray firstSave("abctext");
+    QList<Edit> typedAfter;
+    for (int key = 0; key < 12; ++key)
+        typedAfter.append({int(firstSave.size()) + key, 0, "x"});
+    const QByteArray secondSave = firstSave + QByteArray(12, 'x');
+    {
+        DraftJournal::Writer writer(folder());
+        writer.setCompactionSize(256); // reached a few keys after the save
+        writer.begin(QStringLiteral("/k.txt"), QByteArray("text"));
+        for (const Edit &key : keys)
+            writer.append({key});
+        QVERIFY(writer.recordSave(firstSave).get());
+        for (const Edit &key : typedAfter)
+            writer.append({key});
+        QVERIFY(writer.recordSave(secondSave).get());
+        writer.append({{int(secondSave.size()), 0, "y"}});
+        writer.wait();
+    }
+    const DraftJournal::Journal journal = DraftJournal::parseJournal(readBytes(journalIn(folder())));
+    QVERIFY(!journal.damaged);
+    QVERIFY2(journal.edits.size() < keys.size() + typedAfter.size(), "the journal was not compacted");
+    QCOMPARE(journal.saves.size(), 2);
+    QCOMPARE(journal.saves.first().edits, 1); // the three keys, as one range
+    std::optional<DraftJournal::TakenDraft> draft = takeDraft(folder(), [](const auto &) { return true; });
+    QVERIFY(draft);
+    QVERIFY(!draft->damaged);
+    // Over either save, what came after it comes back.
+    for (const QByteArray &saved : {firstSave, secondSave}) {
+        const Recovery recovery = draft->recovery(saved);
+        QCOMPARE(recovery.outcome, Recovery::Outcome::OntoFile);
+        QCOMPARE(DraftJournal::replay(DraftJournal::textForBytes(saved), recovery.edits).value(),
+                 QString::fromLatin1(secondSave + "y"));
+    }
+}
+
 void tst_DraftJournal::failedWritesAreTriedAgainAndTold_data()
 {
     QTest::addColumn<QString>("fault");
@@ -463,21 +505,26 @@ void tst_DraftJournal::failedWritesAreTriedAgainAndTold()
             disk->failingFlush = broken;
     };
     QStringList told;
+    int recovered = 0; // how often writing worked again after it failed
     DraftJournal::Writer writer(folder(), disk);
     writer.setFailureHandler([&told](const QString &reason) { told << reason; });
+    writer.setRecoveryHandler([&recovered] { ++recovered; });
     writer.begin(QStringLiteral("/f.txt"), QByteArray("f"));
     writer.append({{1, 0, "1"}});
     writer.wait();
     QVERIFY(told.isEmpty());
+    QCOMPARE(recovered, 0);
     breakDisk(true);
     writer.append({{2, 0, "2"}});
     writer.append({{3, 0, "3"}});
     QVERIFY(!writer.recordSave("f123").get()); // the save must not go on
     writer.wait();
     QCOMPARE(told.size(), 1); // once, when it started failing
+    QCOMPARE(recovered, 0);
     breakDisk(false);
     writer.append({{4, 0, "4"}});
     writer.wait();
+    QCOMPARE(recovered, 1);
     // Everything, the edits that failed included, is in the journal now, and whole.
     DraftJournal::Journal journal = DraftJournal::parseJournal(readBytes(journalIn(folder())));
     QVERIFY(!journal.damaged);
@@ -490,6 +537,10 @@ void tst_DraftJournal::failedWritesAreTriedAgainAndTold()
     writer.wait();
     QCOMPARE(told.size(), 2);
     breakDisk(false);
+    writer.append({{6, 0, "6"}});
+    writer.append({{7, 0, "7"}});
+    writer.wait();
+    QCOMPARE(recovered, 2); // once each time
 }
 
 void tst_DraftJournal::failedFolderFlushKeepsTheFormerDraft()

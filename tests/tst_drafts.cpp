@@ -6,6 +6,7 @@
 #include "CodePage.h"
 #include "Document.h"
 #include "DocumentDrafts.h"
+#include "DraftFolder.h"
 #include "DraftJournal.h"
 #include "DraftWriter.h"
 #include "EditBuffer.h"
@@ -19,6 +20,7 @@
 #include "UnsavedDraftsDialog.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -120,12 +122,15 @@ private slots:
     void damagedDraftIsToldAndDiscarded();
     void damagedDraftOverItsFileStays();
     void untitledDraftComesBackUntitled();
+    void journalWithoutEditsHidesNothing();
     void undoingNewNamesTheDraftAgain();
     void draftWaitsForItsOwnFile();
     void startedByAnotherNameOfTheFile_data();
     void startedByAnotherNameOfTheFile();
     void latestDraftKnowsItsFileOnDisk();
     void unwritableFolderIsSaidOnce();
+    void notKeptMessageLeavesOnceDraftsAreWritten_data();
+    void notKeptMessageLeavesOnceDraftsAreWritten();
     void recordedSaveIsNotLaidOverTheFile_data();
     void recordedSaveIsNotLaidOverTheFile();
     void draftHeldByAnotherCopyIsNamed();
@@ -1006,13 +1011,31 @@ void tst_Drafts::damagedDraftIsToldAndDiscarded_data()
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("road");
     QTest::addColumn<QString>("listed");
-    const QString missing = QStringLiteral(" (cannot be opened: its copy of the file as it was before the edits is missing)");
+    const QString missing =
+        QStringLiteral(" (cannot be opened: its copy of the file as it was before the edits is missing)");
     const QString partly = QStringLiteral(" (partly damaged): first A text");
-    QTest::newRow("its copy of the file gone: told, then discarded") << "base" << "discard" << missing;
-    QTest::newRow("its copy of the file cut short: discarded") << "short-base" << "discard"
+    QTest::newRow("its copy of the file gone: told, then discarded") << "base"
+                                                                     << "discard" << missing;
+    QTest::newRow("its copy of the file cut short: discarded")
+        << "short-base"
+        << "discard"
         << QStringLiteral(" (cannot be opened: its copy of the file as it was before the edits is damaged)");
-    QTest::newRow("a record damaged: discarded") << "record" << "discard" << partly;
-    QTest::newRow("a record damaged: what it holds opens") << "record" << "open" << partly;
+    QTest::newRow("a record damaged: discarded") << "record"
+                                                 << "discard" << partly;
+    QTest::newRow("a record damaged: what it holds opens") << "record"
+                                                           << "open" << partly;
+    // Its size is right; its checksum is not, which taking it would find.
+    const QString flipped =
+        QStringLiteral(" (cannot be opened: its copy of the file as it was before the edits is damaged)");
+    QTest::newRow("a byte of its copy of the file flipped: told, then discarded") << "flipped-base"
+                                                                                  << "discard" << flipped;
+    QTest::newRow("a byte of its copy of the file flipped: a start with the file says so") << "flipped-base"
+                                                                                           << "start" << flipped;
+    // The edits are whole: what they hold is shown, though nothing of it is applied.
+    QTest::newRow("its header's checksum damaged: told with its first words, then discarded")
+        << "header"
+        << "discard"
+        << QStringLiteral(" (cannot be opened: the record that names its file is damaged): first second third A text");
 }
 
 void tst_Drafts::damagedDraftIsToldAndDiscarded()
@@ -1041,11 +1064,40 @@ void tst_Drafts::damagedDraftIsToldAndDiscarded()
         if (name.endsWith(QLatin1String(".draft")) && damage == "record") {
             // A byte of the middle record, "second ", goes wrong: only "first " can be trusted.
             QByteArray journal = readBytes(path);
-            const qsizetype at = journal.size() - DraftJournal::encodeEdit({13, 0, QStringLiteral("third ")}).size() - 3;
+            const qsizetype at =
+                journal.size() - DraftJournal::encodeEdit({13, 0, QStringLiteral("third ")}).size() - 3;
             journal[at] = char(journal[at] ^ 0x40);
             QFile damaged(path);
             QVERIFY(damaged.open(QIODevice::WriteOnly) && damaged.write(journal) == journal.size());
         }
+        if (name.endsWith(QLatin1String(".base")) && damage == "flipped-base") {
+            QByteArray base = readBytes(path);
+            base[2] = char(base[2] ^ 0x01);
+            QFile damaged(path);
+            QVERIFY(damaged.open(QIODevice::WriteOnly) && damaged.write(base) == base.size());
+        }
+        if (name.endsWith(QLatin1String(".draft")) && damage == "header") {
+            // The first byte of the header record's checksum, after the journal's start and the
+            // record's length.
+            QByteArray journal = readBytes(path);
+            const qsizetype at = DraftJournal::journalStart().size() + 4;
+            journal[at] = char(journal[at] ^ 0x01);
+            QFile damaged(path);
+            QVERIFY(damaged.open(QIODevice::WriteOnly) && damaged.write(journal) == journal.size());
+        }
+    }
+    // What the list says is wrong, which Enter and a start say too.
+    const QString why = listed.section(QLatin1String("cannot be opened: "), 1).section(u')', 0, 0);
+    if (road == "start") {
+        // Started with the file: the file as it is, and why its draft is not on it.
+        start({file});
+        QCOMPARE(documentText(area()), QStringLiteral("A text"));
+        QVERIFY2(message().contains(QLatin1String("for a.txt cannot be opened: ") + why +
+                                    QLatin1String(". File > Unsaved Drafts... lists it.")),
+                 qPrintable(message()));
+        QVERIFY2(!message().contains(QLatin1String("Another document")), qPrintable(message()));
+        QCOMPARE(draftFiles(folder()).size(), 2);
+        return;
     }
     MainWindow *window = start({other});
     UnsavedDraftsDialog dialog(window->drafts(), window);
@@ -1080,7 +1132,7 @@ void tst_Drafts::damagedDraftIsToldAndDiscarded()
         // Enter says why, and the list stays for Discard; the text shown is left alone.
         QTest::keyClick(list, Qt::Key_Return);
         QCOMPARE(told.size(), 1);
-        QVERIFY2(told.first().startsWith(QLatin1String("The unsaved text of a.txt cannot be opened: its copy of the file")),
+        QVERIFY2(told.first().startsWith(QLatin1String("The unsaved text of a.txt cannot be opened: ") + why),
                  qPrintable(told.first()));
         QVERIFY(dialog.isVisible());
         QCOMPARE(documentText(area()), QStringLiteral("B text"));
@@ -1142,6 +1194,35 @@ void tst_Drafts::untitledDraftComesBackUntitled()
     QVERIFY2(message().contains(QLatin1String("untitled")), qPrintable(message()));
     area()->undo();
     QCOMPARE(documentText(area()), QString());
+}
+
+// A run killed between an untitled draft's header and its first edits leaves a journal that holds
+// nothing: a start without a file brings back the latest draft with text in it, and removes that
+// one, which neither comes back nor is listed.
+void tst_Drafts::journalWithoutEditsHidesNothing()
+{
+    const QString file = m_dir->filePath(QStringLiteral("a.txt"));
+    QVERIFY(writeBytes(file, "A text"));
+    {
+        DraftJournal::Writer writer(folder());
+        writer.begin(QFileInfo(file).canonicalFilePath(), QByteArray("A text"));
+        writer.append({{0, 0, QStringLiteral("typed ")}});
+        writer.wait();
+    }
+    const QString empty = folder() + QStringLiteral("/emptyuntitled.draft");
+    const qint64 later = QDateTime::currentMSecsSinceEpoch() + 5000;
+    QVERIFY(writeBytes(empty, DraftJournal::journalStart() +
+                                  DraftJournal::encodeHeader({QString(), later, 0, DraftJournal::baseHash({})})));
+    {
+        QFile newer(empty); // written after the other
+        QVERIFY(newer.open(QIODevice::ReadWrite) &&
+                newer.setFileTime(QDateTime::fromMSecsSinceEpoch(later), QFileDevice::FileModificationTime));
+    }
+    QCOMPARE(DraftJournal::Folder(folder()).list().size(), 1);
+    start();
+    QCOMPARE(documentText(area()), QStringLiteral("typed A text"));
+    QCOMPARE(window()->document()->fileName(), QFileInfo(file).canonicalFilePath());
+    QVERIFY(!QFileInfo::exists(empty));
 }
 
 // Started without a file, the latest draft comes back over the file that it names, as read then:
@@ -1254,6 +1335,37 @@ void tst_Drafts::unwritableFolderIsSaidOnce()
     QTest::qWait(50);
     QVERIFY(message().isEmpty());
     QCOMPARE(documentText(area()), QStringLiteral("more"));
+}
+
+// Once drafts can be written again (a full disk has room again), the status bar no longer says
+// that they are not; what it says of something else meanwhile stays.
+void tst_Drafts::notKeptMessageLeavesOnceDraftsAreWritten_data()
+{
+    QTest::addColumn<QString>("shownMeanwhile");
+    QTest::newRow("the message goes") << QString();
+    QTest::newRow("another message shown meanwhile stays") << QStringLiteral("Something else");
+}
+
+void tst_Drafts::notKeptMessageLeavesOnceDraftsAreWritten()
+{
+    QFETCH(QString, shownMeanwhile);
+    const QString stateFile = m_dir->filePath(QStringLiteral("state-file"));
+    QVERIFY(writeBytes(stateFile, "x"));
+    m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")});
+    MainWindow *window = m_windows->mainWindow();
+    window->drafts()->keep(stateFile + QStringLiteral("/vellora-dtp"));
+    QTest::keyClicks(area(), QStringLiteral("abc"));
+    window->drafts()->flush();
+    QTRY_VERIFY(message().startsWith(QLatin1String("Unsaved text is not being kept")));
+    if (!shownMeanwhile.isEmpty())
+        window->statusBar()->showMessage(shownMeanwhile);
+    QVERIFY(QFile::remove(stateFile));
+    QTest::keyClicks(area(), QStringLiteral("d"));
+    window->drafts()->flush();
+    QTRY_COMPARE(draftFiles(stateFile + QStringLiteral("/vellora-dtp")).size(), 1);
+    QTRY_COMPARE(message(), shownMeanwhile);
+    QTest::qWait(50);
+    QCOMPARE(message(), shownMeanwhile);
 }
 
 // A crash after the journal was told of a save: the file on disk is that save, so only what was

@@ -64,6 +64,9 @@ void readAnything(const QByteArray &input)
     const QByteArray base = input.mid(1, split);
     const QByteArray journalBytes = input.mid(1 + split);
     const DraftJournal::Journal journal = DraftJournal::parseJournal(journalBytes);
+    // What a list reads of a journal whose header does not check: never taken for a whole one.
+    if (!journal.header && !DraftJournal::salvageJournal(journalBytes).damaged)
+        fail("a journal without a header was read as whole");
     // No file: a save that a hostile journal claims cannot decide anything.
     const DraftJournal::Recovery recovery = DraftJournal::planRecovery(journal, base, -1, {});
     if (recovery.outcome == DraftJournal::Recovery::Outcome::Damaged)

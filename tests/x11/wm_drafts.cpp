@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <memory>
 
@@ -153,6 +154,7 @@ private slots:
     void killedRightAfterSaveLeavesNoStaleDraft();
     void fileChangedMeanwhile();
     void twoCopiesKeepTheirOwn();
+    void emptyUntitledJournalHidesNothing();
     void largeArticle();
     void unwritableFolder();
 
@@ -423,6 +425,52 @@ void tst_WmDrafts::twoCopiesKeepTheirOwn()
     QCOMPARE(readBytes(file), QByteArray("second shared"));
     QCOMPARE(journals().size(), 1);
     checkBroughtBack(file, QByteArray("second shared"), QByteArray("first shared"), QByteArray("first shared"));
+}
+
+// Killed right after Ctrl+N and the first keys of an untitled text: the untitled document's
+// journal, whose header is written before its first edits, may hold none of them. It never hides
+// the draft of the file typed in before: a start without a file brings that back, and the empty
+// journal goes.
+void tst_WmDrafts::emptyUntitledJournalHidesNothing()
+{
+    const QString file = m_dir->filePath(QStringLiteral("a.txt"));
+    QVERIFY(writeBytes(file, "A text"));
+    {
+        Program program(stateHome(), {QStringLiteral("--"), file});
+        QVERIFY(program.activate());
+        QVERIFY(program.type(QStringLiteral("typed ")));
+        QTest::qWait(2500); // on disk
+        QCOMPARE(journals().size(), 1);
+        QVERIFY(program.keys({QStringLiteral("ctrl+n")}));
+        QVERIFY(program.type(QStringLiteral("untitled text")));
+        QTRY_COMPARE_WITH_TIMEOUT(journals().size(), 2, 10000);
+        program.signal(SIGKILL);
+        QVERIFY(program.ended(5000));
+    }
+    // Whether or not its first edits reached it before the kill, the untitled journal is cut back
+    // to its header, as a kill between the two writes leaves it.
+    int cut = 0;
+    for (const QString &name : journals()) {
+        const QString path = draftFolder() + QLatin1Char('/') + name;
+        QByteArray journal = readBytes(path);
+        constexpr qsizetype Start = 14;          // the journal's first line
+        constexpr qsizetype UntitledHeader = 49; // a header record naming no file
+        if (journal.size() < Start + 8 || qFromLittleEndian<quint32>(journal.constData() + Start) != UntitledHeader)
+            continue;
+        journal.truncate(Start + 8 + UntitledHeader);
+        QVERIFY(writeBytes(path, journal));
+        ++cut;
+    }
+    QCOMPARE(cut, 1);
+    {
+        Program again(stateHome(), {});
+        QVERIFY(again.activate());
+        QVERIFY(again.keys({QStringLiteral("ctrl+s")}));
+        QTRY_COMPARE_WITH_TIMEOUT(readBytes(file), QByteArray("typed A text"), 10000);
+        QVERIFY(again.keys({QStringLiteral("alt+F4")}));
+        QVERIFY(again.endedWell());
+    }
+    QVERIFY2(journals().isEmpty(), qPrintable(journals().join(u',')));
 }
 
 void tst_WmDrafts::largeArticle()
