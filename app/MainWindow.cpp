@@ -15,6 +15,7 @@
 #include "LinkDialog.h"
 #include "ParagraphDialog.h"
 #include "ProgramWindows.h"
+#include "RecentFiles.h"
 #include "TableDialog.h"
 #include "UnsavedDraftsDialog.h"
 #include "ValueDialog.h"
@@ -72,6 +73,7 @@ MainWindow::MainWindow(const QStringList &arguments, const ProgramWindows &windo
     m_formerText = new FormerTextNotice(m_statusBar);
     connect(m_document.get(), &Document::leftoverCopyFound, m_formerText, &FormerTextNotice::show);
     connect(m_formerText, &FormerTextNotice::openRequested, m_document.get(), &Document::openFile);
+    setUpDesk();
     m_document->openStartUpFile(arguments);
 }
 
@@ -128,7 +130,8 @@ void MainWindow::runCommand(MenuTable::Command command)
 {
     using C = MenuTable::Command;
     switch (command) {
-    case C::None: case C::SpellingMenu: case C::LanguageMenu: break;
+    case C::None: case C::SpellingMenu: case C::LanguageMenu: case C::RecentMenu: break;
+    case C::NewWindow: case C::OpenInNewWindow: case C::KeysAndCommands: runDeskCommand(command); break;
     case C::New: m_document->newDocument(); break;
     case C::Open: runFileCommand(&Document::open); break;
     case C::Save: runFileCommand(&Document::save); break;

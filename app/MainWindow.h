@@ -10,11 +10,18 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class ActiveWindowKeeper;
 class Document;
 class EditBuffer;
+class EncodingBar;
+class KeysWindow;
+class RecentFileList;
+class QLabel;
+class QToolBar;
 class FindBar;
 class FormerTextNotice;
 class GoToLineDialog;
@@ -56,6 +63,17 @@ public:
     // Edit > Spelling, the underlines and the context menu's suggestions.
     SpellingControl *spelling() const { return m_spelling; }
 
+    // The desk (MainWindowDesk.cpp): File > Open Recent, the new windows, the UTF-8 notice, the
+    // document's state in the status bar and Help > Keys and Commands.
+    // Starts another copy of the program with these arguments (none, or a file to open); false
+    // when it could not be started. Tests put a stand-in in its place.
+    using ProgramStarter = std::function<bool(const QStringList &arguments)>;
+    void setProgramStarter(ProgramStarter starter) { m_programStarter = std::move(starter); }
+    // Null until a file that looks like UTF-8 text is shown.
+    EncodingBar *encodingBar() const { return m_encodingBar; }
+    // Null until Help > Keys and Commands is first chosen.
+    KeysWindow *keysWindow() const { return m_keysWindow; }
+
     // textArea's size for the size of the client area between the menu bar and the status bar:
     // as high as that area and a margin narrower, never negative. On the classic frame (4 pixel
     // borders, 19 pixel caption and menu bar) that is the outer size less 10 and 65 pixels.
@@ -82,6 +100,20 @@ private:
     void setUpEditing();
     void runEditCommand(MenuTable::Command command);
     void enableEditItems();
+    // The desk (MainWindowDesk.cpp).
+    void setUpDesk();
+    void runDeskCommand(MenuTable::Command command);
+    void fillRecentMenu();
+    void openRecent(const QString &fileName);
+    void clearRecent();
+    void noteRecent(const QString &fileName);
+    void showRecentFailure(const std::optional<QString> &reason);
+    void startProgram(const QStringList &arguments);
+    void checkEncoding(const QByteArray &bytes);
+    void hideEncodingBar();
+    void convertFromUtf8();
+    void followModified();
+    void showModified(bool modified);
 
     const ProgramWindows &m_windows;
     QWidget *m_client = nullptr;
@@ -97,4 +129,12 @@ private:
     GoToLineDialog *m_goToLine = nullptr;
     StatusIndicators *m_statusIndicators = nullptr;
     SpellingControl *m_spelling = nullptr;
+    // The desk.
+    std::unique_ptr<RecentFileList> m_recentFiles;
+    ProgramStarter m_programStarter;
+    QToolBar *m_encodingHolder = nullptr;
+    EncodingBar *m_encodingBar = nullptr;
+    QLabel *m_modified = nullptr;
+    QMetaObject::Connection m_modifiedConnection;
+    KeysWindow *m_keysWindow = nullptr;
 };

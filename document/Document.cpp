@@ -299,6 +299,23 @@ void Document::open()
         lookForLeftoverCopies();
 }
 
+bool Document::openChosen(const QString &fileName)
+{
+    m_loader->finish();
+    m_drafts->finishRestoring();
+    if (!openFile(fileName))
+        return false;
+    lookForLeftoverCopies();
+    return true;
+}
+
+QString Document::chooseFileToOpen()
+{
+    if (!m_fileDialogs->execute(openDialog))
+        return {};
+    return openDialog.FileName;
+}
+
 void Document::save()
 {
     if (!m_loader->finish())
