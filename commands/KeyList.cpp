@@ -32,6 +32,9 @@ QList<Row> rows()
         }
         if (entry.kind != MenuTable::Kind::Item)
             continue;
+        // A chord that an earlier entry bears already never reaches this one.
+        if (entry.chord != 0 && MenuTable::findChord(entry.chord) != &entry)
+            continue;
         QString keys;
         if (entry.chord != 0)
             keys = MenuTable::chordText(entry.chord);
