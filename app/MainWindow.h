@@ -18,6 +18,7 @@ class ActiveWindowKeeper;
 class Document;
 class EditBuffer;
 class EncodingBar;
+class EncodingCheck;
 class KeysWindow;
 class RecentFileList;
 class QLabel;
@@ -109,7 +110,7 @@ private:
     void noteRecent(const QString &fileName);
     void showRecentFailure(const std::optional<QString> &reason);
     void startProgram(const QStringList &arguments);
-    void checkEncoding(const QByteArray &bytes);
+    void showEncodingBar(bool looksLikeUtf8);
     void hideEncodingBar();
     void convertFromUtf8();
     void followModified();
@@ -132,6 +133,7 @@ private:
     // The desk.
     std::unique_ptr<RecentFileList> m_recentFiles;
     ProgramStarter m_programStarter;
+    EncodingCheck *m_encodingCheck = nullptr;
     QToolBar *m_encodingHolder = nullptr;
     EncodingBar *m_encodingBar = nullptr;
     QLabel *m_modified = nullptr;

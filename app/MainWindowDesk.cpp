@@ -9,6 +9,7 @@
 #include "Document.h"
 #include "EditBuffer.h"
 #include "EncodingBar.h"
+#include "EncodingCheck.h"
 #include "KeysWindow.h"
 #include "RecentFiles.h"
 #include "SpellingSettings.h"
@@ -46,9 +47,11 @@ void MainWindow::setUpDesk()
         return QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
     };
 
+    m_encodingCheck = new EncodingCheck(this);
     connect(m_document.get(), &Document::loadStarted, this, &MainWindow::hideEncodingBar);
     connect(m_document.get(), &Document::emptied, this, &MainWindow::hideEncodingBar);
-    connect(m_document.get(), &Document::loaded, this, &MainWindow::checkEncoding);
+    connect(m_document.get(), &Document::loaded, m_encodingCheck, &EncodingCheck::check);
+    connect(m_encodingCheck, &EncodingCheck::checked, this, &MainWindow::showEncodingBar);
 
     // The caption's text is fixed, so the usual mark of unsaved text goes to the status bar.
     m_modified = new QLabel(m_statusBar);
@@ -160,9 +163,9 @@ void MainWindow::startProgram(const QStringList &arguments)
 
 // A file that looks like UTF-8 ----------------------------------------------------------------
 
-void MainWindow::checkEncoding(const QByteArray &bytes)
+void MainWindow::showEncodingBar(bool looksLikeUtf8)
 {
-    if (!ArticleFile::looksLikeUtf8(bytes)) {
+    if (!looksLikeUtf8) {
         hideEncodingBar();
         return;
     }
@@ -188,6 +191,7 @@ void MainWindow::checkEncoding(const QByteArray &bytes)
 
 void MainWindow::hideEncodingBar()
 {
+    m_encodingCheck->forget();
     if (m_encodingHolder)
         m_encodingHolder->hide();
 }
