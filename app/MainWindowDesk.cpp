@@ -40,7 +40,8 @@ void MainWindow::setUpDesk()
     recent->setToolTipsVisible(true);
     // Read when the menu opens, never at start: another copy may have changed the list meanwhile.
     connect(recent, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
-    fillRecentMenu();
+    // Until then it holds its last item alone, so that it is a menu that opens.
+    recent->addAction(QStringLiteral("&Clear List"))->setEnabled(false);
     connect(m_document.get(), &Document::fileNameChanged, this, &MainWindow::noteRecent);
 
     m_programStarter = [](const QStringList &arguments) {
