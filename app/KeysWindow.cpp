@@ -4,12 +4,12 @@
 #include "KeyList.h"
 
 #include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 KeysWindow::KeysWindow(QWidget *parent) : QDialog(parent)
 {
@@ -45,13 +45,11 @@ KeysWindow::KeysWindow(QWidget *parent) : QDialog(parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_search, &QLineEdit::textChanged, this, &KeysWindow::filterRows);
 
-    auto *searchRow = new QHBoxLayout;
-    searchRow->addWidget(searchLabel);
-    searchRow->addWidget(m_search);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(searchRow);
-    layout->addWidget(m_list);
-    layout->addWidget(buttons);
+    auto *layout = new QGridLayout(this);
+    layout->addWidget(searchLabel, 0, 0);
+    layout->addWidget(m_search, 0, 1);
+    layout->addWidget(m_list, 1, 0, 1, 2);
+    layout->addWidget(buttons, 2, 0, 1, 2);
     resize(520, 560);
 }
 
