@@ -62,7 +62,7 @@ void MainWindow::setUpDesk()
     m_statusBar->addPermanentWidget(m_modified);
     connect(textArea, &EditBuffer::documentReplaced, this, &MainWindow::followModified);
     connect(m_document.get(), &Document::saved, this, [this] { textArea->document()->setModified(false); });
-    // An empty untitled document differs from no file.
+    // After New there is no file for the text to differ from.
     connect(m_document.get(), &Document::emptied, this, [this] { textArea->document()->setModified(false); });
     followModified();
 }
