@@ -16,6 +16,7 @@
 #include "Utf8Check.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
@@ -203,9 +204,12 @@ void MainWindow::convertFromUtf8()
 {
     if (!m_document->finishLoading())
         return;
+    // A large article takes a while to read again and lay out anew.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString shown = textArea->rawText();
     const ArticleFile::Utf8Conversion conversion = ArticleFile::convertFromUtf8(shown);
     if (conversion.outcome != ArticleFile::Utf8Conversion::Outcome::Converted) {
+        QApplication::restoreOverrideCursor();
         // The first character that stops it is selected, as a refused save selects its own.
         if (!conversion.unencodable.isEmpty()) {
             const ArticleFile::UnencodableCharacter &first = conversion.unencodable.first();
@@ -220,6 +224,7 @@ void MainWindow::convertFromUtf8()
         return;
     }
     textArea->replaceRanges({{0, int(shown.size()), conversion.text}});
+    QApplication::restoreOverrideCursor();
     QTextCursor cursor = textArea->textCursor();
     cursor.movePosition(QTextCursor::Start);
     textArea->setTextCursor(cursor);

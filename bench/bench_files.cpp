@@ -15,6 +15,7 @@
 #include "BenchSupport.h"
 #include "Document.h"
 #include "EditBuffer.h"
+#include "EncodingBar.h"
 #include "EncodingCheck.h"
 #include "MainWindow.h"
 #include "ProgramWindows.h"
@@ -25,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -395,6 +397,7 @@ int measureUtf8Check(const QString &folder)
         if (!writeBytes(file, kind.bytes))
             return 1;
         std::vector<double> opens;
+        double converted = 0;
         for (int round = 0; round < 2; ++round) {
             ProgramWindows windows(QStringList{QStringLiteral("vellora-dtp")});
             openWith(windows.mainWindow(), file);
@@ -409,14 +412,34 @@ int measureUtf8Check(const QString &folder)
             windows.mainWindow()->document()->open();
             waitForWholeText(windows);
             opens.push_back(milliseconds(timer));
+            if (kind.utf8 && round == 0) {
+                // Convert to Windows-1252 as the bar's button does it, until the text is painted.
+                MainWindow *window = windows.mainWindow();
+                while (!window->encodingBar() || !window->encodingBar()->isVisible())
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                auto *convert = window->encodingBar()->findChild<QPushButton *>(QStringLiteral("ConvertToWindows1252"));
+                PaintWatcher watcher(window->textArea->viewport(), timer);
+                timer.restart();
+                convert->click();
+                converted = watcher.waitForPaint();
+            }
         }
         std::printf("%10s %7.2f / %6.2f %7.2f / %6.2f %7.0f / %6.0f %9.3f%%\n", kind.name, best(checks), median(checks),
                     best(onEventLoop), median(onEventLoop), best(opens), median(opens),
                     100 * median(onEventLoop) / best(opens));
+        if (kind.utf8)
+            std::printf("%10s Convert to Windows-1252 in the window, until painted: %.0f ms\n", "", converted);
         std::fflush(stdout);
         QFile::remove(file);
     }
-    return 0;
+    // Convert to Windows-1252 reads the text shown again as UTF-8 (the text area's own replacement
+    // and layout come on top).
+    const QString shown = ArticleFile::decodeArticleBytes(utf8);
+    QElapsedTimer timer;
+    timer.start();
+    const ArticleFile::Utf8Conversion conversion = ArticleFile::convertFromUtf8(shown);
+    std::printf("the conversion of the UTF-8 article's text: %.0f ms\n", milliseconds(timer));
+    return conversion.outcome == ArticleFile::Utf8Conversion::Outcome::Converted ? 0 : 1;
 }
 
 } // namespace

@@ -10,6 +10,26 @@ namespace {
 
 constexpr QByteArrayView ByteOrderMark("\xEF\xBB\xBF", 3);
 
+// Every CR LF made U+2029, in one pass (QString::replace() takes seconds on a large text when
+// the replacement is shorter).
+QString withParagraphSeparators(const QString &text)
+{
+    QString separated(text.size(), Qt::Uninitialized);
+    QChar *out = separated.data();
+    const QChar *in = text.constData();
+    const QChar *const end = in + text.size();
+    while (in < end) {
+        if (*in == QLatin1Char('\r') && in + 1 < end && in[1] == QLatin1Char('\n')) {
+            *out++ = QChar::ParagraphSeparator;
+            in += 2;
+        } else {
+            *out++ = *in++;
+        }
+    }
+    separated.truncate(out - separated.constData());
+    return separated;
+}
+
 } // namespace
 
 qsizetype utf8Length(char32_t character)
@@ -33,48 +53,59 @@ Utf8Conversion convertFromUtf8(QStringView shownText)
         return conversion;
     QByteArrayView bytes(encoded.bytes);
     const qsizetype markLength = bytes.startsWith(ByteOrderMark) ? ByteOrderMark.size() : 0;
-    const QString decoded = QString::fromUtf8(bytes.sliced(markLength));
+    QString text = QString::fromUtf8(bytes.sliced(markLength));
     encoded.bytes = QByteArray();
 
-    // The encoding wrote every line break as CR LF; the text area takes U+2029 between lines. A
-    // character is placed as the text shows it before the conversion, one character a byte, since
-    // that is what the author sees when looking for it.
-    QString text;
-    text.reserve(decoded.size());
-    qsizetype line = 1;
-    qsizetype byte = markLength;
-    qsizetype lineStart = 0;
-    for (qsizetype at = 0; at < decoded.size(); ++at) {
-        const QChar unit = decoded.at(at);
-        if (unit == QLatin1Char('\r') && at + 1 < decoded.size() && decoded.at(at + 1) == QLatin1Char('\n')) {
-            text += QChar::ParagraphSeparator;
-            ++at;
-            ++line;
-            byte += 2;
-            lineStart = byte;
+    // A character is placed as the text shows it before the conversion, one character a byte,
+    // since that is what the author sees when looking for it. The place is followed from one
+    // listed character to the next, so the whole text is walked at most once more.
+    struct Place {
+        qsizetype index = 0; // in the converted text, before its line breaks become U+2029
+        qsizetype byte = 0;
+        qsizetype line = 1;
+        qsizetype lineStart = 0; // the byte where the line starts
+    } place{0, markLength, 1, 0};
+    const auto advanceTo = [&](qsizetype index) {
+        for (; place.index < index; ++place.index) {
+            const QChar unit = text.at(place.index);
+            if (unit.isLowSurrogate())
+                continue; // counted with its high half
+            if (unit == QLatin1Char('\n') && place.index > 0 && text.at(place.index - 1) == QLatin1Char('\r')) {
+                ++place.byte;
+                ++place.line;
+                place.lineStart = place.byte;
+                continue;
+            }
+            place.byte += unit.isHighSurrogate() ? 4 : utf8Length(unit.unicode());
+        }
+    };
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char16_t unit = text.at(at).unicode();
+        // Nearly every character of an article is below U+0080 or in Latin-1's upper half, which
+        // the code page holds as they are.
+        if (unit < 0x80 || (unit >= 0xA0 && unit < 0x100))
             continue;
+        char32_t character = unit;
+        if (QChar::isHighSurrogate(unit) && at + 1 < text.size() && text.at(at + 1).isLowSurrogate())
+            character = QChar::surrogateToUcs4(unit, text.at(at + 1).unicode());
+        if (byteForCharacter(character))
+            continue;
+        if (conversion.unencodable.size() < MostUnencodableListed) {
+            advanceTo(at);
+            conversion.unencodable.append(
+                {character, place.line, place.byte - place.lineStart + 1, place.byte - (place.line - 1)});
         }
-        char32_t character = unit.unicode();
-        qsizetype length = 1;
-        if (unit.isHighSurrogate() && at + 1 < decoded.size() && decoded.at(at + 1).isLowSurrogate()) {
-            character = QChar::surrogateToUcs4(unit, decoded.at(at + 1));
-            length = 2;
-        }
-        if (!byteForCharacter(character)) {
-            if (conversion.unencodable.size() < MostUnencodableListed)
-                conversion.unencodable.append({character, line, byte - lineStart + 1, byte - (line - 1)});
-            ++conversion.unencodableCount;
-        }
-        text += decoded.sliced(at, length);
-        at += length - 1;
-        byte += utf8Length(character);
+        ++conversion.unencodableCount;
+        if (character > 0xFFFF)
+            ++at;
     }
     if (conversion.unencodableCount > 0) {
         conversion.outcome = Utf8Conversion::Outcome::Unencodable;
         return conversion;
     }
+    // The encoding wrote every line break as CR LF; the text area takes U+2029 between lines.
     conversion.outcome = Utf8Conversion::Outcome::Converted;
-    conversion.text = std::move(text);
+    conversion.text = withParagraphSeparators(text);
     return conversion;
 }
 

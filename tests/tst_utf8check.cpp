@@ -23,6 +23,7 @@ private slots:
     void conversion();
     void manyUnencodableAreCounted();
     void refusalNamesEachPlace();
+    void everyPlaceAsShown();
 };
 
 void tst_Utf8Check::looksLikeUtf8_data()
@@ -138,6 +139,22 @@ void tst_Utf8Check::refusalNamesEachPlace()
         QStringLiteral(u"Windows-1252 cannot hold these characters of the UTF-8 text: \"→\" (U+2192) at line 1, "
                        u"column 1; \"中\" (U+4E2D) at line 2, column 7. Nothing was changed: replace them where the "
                        u"text shows them now, then convert again."));
+}
+
+// Each place is where the character's bytes show: a character outside the Basic Multilingual
+// Plane shows as four, an accent as two, and a line break ends the line.
+void tst_Utf8Check::everyPlaceAsShown()
+{
+    const QByteArray file = "\xf0\x9f\x98\x80 \xc3\xa9\xe4\xb8\xad\r\n\r\nab\xe2\x86\x92\xf0\x9f\x98\x80";
+    const QString shown = ArticleFile::decodeArticleBytes(file);
+    const Utf8Conversion conversion = ArticleFile::convertFromUtf8(shown);
+    QList<QList<qsizetype>> places;
+    for (const ArticleFile::UnencodableCharacter &character : conversion.unencodable)
+        places.append({qsizetype(character.character), character.line, character.column, character.offset});
+    QCOMPARE(places,
+             (QList<QList<qsizetype>>{{0x1F600, 1, 1, 0}, {0x4E2D, 1, 8, 7}, {0x2192, 3, 3, 14}, {0x1F600, 3, 6, 17}}));
+    const QString lines = QString(shown).replace(QStringLiteral("\r\n"), QString(QChar::ParagraphSeparator));
+    QCOMPARE(lines.mid(17, 4), ArticleFile::decodeArticleBytes("\xf0\x9f\x98\x80"));
 }
 
 QTEST_APPLESS_MAIN(tst_Utf8Check)
