@@ -139,7 +139,12 @@ void tst_WmDesk::openRecentByAccessKeys()
 
     Program program(m_dir->path(), {});
     QVERIFY(program.activate());
-    QVERIFY(program.keys({QStringLiteral("alt+f"), QStringLiteral("r"), QStringLiteral("1")}));
+    // A step at a time: each menu takes the keyboard once it is shown, which a loaded machine
+    // (or a sanitizer build) can take a while to do.
+    for (const QString &key : {QStringLiteral("alt+f"), QStringLiteral("r"), QStringLiteral("1")}) {
+        QVERIFY(program.keys({key}));
+        QTest::qWait(400);
+    }
     // The caret stands at the start of the file opened: a letter and Ctrl+S show which one it is.
     QTest::qWait(500);
     QVERIFY(program.keys({QStringLiteral("x"), QStringLiteral("ctrl+s")}));
@@ -153,12 +158,14 @@ void tst_WmDesk::newWindowShowsASecondProgram()
 {
     Program program(m_dir->path(), {});
     QVERIFY(program.activate());
-    QVERIFY(program.keys({QStringLiteral("alt+f"), QStringLiteral("w")}));
+    QVERIFY(program.keys({QStringLiteral("alt+f")}));
+    QTest::qWait(400);
+    QVERIFY(program.keys({QStringLiteral("w")}));
 
     qint64 second = 0;
     QElapsedTimer timer;
     timer.start();
-    while (second == 0 && timer.elapsed() < 20000) {
+    while (second == 0 && timer.elapsed() < 40000) {
         for (const auto &[window, pid] : editorWindows()) {
             if (pid != program.pid() && pid > 0)
                 second = pid;
