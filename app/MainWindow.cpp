@@ -16,6 +16,7 @@
 #include "LinkDialog.h"
 #include "ParagraphDialog.h"
 #include "ProgramWindows.h"
+#include "RecentFiles.h"
 #include "TableDialog.h"
 #include "UnsavedDraftsDialog.h"
 #include "ValueDialog.h"
@@ -78,6 +79,7 @@ MainWindow::MainWindow(const QStringList &arguments, const ProgramWindows &windo
         if (m_statusBar->currentMessage() == message)
             m_statusBar->clearMessage();
     });
+    setUpDesk();
     m_document->openStartUpFile(arguments);
 }
 
@@ -134,7 +136,8 @@ void MainWindow::runCommand(MenuTable::Command command)
 {
     using C = MenuTable::Command;
     switch (command) {
-    case C::None: case C::SpellingMenu: case C::LanguageMenu: break;
+    case C::None: case C::SpellingMenu: case C::LanguageMenu: case C::RecentMenu: break;
+    case C::NewWindow: case C::OpenInNewWindow: case C::KeysAndCommands: runDeskCommand(command); break;
     case C::New: m_document->newDocument(); break;
     case C::Open: runFileCommand(&Document::open); break;
     case C::Save: runFileCommand(&Document::save); break;

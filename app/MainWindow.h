@@ -5,17 +5,26 @@
 
 #include "Markup.h"
 #include "MenuTable.h"
+#include "SavesFollower.h"
 
 #include <QHash>
 #include <QMainWindow>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class ActiveWindowKeeper;
 class Document;
 class DocumentDrafts;
 class EditBuffer;
+class EncodingBar;
+class EncodingCheck;
+class KeysWindow;
+class RecentFileList;
+class QLabel;
+class QToolBar;
 class FindBar;
 class FormerTextNotice;
 class GoToLineDialog;
@@ -59,6 +68,17 @@ public:
     // Edit > Spelling, the underlines and the context menu's suggestions.
     SpellingControl *spelling() const { return m_spelling; }
 
+    // The desk (MainWindowDesk.cpp): File > Open Recent, the new windows, the UTF-8 notice, the
+    // document's state in the status bar and Help > Keys and Commands.
+    // Starts another copy of the program with these arguments (none, or a file to open); false
+    // when it could not be started. Tests put a stand-in in its place.
+    using ProgramStarter = std::function<bool(const QStringList &arguments)>;
+    void setProgramStarter(ProgramStarter starter) { m_programStarter = std::move(starter); }
+    // Null until a file that looks like UTF-8 text is shown.
+    EncodingBar *encodingBar() const { return m_encodingBar; }
+    // Null until Help > Keys and Commands is first chosen.
+    KeysWindow *keysWindow() const { return m_keysWindow; }
+
     // textArea's size for the size of the client area between the menu bar and the status bar:
     // as high as that area and a margin narrower, never negative. On the classic frame (4 pixel
     // borders, 19 pixel caption and menu bar) that is the outer size less 10 and 65 pixels.
@@ -86,6 +106,20 @@ private:
     void runEditCommand(MenuTable::Command command);
     void enableEditItems();
     void withdrawMessage(const QString &text);
+    // The desk (MainWindowDesk.cpp).
+    void setUpDesk();
+    void runDeskCommand(MenuTable::Command command);
+    void fillRecentMenu();
+    void openRecent(const QString &fileName);
+    void clearRecent();
+    void noteRecent(const QString &fileName);
+    void showRecentFailure(const std::optional<QString> &reason);
+    void startProgram(const QStringList &arguments);
+    void showEncodingBar(bool looksLikeUtf8);
+    void hideEncodingBar();
+    void convertFromUtf8();
+    void followModified();
+    void showModified(bool modified);
 
     const ProgramWindows &m_windows;
     QWidget *m_client = nullptr;
@@ -104,4 +138,15 @@ private:
     GoToLineDialog *m_goToLine = nullptr;
     StatusIndicators *m_statusIndicators = nullptr;
     SpellingControl *m_spelling = nullptr;
+    // The desk.
+    std::unique_ptr<RecentFileList> m_recentFiles;
+    ProgramStarter m_programStarter;
+    EncodingCheck *m_encodingCheck = nullptr;
+    QToolBar *m_encodingHolder = nullptr;
+    EncodingBar *m_encodingBar = nullptr;
+    QLabel *m_modified = nullptr;
+    QMetaObject::Connection m_modifiedConnection;
+    KeysWindow *m_keysWindow = nullptr;
+    // What the desk follows of the saves: the text is the file's again, and the file is recent.
+    std::unique_ptr<SavesFollower> m_savesNoted;
 };

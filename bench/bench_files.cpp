@@ -4,6 +4,8 @@
 //   bench_files                      open and save 1, 10 and 50 MB articles, then the memory peak
 //   bench_files --save               only the save itself, 1, 10 and 50 MB, by rename and in place
 //                                    (a file with a second hard link), best and median of 9
+//   bench_files --utf8               the check for UTF-8 text of a 50 MB article (8-bit, ASCII only,
+//                                    UTF-8) against File > Open of it, best and median of 9
 //   bench_files --generate FILE MB [LINES]
 //                                    only write a generated article of that size (for other tools);
 //                                    with LINES, it has that many lines of equal length
@@ -14,21 +16,26 @@
 #include "CodePage.h"
 #include "Document.h"
 #include "EditBuffer.h"
+#include "EncodingBar.h"
+#include "EncodingCheck.h"
 #include "MainWindow.h"
 #include "ProgramWindows.h"
 #include "../tests/TestFiles.h"
+#include "Utf8Check.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include <unistd.h>
@@ -344,6 +351,99 @@ int measureSaves()
     return 0;
 }
 
+// The check that tells a UTF-8 file on Open reads the bytes once when they are UTF-8 or ASCII, and
+// stops early when they are 8-bit; a 50 MB Open is what it must not be noticed in.
+int measureUtf8Check(const QString &folder)
+{
+    constexpr qint64 Size = 50LL * 1024 * 1024;
+    const QByteArray eightBit = generateArticle(Size, 1050);
+    QByteArray ascii = eightBit;
+    for (char &byte : ascii) {
+        if (uchar(byte) >= 0x80)
+            byte = 'e';
+    }
+    QByteArray utf8 = ArticleFile::decodeArticleBytes(eightBit).toUtf8();
+    utf8.truncate(utf8.lastIndexOf("\r\n", Size - 2) + 2);
+
+    struct Kind {
+        const char *name;
+        const QByteArray &bytes;
+        bool utf8;
+    };
+    std::printf("the UTF-8 check of a 50 MB article, ms, best / median of 9: \"check\" the bytes read through, "
+                "\"event loop\" what the window spends on it (a large article is read on a thread of its own), "
+                "\"Open whole\" File > Open until the whole text is in, with the check\n");
+    std::printf("%10s %16s %16s %16s %10s\n", "article", "check", "event loop", "Open whole", "share");
+    for (const Kind &kind : {Kind{"8-bit", eightBit, false}, Kind{"ASCII", ascii, false}, Kind{"UTF-8", utf8, true}}) {
+        std::vector<double> checks;
+        std::vector<double> onEventLoop;
+        for (int round = 0; round < 9; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            const bool found = ArticleFile::looksLikeUtf8(kind.bytes);
+            checks.push_back(milliseconds(timer));
+            EncodingCheck check;
+            std::optional<bool> told;
+            QObject::connect(&check, &EncodingCheck::checked, [&](bool utf8) { told = utf8; });
+            timer.restart();
+            check.check(kind.bytes);
+            onEventLoop.push_back(milliseconds(timer));
+            while (!told)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (found != kind.utf8 || *told != kind.utf8) {
+                std::fprintf(stderr, "the check got the %s article wrong\n", kind.name);
+                return 1;
+            }
+        }
+        const QString file = QStringLiteral("%1/utf8-check-%2.txt").arg(folder, QString::fromLatin1(kind.name));
+        if (!writeBytes(file, kind.bytes))
+            return 1;
+        std::vector<double> opens;
+        double converted = 0;
+        for (int round = 0; round < 2; ++round) {
+            ProgramWindows windows(QStringList{QStringLiteral("vellora-dtp")});
+            openWith(windows.mainWindow(), file);
+            QElapsedTimer timer;
+            timer.start();
+            {
+                PaintWatcher watcher(windows.mainWindow()->textArea->viewport(), timer);
+                windows.showMain();
+                watcher.waitForPaint();
+            }
+            timer.restart();
+            windows.mainWindow()->document()->open();
+            waitForWholeText(windows);
+            opens.push_back(milliseconds(timer));
+            if (kind.utf8 && round == 0) {
+                // Convert to Windows-1252 as the bar's button does it, until the text is painted.
+                MainWindow *window = windows.mainWindow();
+                while (!window->encodingBar() || !window->encodingBar()->isVisible())
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                auto *convert = window->encodingBar()->findChild<QPushButton *>(QStringLiteral("ConvertToWindows1252"));
+                PaintWatcher watcher(window->textArea->viewport(), timer);
+                timer.restart();
+                convert->click();
+                converted = watcher.waitForPaint();
+            }
+        }
+        std::printf("%10s %7.2f / %6.2f %7.2f / %6.2f %7.0f / %6.0f %9.3f%%\n", kind.name, best(checks), median(checks),
+                    best(onEventLoop), median(onEventLoop), best(opens), median(opens),
+                    100 * median(onEventLoop) / best(opens));
+        if (kind.utf8)
+            std::printf("%10s Convert to Windows-1252 in the window, until painted: %.0f ms\n", "", converted);
+        std::fflush(stdout);
+        QFile::remove(file);
+    }
+    // Convert to Windows-1252 reads the text shown again as UTF-8 (the text area's own replacement
+    // and layout come on top).
+    const QString shown = ArticleFile::decodeArticleBytes(utf8);
+    QElapsedTimer timer;
+    timer.start();
+    const ArticleFile::Utf8Conversion conversion = ArticleFile::convertFromUtf8(shown);
+    std::printf("the conversion of the UTF-8 article's text: %.0f ms\n", milliseconds(timer));
+    return conversion.outcome == ArticleFile::Utf8Conversion::Outcome::Converted ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -372,6 +472,8 @@ int main(int argc, char *argv[])
     QTemporaryDir folder;
     if (!folder.isValid())
         return 1;
+    if (argc == 2 && qstrcmp(argv[1], "--utf8") == 0)
+        return measureUtf8Check(folder.path());
     std::printf("platform: %s\n", qPrintable(QGuiApplication::platformName()));
     std::printf("times in ms, best / median; \"shown\": the text area has painted the start of the article, "
                 "\"whole\": all of it is in the text area\n");

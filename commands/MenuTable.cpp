@@ -17,7 +17,13 @@ using S = QKeySequence::StandardKey;
 constexpr std::array table{
     Entry{0, K::Menu, "File1", "&File", 0, C::None, false},
     Entry{1, K::Item, "N2", "&New", ctrl('N'), C::New, false},
+    // A window of its own is a program of its own, with drafts of its own. No chord: the usual
+    // one, Ctrl+Shift+N, is reserved.
+    Entry{1, K::Item, "NewWindow1", "New &Window", 0, C::NewWindow, false},
     Entry{1, K::Item, "Open1", "&Open...", ctrl('O'), C::Open, false},
+    // The articles last opened or saved, which the main window lists when the menu opens.
+    Entry{1, K::Menu, "OpenRecent1", "Open &Recent", 0, C::RecentMenu, false},
+    Entry{1, K::Item, "OpenInNewWindow1", "Open &in New Window...", 0, C::OpenInNewWindow, false},
     Entry{1, K::Item, "Save2", "&Save", ctrl('S'), C::Save, false},
     Entry{1, K::Item, "Save1", "Save As...", 0, C::SaveAs, false},
     Entry{1, K::Item, "UnsavedDrafts1", "Unsaved &Drafts...", 0, C::UnsavedDrafts, false},
@@ -107,6 +113,7 @@ constexpr std::array table{
     Entry{2, K::Item, "SodAll23", "Sod All 2", ctrlShift('I'), C::None, false},
 
     Entry{0, K::Menu, "Help1", "Help", 0, C::None, false},
+    Entry{1, K::Item, "KeysAndCommands1", "&Keys and Commands", 0, C::KeysAndCommands, false},
     Entry{1, K::Item, "About1", "About", 0, C::About, false},
 };
 

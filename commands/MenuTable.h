@@ -34,8 +34,9 @@ enum class Command {
     EntityLt, EntityGt, EntityQuot, EntityAmp, RawLt, RawGt, RawQuot, RawAmp,
     About,
     CheckSpelling, NextMisspelling, PreviousMisspelling,
+    NewWindow, OpenInNewWindow, KeysAndCommands,
     // Menus that the program sets up or fills as it runs; they run nothing themselves.
-    SpellingMenu, LanguageMenu,
+    SpellingMenu, LanguageMenu, RecentMenu,
 };
 
 enum class Kind { Menu, Item, Separator };

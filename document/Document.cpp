@@ -71,6 +71,7 @@ Document::~Document() = default;
 void Document::setFileName(const QString &fileName)
 {
     m_fileName = fileName;
+    emit fileNameChanged(m_fileName);
     emit captionChanged(caption());
 }
 
@@ -282,6 +283,23 @@ void Document::open()
         return;
     if (openFile(openDialog.FileName))
         lookForLeftoverCopies();
+}
+
+bool Document::openChosen(const QString &fileName)
+{
+    m_loader->finish();
+    settleObservers();
+    if (!openFile(fileName))
+        return false;
+    lookForLeftoverCopies();
+    return true;
+}
+
+QString Document::chooseFileToOpen()
+{
+    if (!m_fileDialogs->execute(openDialog))
+        return {};
+    return openDialog.FileName;
 }
 
 void Document::save()

@@ -52,6 +52,11 @@ public:
     void openStartUpFile(const QStringList &arguments);
     void newDocument();
     void open();
+    // Open of a file chosen without its dialog (File > Open Recent); false when it could not be
+    // read (which was shown), and the document is as it was.
+    bool openChosen(const QString &fileName);
+    // Open's dialog alone: the file chosen in it, or nothing when it was cancelled.
+    QString chooseFileToOpen();
     void save();
     void saveAs();
 
@@ -84,6 +89,8 @@ public:
     bool openFile(const QString &fileName);
 
 signals:
+    // The document is named anew (Open, Save As, the start-up file), or untitled (New).
+    void fileNameChanged(const QString &fileName);
     void captionChanged(const QString &caption);
     void titleChanged(const QString &title);
     // A save of that file was cut short, and its former text is kept in the copy: the file may

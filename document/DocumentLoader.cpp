@@ -129,6 +129,9 @@ void DocumentLoader::setLoadedHandler(std::function<void(const QByteArray &)> ha
 
 void DocumentLoader::loaded(const QByteArray &bytes)
 {
+    // The text is the file's now, before anything that follows the load (a draft brought back)
+    // changes it.
+    m_textArea->document()->setModified(false);
     if (m_loadedHandler)
         m_loadedHandler(bytes);
 }

@@ -139,6 +139,11 @@ Settings read(const QString &folder)
 
 std::optional<QString> write(const QString &folder, const Settings &settings)
 {
+    return writeFile(folder, FileName, toText(settings));
+}
+
+std::optional<QString> writeFile(const QString &folder, const QString &fileName, const QByteArray &text)
+{
     if (folder.isEmpty())
         return QStringLiteral("there is no home folder of this user to keep settings in");
     // Whoever runs the program with another user's environment (sudo keeping HOME) must not leave
@@ -159,11 +164,10 @@ std::optional<QString> write(const QString &folder, const Settings &settings)
     if ((status.st_mode & 022) != 0)
         return folder + QStringLiteral(" can be changed by other users");
 
-    QSaveFile file(settingsFile(folder));
+    QSaveFile file(folder + QLatin1Char('/') + fileName);
     if (!file.open(QIODevice::WriteOnly))
         return file.fileName() + QStringLiteral(": ") + file.errorString();
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray text = toText(settings);
     if (file.write(text) != text.size() || !file.commit())
         return file.fileName() + QStringLiteral(": ") + file.errorString();
     return std::nullopt;

@@ -35,6 +35,8 @@ Settings read(const QString &folder);
 // Writes the settings to the file, making the folder (0700, whatever the umask) and the folders
 // above it that are missing; the file is replaced whole or not at all. The reason on failure.
 std::optional<QString> write(const QString &folder, const Settings &settings);
+// Writes another file of the program's settings into the folder, in the same safe way.
+std::optional<QString> writeFile(const QString &folder, const QString &fileName, const QByteArray &text);
 
 // The file's text for the settings, and the settings in a file's text.
 QByteArray toText(const Settings &settings);

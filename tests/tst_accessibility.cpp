@@ -3,9 +3,12 @@
 // the desktop's accessibility bridge reads them. Fields and combo boxes are named by the caption
 // shown beside them, the text area says what it holds, and menu items are named by their caption
 // alone, with the chord shown in the menu as their key binding.
+#include "Document.h"
 #include "EditBuffer.h"
+#include "EncodingBar.h"
 #include "GoToLineDialog.h"
 #include "InsertDialog.h"
+#include "KeysWindow.h"
 #include "MainWindow.h"
 #include "MenuItems.h"
 #include "ProgramWindows.h"
@@ -24,6 +27,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -103,12 +107,15 @@ QString describe(const QAccessibleInterface *node)
 
 QStringList programWindows()
 {
-    return {QStringLiteral("Form1"),        QStringLiteral("OKRightDlg"),  QStringLiteral("OKRightDlg1"),
-            QStringLiteral("OKRightDlg2"),  QStringLiteral("OKRightDlg3"), QStringLiteral("OKRightDlg4"),
-            QStringLiteral("OKRightDlg5"),  QStringLiteral("OKRightDlg6"), QStringLiteral("OKRightDlg7"),
-            QStringLiteral("OKRightDlg8"),  QStringLiteral("OKRightDlg9"), QStringLiteral("OKRightDlg10"),
-            QStringLiteral("OKRightDlg11"), QStringLiteral("OKRightDlg12")};
+    return {QStringLiteral("Form1"),        QStringLiteral("OKRightDlg"),   QStringLiteral("OKRightDlg1"),
+            QStringLiteral("OKRightDlg2"),  QStringLiteral("OKRightDlg3"),  QStringLiteral("OKRightDlg4"),
+            QStringLiteral("OKRightDlg5"),  QStringLiteral("OKRightDlg6"),  QStringLiteral("OKRightDlg7"),
+            QStringLiteral("OKRightDlg8"),  QStringLiteral("OKRightDlg9"),  QStringLiteral("OKRightDlg10"),
+            QStringLiteral("OKRightDlg11"), QStringLiteral("OKRightDlg12"), QStringLiteral("KeysAndCommandsWindow")};
 }
+
+// The main window as it shows a file that looks like UTF-8 text, with the notice above the text.
+const QString WithUtf8Notice = QStringLiteral("Form1 with the UTF-8 notice");
 
 } // namespace
 
@@ -133,6 +140,7 @@ private Q_SLOTS:
 private:
     QWidget *showWindow(const QString &objectName);
     std::unique_ptr<ProgramWindows> m_windows;
+    QTemporaryDir m_folder;
 };
 
 void tst_Accessibility::init()
@@ -151,6 +159,23 @@ void tst_Accessibility::cleanup()
 // Shown, so that the layouts have placed every control where the user sees it.
 QWidget *tst_Accessibility::showWindow(const QString &objectName)
 {
+    MainWindow *const main = m_windows->mainWindow();
+    if (objectName == QLatin1String("KeysAndCommandsWindow")) {
+        main->runCommand(MenuTable::Command::KeysAndCommands);
+        return QTest::qWaitForWindowExposed(main->keysWindow()) ? main->keysWindow() : nullptr;
+    }
+    if (objectName == WithUtf8Notice) {
+        if (!m_folder.isValid())
+            return nullptr;
+        const QString file = m_folder.filePath(QStringLiteral("utf8.txt"));
+        QFile bytes(file);
+        if (!bytes.open(QIODevice::WriteOnly) || bytes.write("caf\xc3\xa9") != 5)
+            return nullptr;
+        bytes.close();
+        if (!main->document()->openFile(file) || !main->encodingBar() || !main->encodingBar()->isVisible())
+            return nullptr;
+        return main;
+    }
     QWidget *window = windowNamed(objectName);
     if (auto *dialog = qobject_cast<InsertDialog *>(window)) {
         dialog->showDialog();
@@ -212,6 +237,8 @@ void tst_Accessibility::controlsAreNamedByTheirCaptions_data()
     row("OKRightDlg7", "ycoord", "Label10", "Y coord");
     row("OKRightDlg7", "width", "Label11", "Width");
     row("OKRightDlg7", "height", "Label12", "Height");
+    row("KeysAndCommandsWindow", "KeysSearch", "KeysSearchLabel", "Search:");
+    row("KeysAndCommandsWindow", "KeysList", "", "Keys and commands");
 }
 
 void tst_Accessibility::controlsAreNamedByTheirCaptions()
@@ -255,6 +282,7 @@ void tst_Accessibility::everyFocusableControlHasAName_data()
     QTest::addColumn<QString>("window");
     for (const QString &window : programWindows())
         QTest::newRow(qPrintable(window)) << window;
+    QTest::newRow(qPrintable(WithUtf8Notice)) << WithUtf8Notice;
 }
 
 // Walks the window as the bridge does: no focusable control may be silent, and no field or combo
@@ -318,6 +346,9 @@ void tst_Accessibility::menuItemsAreNamedByTheirCaptionAlone_data()
     row("LineBreak1", "Line Break\tShift+Enter", "Line Break", "Shift+Enter");
     row("HorizontalRule1", "Horizontal Rule\tCtrl+H", "Horizontal Rule", "Ctrl+H");
     row("About1", "About", "About", "");
+    row("NewWindow1", "New &Window", "New Window", "");
+    row("OpenInNewWindow1", "Open &in New Window...", "Open in New Window...", "");
+    row("KeysAndCommands1", "&Keys and Commands", "Keys and Commands", "");
     // The hidden items of the character keys and reserved chords.
     row("N9", "<\tCtrl+,", "<", "Ctrl+,");
     row("N10", ">\tCtrl+.", ">", "Ctrl+.");
@@ -391,6 +422,7 @@ void tst_Accessibility::accessKeysAreTheirWindowsOwn_data()
     QTest::newRow("main window with the find and replace bar") << QStringLiteral("Replace");
     QTest::newRow("Go to Line") << QStringLiteral("GoToLine");
     QTest::newRow("Unsaved Drafts") << QStringLiteral("UnsavedDrafts");
+    QTest::newRow("main window with the UTF-8 notice and the find and replace bar") << WithUtf8Notice;
 }
 
 // An access key that two controls of one window share (or a control and a menu of the menu bar)
@@ -406,6 +438,9 @@ void tst_Accessibility::accessKeysAreTheirWindowsOwn()
     } else if (window == QLatin1String("GoToLine")) {
         main->runCommand(MenuTable::Command::GoToLine);
         shown = main->goToLineDialog();
+    } else if (window == WithUtf8Notice) {
+        shown = showWindow(window);
+        main->runCommand(MenuTable::Command::Replace);
     } else if (window == QLatin1String("UnsavedDrafts")) {
         main->runCommand(MenuTable::Command::UnsavedDrafts);
         shown = main->findChild<UnsavedDraftsDialog *>();

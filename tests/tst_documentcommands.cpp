@@ -970,9 +970,11 @@ void tst_DocumentCommands::desktopFileDialog()
     QCOMPARE(accepted, !chosen.isEmpty());
     QCOMPARE(dialog.FileName, chosen.isEmpty() ? path(QStringLiteral("earlier.txt")) : path(chosen));
     QCOMPARE(shownWarning, warning.isEmpty() ? QString() : warning.arg(path(QStringLiteral("gone"))));
-    // Qt's dialog keeps its history and last folder in a settings file unless told otherwise.
-    QCOMPARE(QDir(m_configHome.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList());
+    // Qt's dialog keeps its history and last folder in a settings file unless told otherwise. The
+    // editor's own folder holds the recent articles that earlier tests opened.
+    QStringList written = QDir(m_configHome.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    written.removeAll(QStringLiteral("vellora-dtp"));
+    QCOMPARE(written, QStringList());
 }
 
 // The text area takes U+FDD0 and U+FDD1 for its own paragraph breaks; typed, pasted or written by

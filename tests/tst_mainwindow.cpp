@@ -132,8 +132,9 @@ void tst_MainWindow::menuTree()
     QCOMPARE(bar[2]->text(), QStringLiteral("&Insert"));
     QCOMPARE(bar[3]->text(), QStringLiteral("Help"));
 
-    QCOMPARE(visibleItems(bar[0]->menu()), QStringList({"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S",
-                                                        "Save As...", "Unsaved &Drafts...", "-", "E&xit"}));
+    QCOMPARE(visibleItems(bar[0]->menu()),
+             QStringList({"&New\tCtrl+N", "New &Window", "&Open...\tCtrl+O", "Open &Recent", "Open &in New Window...",
+                          "&Save\tCtrl+S", "Save As...", "Unsaved &Drafts...", "-", "E&xit"}));
     // The editing keys shown are the platform's own, and stay the focused control's.
     const auto key = [](QKeySequence::StandardKey standard) {
         return QLatin1Char('\t') + QKeySequence(standard).toString(QKeySequence::NativeText);
@@ -158,7 +159,7 @@ void tst_MainWindow::menuTree()
                           "Center text"}));
     QCOMPARE(visibleItems(menuItem(m_windows->mainWindow(), "ImageMap1")->menu()),
              QStringList({"ImageMap", "ImageMap Link"}));
-    QCOMPARE(visibleItems(bar[3]->menu()), QStringList({"About"}));
+    QCOMPARE(visibleItems(bar[3]->menu()), QStringList({"&Keys and Commands", "About"}));
     QVERIFY(!menuItem(m_windows->mainWindow(), "SpecialCharacters1")->isVisible());
     // No chord is registered with Qt: the program's own dispatch matches them in menu order.
     for (QAction *action : m_windows->mainWindow()->findChildren<QAction *>())

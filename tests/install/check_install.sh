@@ -274,6 +274,15 @@ window=$(DISPLAY=$display timeout 30 xdotool search --all --sync --onlyvisible -
 kill "$app" 2>/dev/null || true
 wait "$app" 2>/dev/null || true
 app=
+# A file opened goes into File > Open Recent's list, the one file that opening writes; made for the
+# user alone.
+recent="$scratch/home/.config/vellora-dtp/recent-files"
+if [ "$(cat "$recent" 2>/dev/null)" != "$scratch/documents/-reverse" ]; then
+    fail "x11 with --: the recent articles do not name the file opened: $(cat "$recent" 2>&1)"
+elif [ "$(stat -c %a "$recent")" != 600 ] || [ "$(stat -c %a "$scratch/home/.config/vellora-dtp")" != 700 ]; then
+    fail "x11 with --: the recent articles or their folder can be read by others"
+fi
+rm -rf "$scratch/home/.config"
 check_left_behind "x11 with --"
 
 if [ "$failures" -ne 0 ]; then

@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: MIT
+// The desk with real keys, the real program and a window manager: File > Open Recent > 1 reached
+// by its access keys (Alt+F, R, 1) opens the newest recent article, and File > New Window (Alt+F,
+// W) shows the window of a second program.
+#include "../TestFiles.h"
+#include "X11Tools.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+using TestFiles::readBytes;
+using TestFiles::writeBytes;
+using X11Tools::run;
+
+namespace {
+
+QString xdotool()
+{
+    return QStringLiteral("xdotool");
+}
+
+// The visible main windows of the editor, each with its process id.
+QList<QPair<QString, qint64>> editorWindows()
+{
+    QString found;
+    run(xdotool(),
+        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+         QStringLiteral("VelloraDTP")},
+        &found);
+    QList<QPair<QString, qint64>> windows;
+    for (const QString &window : found.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QString pid;
+        if (run(xdotool(), {QStringLiteral("getwindowpid"), window}, &pid))
+            windows.append({window, pid.toLongLong()});
+    }
+    return windows;
+}
+
+class Program
+{
+public:
+    Program(const QString &home, const QStringList &arguments)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/state"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(VELLORA_DTP_EXECUTABLE), arguments);
+    }
+
+    ~Program()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    qint64 pid() const { return m_process.processId(); }
+
+    bool activate()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (m_window.isEmpty() && timer.elapsed() < 20000) {
+            for (const auto &[window, pid] : editorWindows()) {
+                if (pid == m_process.processId())
+                    m_window = window;
+            }
+            if (m_window.isEmpty())
+                QTest::qWait(100);
+        }
+        if (m_window.isEmpty() ||
+            !run(xdotool(), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window}))
+            return false;
+        QTest::qWait(500); // the program takes the focus a moment after the window manager
+        return true;
+    }
+
+    bool keys(const QStringList &keys)
+    {
+        return run(xdotool(),
+                   QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} + keys);
+    }
+
+    bool endedWell(int ms = 20000)
+    {
+        return m_process.waitForFinished(ms) && m_process.exitStatus() == QProcess::NormalExit &&
+               m_process.exitCode() == 0;
+    }
+
+private:
+    QProcess m_process;
+    QString m_window;
+};
+
+} // namespace
+
+class tst_WmDesk : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void openRecentByAccessKeys();
+    void newWindowShowsASecondProgram();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void tst_WmDesk::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("config/vellora-dtp")));
+}
+
+void tst_WmDesk::cleanup()
+{
+    m_dir.reset();
+}
+
+void tst_WmDesk::openRecentByAccessKeys()
+{
+    const QString newest = m_dir->filePath(QStringLiteral("newest.txt"));
+    const QString older = m_dir->filePath(QStringLiteral("older.txt"));
+    QVERIFY(writeBytes(newest, "newest"));
+    QVERIFY(writeBytes(older, "older"));
+    QVERIFY(writeBytes(m_dir->filePath(QStringLiteral("config/vellora-dtp/recent-files")),
+                       QFile::encodeName(newest) + '\n' + QFile::encodeName(older) + '\n'));
+
+    Program program(m_dir->path(), {});
+    QVERIFY(program.activate());
+    // A step at a time: each menu takes the keyboard once it is shown, which a loaded machine
+    // (or a sanitizer build) can take a while to do.
+    for (const QString &key : {QStringLiteral("alt+f"), QStringLiteral("r"), QStringLiteral("1")}) {
+        QVERIFY(program.keys({key}));
+        QTest::qWait(400);
+    }
+    // The caret stands at the start of the file opened: a letter and Ctrl+S show which one it is.
+    QTest::qWait(500);
+    QVERIFY(program.keys({QStringLiteral("x"), QStringLiteral("ctrl+s")}));
+    QTRY_COMPARE_WITH_TIMEOUT(readBytes(newest), QByteArray("xnewest"), 20000);
+    QCOMPARE(readBytes(older), QByteArray("older"));
+    QVERIFY(program.keys({QStringLiteral("alt+F4")}));
+    QVERIFY(program.endedWell());
+}
+
+void tst_WmDesk::newWindowShowsASecondProgram()
+{
+    Program program(m_dir->path(), {});
+    QVERIFY(program.activate());
+    QVERIFY(program.keys({QStringLiteral("alt+f")}));
+    QTest::qWait(400);
+    QVERIFY(program.keys({QStringLiteral("w")}));
+
+    qint64 second = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (second == 0 && timer.elapsed() < 40000) {
+        for (const auto &[window, pid] : editorWindows()) {
+            if (pid != program.pid() && pid > 0)
+                second = pid;
+        }
+        if (second == 0)
+            QTest::qWait(100);
+    }
+    QVERIFY2(second != 0, "no second window appeared");
+    // The first goes on as it was.
+    QCOMPARE(editorWindows().size(), 2);
+    ::kill(pid_t(second), SIGTERM);
+    QTRY_COMPARE_WITH_TIMEOUT(editorWindows().size(), 1, 20000);
+    QVERIFY(program.keys({QStringLiteral("alt+F4")}));
+    QVERIFY(program.endedWell());
+}
+
+QTEST_MAIN(tst_WmDesk)
+#include "wm_desk.moc"
