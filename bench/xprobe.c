@@ -121,7 +121,12 @@ static int settle(int argc, char **argv)
 // Damage on the window and every window inside it: a toolkit may draw into a child window.
 static void watch(Display *display, Window window)
 {
-    XDamageCreate(display, window, XDamageReportRawRectangles);
+    // A window that takes only input (GTK makes some) has nothing to damage.
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return;
+    if (attributes.class == InputOutput)
+        XDamageCreate(display, window, XDamageReportRawRectangles);
     Window root, parent, *children = NULL;
     unsigned count = 0;
     if (XQueryTree(display, window, &root, &parent, &children, &count)) {
@@ -153,6 +158,14 @@ static int next_damage(Display *display, int damage_event, int64_t timeout_ns, i
     }
 }
 
+// A window may go away while it is watched: that is no reason to stop.
+static int ignore_error(Display *display, XErrorEvent *error)
+{
+    (void)display;
+    (void)error;
+    return 0;
+}
+
 static int key(int argc, char **argv)
 {
     if (argc < 6)
@@ -163,6 +176,7 @@ static int key(int argc, char **argv)
     Display *display = XOpenDisplay(NULL);
     if (!display)
         return 1;
+    XSetErrorHandler(ignore_error);
     int damage_event, damage_error, major, minor, xtest_event, xtest_error;
     if (!XDamageQueryExtension(display, &damage_event, &damage_error) ||
         !XTestQueryExtension(display, &xtest_event, &xtest_error, &major, &minor))
