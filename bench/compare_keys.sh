@@ -9,7 +9,9 @@
 #               peak resident memory
 #   1 MB        processor used to load, peak memory
 #   10, 50 MB   loaded; then the first key (a letter at the caret) until painted, and the processor
-#               time of the editor and the X server together from that key until both rest again;
+#               time of the editor and the X server together from that key until both rest again,
+#               all of it and what runs at normal priority (a copy that the editor makes on a
+#               thread below normal priority leaves the event loop and the X server free);
 #               on 50 MB also Ctrl+End after it until painted, the first window, and peak memory
 #   4 MB line   one line of 4 MB of words: loaded, peak memory, and a key in it until painted
 #
@@ -106,16 +108,21 @@ run_case() {
         if [[ $loaded != busy && $case != start && $case != 1 ]]; then
             window=$(editor_window "$pid")
             xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
-            local first painted busy span
-            read -r first painted busy span < <("$probe" key "$window" "$pid" "$xvfb_pid" x)
+            local first painted busy span normal normalspan low
+            read -r first painted busy span normal normalspan low < <("$probe" key "$window" "$pid" "$xvfb_pid" x)
             echo "key=$painted"
             echo "keyfirst=$first"
             echo "keybusy=$busy"
             echo "keyspan=$span"
+            echo "keynormal=$normal"
+            echo "keynormalspan=$normalspan"
+            echo "keylow=$low"
             if [[ $case == 50 ]]; then
-                read -r first painted busy span < <("$probe" key "$window" "$pid" "$xvfb_pid" Control_L End)
+                read -r first painted busy span normal normalspan low < <("$probe" key "$window" "$pid" "$xvfb_pid" \
+                    Control_L End)
                 echo "end=$painted"
                 echo "endbusy=$busy"
+                echo "endnormal=$normal"
             fi
         fi
     fi
@@ -188,7 +195,10 @@ for _ in "${names[@]}"; do printf -- '---|'; done
 echo
 row "the first key after opening 50 MB, until painted (ms)" 1 50.key
 row "the same on 10 MB" 1 10.key
-row "busy after that key on 50 MB (ms of processor, editor and X server) / until rest (ms)" 0 50.keybusy 50.keyspan
+row "busy after that key on 50 MB: processor (ms, editor and X server) / until rest (ms)" 0 50.keybusy 50.keyspan
+row "the same at normal priority only (the editor's threads not lowered, and the X server)" 0 50.keynormal \
+    50.keynormalspan
+row "the same on 10 MB: all / at normal priority (ms of processor)" 0 10.keybusy 10.keynormal
 row "Ctrl+End on 50 MB, until painted (ms)" 1 50.end
 row "start-up with no file: ready (ms) / processor (ms) / memory (MB)" 0 start.loaded start.cpu start.peak
 row "1 MB: processor used to load (ms) / memory (MB)" 0 1.cpu 1.peak

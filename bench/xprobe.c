@@ -9,9 +9,12 @@
 //       as `date +%s%N`), and the processor it had used by then
 //   xprobe key WINDOW PID XPID KEY [KEY...]
 //       waits for the window to be quiet, presses the keys together (a chord such as Control_L End)
-//       and prints "FIRST_MS PAINTED_MS BUSY_MS SPAN_MS": the first damage, the end of the first
-//       burst of damage (no more for 16 ms), the processor time of PID and XPID together from the
-//       key until both are idle (under 2 ms in 200 ms), and how long that took
+//       and prints "FIRST_MS PAINTED_MS BUSY_MS SPAN_MS NORMAL_MS NORMAL_SPAN_MS LOW_MS": the first
+//       damage, the end of the first burst of damage (no more for 16 ms), the processor time of
+//       PID and XPID together from the key until both rest (under 2 ms in 200 ms) and how long
+//       that took, the same for what runs at normal priority (PID's threads with a nice value of
+//       0 or less, and XPID), and the processor time of PID's threads below normal priority until
+//       then
 //
 // Build: cc -O2 -o xprobe xprobe.c -lX11 -lXdamage -lXfixes -lXtst
 #define _GNU_SOURCE
@@ -79,11 +82,6 @@ static int64_t cpu_ns(int pid)
     // The ticks lag the precise figure by up to one tick; only more than that is an ended thread.
     const int64_t tick = 1000000000 / sysconf(_SC_CLK_TCK);
     return coarse > precise + 2 * tick ? coarse : precise;
-}
-
-static int64_t both_cpu_ns(int pid, int xpid)
-{
-    return cpu_ns(pid) + (xpid > 0 ? cpu_ns(xpid) : 0);
 }
 
 static int settle(int argc, char **argv)
@@ -158,6 +156,98 @@ static int next_damage(Display *display, int damage_event, int64_t timeout_ns, i
     }
 }
 
+// The threads of a process with the run time last seen of each, to tell the processor time that
+// each sample adds at normal priority from what it adds below it (a thread with a nice value
+// above 0), to the nanosecond (the process's own total moves in clock ticks). A thread that ends
+// between two samples takes its last few milliseconds with it.
+enum { most_threads = 512 };
+struct threads {
+    int pid;
+    int count;
+    struct {
+        int tid;
+        int64_t run;
+    } seen[most_threads];
+};
+
+static void sample_threads(struct threads *threads, int64_t *normal, int64_t *low)
+{
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/task", threads->pid);
+    DIR *tasks = opendir(path);
+    if (!tasks)
+        return;
+    const struct dirent *entry;
+    while ((entry = readdir(tasks))) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const int tid = atoi(entry->d_name);
+        char file[320];
+        long long run = 0;
+        int nice = 0;
+        snprintf(file, sizeof file, "/proc/%d/task/%d/schedstat", threads->pid, tid);
+        FILE *stat = fopen(file, "r");
+        if (!stat)
+            continue;
+        const int read = fscanf(stat, "%lld", &run);
+        fclose(stat);
+        if (read != 1)
+            continue;
+        snprintf(file, sizeof file, "/proc/%d/task/%d/stat", threads->pid, tid);
+        stat = fopen(file, "r");
+        if (stat) {
+            char line[2048];
+            const char *p = fgets(line, sizeof line, stat) ? strrchr(line, ')') : NULL;
+            if (p)
+                sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %d", &nice);
+            fclose(stat);
+        }
+        int i = 0;
+        while (i < threads->count && threads->seen[i].tid != tid)
+            ++i;
+        if (i == threads->count) {
+            if (threads->count == most_threads)
+                continue;
+            threads->seen[threads->count].tid = tid;
+            threads->seen[threads->count].run = 0;
+            ++threads->count;
+        }
+        const int64_t added = run - threads->seen[i].run;
+        threads->seen[i].run = run;
+        *(nice > 0 ? low : normal) += added;
+    }
+    closedir(tasks);
+}
+
+// Where a series of processor times comes to rest: the first 200 ms that add less than 2 ms.
+enum { rest_samples = 40 };
+struct rest {
+    int filled;
+    int64_t used[rest_samples], at[rest_samples];
+    int64_t busy, span; // once at rest: the processor time and the time until then
+};
+
+static void note(struct rest *rest, int64_t used, int64_t at)
+{
+    if (rest->busy >= 0)
+        return;
+    rest->used[rest->filled % rest_samples] = used;
+    rest->at[rest->filled % rest_samples] = at;
+    ++rest->filled;
+    // The oldest sample no more than 200 ms before this one, once the samples reach that far.
+    const int count = rest->filled < rest_samples ? rest->filled : rest_samples;
+    for (int back = count - 1; back > 0; --back) {
+        const int i = (rest->filled - 1 - back) % rest_samples;
+        if (at - rest->at[i] <= 200000000) {
+            if (at - rest->at[i] >= 190000000 && used - rest->used[i] < 2000000) {
+                rest->busy = rest->used[i];
+                rest->span = rest->at[i];
+            }
+            return;
+        }
+    }
+}
+
 // A window may go away while it is watched: that is no reason to stop.
 static int ignore_error(Display *display, XErrorEvent *error)
 {
@@ -198,7 +288,10 @@ static int key(int argc, char **argv)
     const int64_t quiet_until = now_ns(CLOCK_MONOTONIC) + 3000000000LL;
     while (next_damage(display, damage_event, 300000000, &at) && at < quiet_until) {
     }
-    const int64_t cpu_before = both_cpu_ns(pid, xpid);
+    struct threads threads = {pid, 0, {{0}}};
+    int64_t ignored_normal = 0, ignored_low = 0, normal_sum = 0;
+    sample_threads(&threads, &ignored_normal, &ignored_low);
+    int64_t x_before = cpu_ns(xpid);
     const int64_t sent = now_ns(CLOCK_MONOTONIC);
     for (int i = 0; i < keys; ++i)
         XTestFakeKeyEvent(display, codes[i], True, CurrentTime);
@@ -211,35 +304,33 @@ static int key(int argc, char **argv)
         while (next_damage(display, damage_event, 16000000, &at))
             painted = at;
     }
-    // Idle: both together under 2 ms of processor in 200 ms, sampled every 10 ms; 20 s at most.
-    enum { window_samples = 20 };
-    int64_t samples[window_samples], times[window_samples];
-    int filled = 0;
-    int64_t busy = -1, span = -1;
-    while (now_ns(CLOCK_MONOTONIC) - sent < 20000000000LL) {
-        const int64_t used = both_cpu_ns(pid, xpid);
+    // Rest: under 2 ms of processor in 200 ms, sampled every 5 ms, 20 s at most; for everything
+    // (the editor's threads and the X server), and for what runs at normal priority only.
+    struct rest all = {0}, normal = {0};
+    all.busy = normal.busy = -1;
+    int64_t low = 0;
+    while (now_ns(CLOCK_MONOTONIC) - sent < 20000000000LL && (all.busy < 0 || normal.busy < 0)) {
+        int64_t normal_used = 0, low_used = 0;
+        sample_threads(&threads, &normal_used, &low_used);
+        low += low_used;
+        const int64_t x_used = cpu_ns(xpid);
+        normal_sum += normal_used + (x_used - x_before);
+        x_before = x_used;
         const int64_t t = now_ns(CLOCK_MONOTONIC);
-        samples[filled % window_samples] = used;
-        times[filled % window_samples] = t;
-        ++filled;
-        if (filled >= window_samples) {
-            const int oldest = filled % window_samples;
-            if (used - samples[oldest] < 2000000) {
-                busy = samples[oldest] - cpu_before;
-                span = times[oldest] - sent;
-                break;
-            }
-        }
+        note(&all, normal_sum + low, t - sent);
+        note(&normal, normal_sum, t - sent);
         // Damage that keeps coming is read and dropped, so that the server never waits on us.
         while (XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
         }
-        usleep(10000);
+        usleep(5000);
     }
     const double ms = 1e6;
-    printf("%.1f %.1f %.1f %.0f\n", first < 0 ? -1 : (first - sent) / ms, painted < 0 ? -1 : (painted - sent) / ms,
-           busy < 0 ? -1 : busy / ms, span < 0 ? -1 : span / ms);
+    printf("%.1f %.1f %.1f %.0f %.1f %.0f %.1f\n", first < 0 ? -1 : (first - sent) / ms,
+           painted < 0 ? -1 : (painted - sent) / ms, all.busy < 0 ? -1 : all.busy / ms,
+           all.busy < 0 ? -1 : all.span / ms, normal.busy < 0 ? -1 : normal.busy / ms,
+           normal.busy < 0 ? -1 : normal.span / ms, low / ms);
     XCloseDisplay(display);
     return 0;
 }
