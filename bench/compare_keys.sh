@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Vellora DTP side by side with the editors a user would pick instead (FeatherPad, Mousepad, gedit)
-# and a bare Qt text area (bench_bare) on an X server of its own, every start in a fresh home, the
-# editors taken in turns within each round; prints a Markdown table of the medians (with the
+# and a bare Qt text area (bench_bare) on an X server of its own, every start in a fresh home and
+# maximised, the editors taken in turns within each round; prints a Markdown table of the medians (with the
 # range where there are three runs or more):
 #
 #   start-up    no file: ready (the last activity before 600 ms of rest), processor used by then,
@@ -43,7 +43,7 @@ done
 # shellcheck source=bench/x_session.sh
 source "$root/bench/x_session.sh"
 x_session_install featherpad:featherpad mousepad:mousepad gedit:gedit openbox:openbox Xvfb:xvfb \
-    xdotool:xdotool dbus-launch:dbus-x11 xdpyinfo:x11-utils cc:gcc \
+    xdotool:xdotool wmctrl:wmctrl dbus-launch:dbus-x11 xdpyinfo:x11-utils cc:gcc \
     /usr/include/X11/extensions/Xdamage.h:libxdamage-dev /usr/include/X11/extensions/XTest.h:libxtst-dev
 x_session_start
 cc -O2 -o "$work/xprobe" "$root/bench/xprobe.c" -lX11 -lXdamage -lXfixes -lXtst
@@ -100,6 +100,11 @@ run_case() {
     done
     if [[ $shown != - ]]; then
         echo "shown=$shown"
+        # Every editor at the size of the screen, as this one and the bare text area open: the
+        # peers open smaller, and a smaller window paints less after a key.
+        for window in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+            wmctrl -i -r "$window" -b add,maximized_vert,maximized_horz 2>/dev/null || true
+        done
         local left=$((timeout_s * 1000 - ($(date +%s%N) - start) / 1000000)) loaded cpu
         read -r loaded cpu < <("$probe" settle "$pid" "$xvfb_pid" "$start" 600 "$left")
         echo "loaded=$loaded"

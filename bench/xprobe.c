@@ -16,6 +16,8 @@
 //       0 or less, and XPID), and the processor time of PID's threads below normal priority until
 //       then
 //
+// With XPROBE_VERBOSE set, each damage event and the key's time go to the standard error.
+//
 // Build: cc -O2 -o xprobe xprobe.c -lX11 -lXdamage -lXfixes -lXtst
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
@@ -145,6 +147,12 @@ static int next_damage(Display *display, int damage_event, int64_t timeout_ns, i
             XNextEvent(display, &event);
             if (event.type == damage_event + XDamageNotify) {
                 *at = now_ns(CLOCK_MONOTONIC);
+                if (getenv("XPROBE_VERBOSE")) {
+                    const XDamageNotifyEvent *damage = (const XDamageNotifyEvent *)&event;
+                    fprintf(stderr, "damage %lld.%03lld ms: window 0x%lx, %dx%d at %d,%d\n",
+                            (long long)(*at / 1000000 % 100000), (long long)(*at / 1000 % 1000), damage->drawable,
+                            damage->area.width, damage->area.height, damage->area.x, damage->area.y);
+                }
                 return 1;
             }
         }
@@ -293,6 +301,8 @@ static int key(int argc, char **argv)
     sample_threads(&threads, &ignored_normal, &ignored_low);
     int64_t x_before = cpu_ns(xpid);
     const int64_t sent = now_ns(CLOCK_MONOTONIC);
+    if (getenv("XPROBE_VERBOSE"))
+        fprintf(stderr, "key %lld.%03lld ms\n", (long long)(sent / 1000000 % 100000), (long long)(sent / 1000 % 1000));
     for (int i = 0; i < keys; ++i)
         XTestFakeKeyEvent(display, codes[i], True, CurrentTime);
     for (int i = keys - 1; i >= 0; --i)
