@@ -5,8 +5,8 @@
 # maximised, the editors taken in turns within each round; prints a Markdown table of the medians (with the
 # range where there are three runs or more):
 #
-#   start-up    no file: ready (the last activity before 600 ms of rest), processor used by then,
-#               peak resident memory
+#   start-up    no file: ready (the last activity before 600 ms of rest, or the first window if
+#               that came later), processor used by then, peak resident memory
 #   1 MB        processor used to load, peak memory
 #   10, 50 MB   loaded; then the first key (a letter at the caret) until painted, and the processor
 #               time of the editor and the X server together from that key until both rest again,
@@ -43,7 +43,7 @@ done
 # shellcheck source=bench/x_session.sh
 source "$root/bench/x_session.sh"
 x_session_install featherpad:featherpad mousepad:mousepad gedit:gedit openbox:openbox Xvfb:xvfb \
-    xdotool:xdotool wmctrl:wmctrl dbus-launch:dbus-x11 xdpyinfo:x11-utils cc:gcc \
+    xdotool:xdotool wmctrl:wmctrl dbus-launch:dbus-x11 xdpyinfo:x11-utils xprop:x11-utils cc:gcc \
     /usr/include/X11/extensions/Xdamage.h:libxdamage-dev /usr/include/X11/extensions/XTest.h:libxtst-dev
 x_session_start
 cc -O2 -o "$work/xprobe" "$root/bench/xprobe.c" -lX11 -lXdamage -lXfixes -lXtst
@@ -91,6 +91,10 @@ run_case() {
     # shellcheck disable=SC2086
     x_session_launch "$home" ${commands[$name]} ${file:+"$file"}
     pid=$launched_pid
+    # Watched from the start: an editor that is done before its window is found would otherwise
+    # seem busy until the watch began.
+    "$probe" settle "$pid" "$xvfb_pid" "$start" 600 "$((timeout_s * 1000))" >"$home/settled" &
+    local watch=$!
     while (($(date +%s%N) - start < timeout_s * 1000000000)) && kill -0 "$pid" 2>/dev/null; do
         if xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; then
             shown=$((($(date +%s%N) - start) / 1000000))
@@ -102,11 +106,18 @@ run_case() {
         echo "shown=$shown"
         # Every editor at the size of the screen, as this one and the bare text area open: the
         # peers open smaller, and a smaller window paints less after a key.
+        # A window that is maximised already is left alone: asking again would make it lay out and
+        # paint once more.
         for window in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-            wmctrl -i -r "$window" -b add,maximized_vert,maximized_horz 2>/dev/null || true
+            if ! xprop -id "$window" _NET_WM_STATE 2>/dev/null | grep -q MAXIMIZED_VERT; then
+                wmctrl -i -r "$window" -b add,maximized_vert,maximized_horz 2>/dev/null || true
+            fi
         done
-        local left=$((timeout_s * 1000 - ($(date +%s%N) - start) / 1000000)) loaded cpu
-        read -r loaded cpu < <("$probe" settle "$pid" "$xvfb_pid" "$start" 600 "$left")
+        local loaded cpu
+        wait "$watch" || true
+        read -r loaded cpu <"$home/settled"
+        # Its last work may end a little before its window is found mapped.
+        [[ $loaded != busy ]] && ((loaded < shown)) && loaded=$shown
         echo "loaded=$loaded"
         echo "cpu=$cpu"
         echo "peak=$(peak_mb "$pid")"
@@ -131,6 +142,8 @@ run_case() {
             fi
         fi
     fi
+    kill "$watch" 2>/dev/null || true
+    wait "$watch" 2>/dev/null || true
     x_session_stop "$pid"
     rm -rf "$home"
 }
