@@ -40,6 +40,8 @@ x_session_cleanup() {
 x_session_start() {
     work=$(mktemp -d)
     trap x_session_cleanup EXIT
+    # Interrupted, it still takes its X server and editors down with it.
+    trap 'exit 130' INT TERM
     local display=99
     while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do display=$((display + 1)); done
     Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
