@@ -182,7 +182,7 @@ summary() {
             for (i = 2; i <= n; ++i)
                 for (j = i; j > 1 && v[j - 1] > v[j]; --j) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
             m = v[int((n + 1) / 2)]
-            f = (m < 20 && m != int(m)) ? "%.1f" : "%d"
+            f = m < 20 ? "%.1f" : "%d"
             out = sprintf(f, m)
             if (range && n >= 3) out = out sprintf(" (" f "-" f ")", v[1], v[n])
             print out
