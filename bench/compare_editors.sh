@@ -36,43 +36,11 @@ for program in "$vellora" "$bare" "$generator"; do
     [[ -x $program ]] || { echo "missing $program: build the project first" >&2; exit 1; }
 done
 
-missing=()
-for pair in featherpad:featherpad mousepad:mousepad openbox:openbox Xvfb:xvfb xdotool:xdotool \
-    dbus-launch:dbus-x11; do
-    command -v "${pair%%:*}" >/dev/null || missing+=("${pair#*:}")
-done
-if ((${#missing[@]})); then
-    echo "installing ${missing[*]}" >&2
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null
-fi
-
-work=$(mktemp -d)
-xvfb_pid=
-bus_pid=
-wm_pid=
-cleanup() {
-    [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null || true
-    [[ -n $bus_pid ]] && kill "$bus_pid" 2>/dev/null || true
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-display=99
-while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=:$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break || sleep 0.05; done 2>/dev/null || true
-
-# One session bus for all runs: Mousepad and FeatherPad look for an instance to hand the file to.
-eval "$(dbus-launch --sh-syntax)"
-bus_pid=$DBUS_SESSION_BUS_PID
-export NO_AT_BRIDGE=1
-# The window manager gives the new window the focus, so that its caret blinks as on a desktop.
-HOME=$work openbox >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-sleep 1
+# shellcheck source=bench/x_session.sh
+source "$root/bench/x_session.sh"
+x_session_install featherpad:featherpad mousepad:mousepad openbox:openbox Xvfb:xvfb xdotool:xdotool \
+    dbus-launch:dbus-x11 xdpyinfo:x11-utils
+x_session_start
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 # Processor time of a process so far, in clock ticks.
@@ -84,12 +52,10 @@ measure() {
     local file=$1
     shift
     local home=$work/home-$RANDOM$RANDOM
-    mkdir -p "$home"
     local start pid shown=- loaded=busy idle=- peak=-
     start=$(now_ms)
-    HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache \
-        "$@" "$file" >"$home/out.log" 2>&1 &
-    pid=$!
+    x_session_launch "$home" "$@" "$file"
+    pid=$launched_pid
     while (($(now_ms) - start < timeout_s * 1000)) && kill -0 "$pid" 2>/dev/null; do
         if xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; then
             shown=$(($(now_ms) - start))
@@ -121,8 +87,8 @@ measure() {
         used=$(ticks "$pid")
         ((used >= 0 && before >= 0)) && idle=$(((used - before) * tick_ms * 100 / 2000))
     fi
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
+    x_session_stop "$pid"
+    rm -rf "$home"
     echo "$shown $loaded $idle $peak"
 }
 
