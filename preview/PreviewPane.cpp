@@ -79,11 +79,17 @@ PreviewPane::~PreviewPane()
 {
     // The worker's document is moved to this thread: it must not outlive the pane unowned.
     m_watcher.waitForFinished();
+    // The view goes before the document that it shows, which the members hold.
+    m_view->viewport()->removeEventFilter(this);
+    delete m_view;
+    m_view = nullptr;
 }
 
 void PreviewPane::setArticle(const QStringList &lines, const Structure::ArticleStructure *structure)
 {
     m_lines = lines;
+    m_changes.clear();
+    m_changesInBuild = 0;
     m_totalBytes = textBytes(m_lines);
     m_structure = structure;
     scheduleBuild(0);
@@ -100,6 +106,7 @@ void PreviewPane::articleChanged(int firstLine, int removedLineCount, const QStr
         m_lines.insert(first + i, insertedLines.at(i));
         m_totalBytes += insertedLines.at(i).size() + 2;
     }
+    m_changes.push_back(LineChange{first, removed, int(insertedLines.size())});
     scheduleBuild(updateDelay());
 }
 
@@ -194,6 +201,7 @@ void PreviewPane::startBuild()
     input.options.articleFolder = m_folder;
     input.images = m_images;
     input.target = thread();
+    m_changesInBuild = m_changes.size();
     m_building = true;
     m_buildAgain = false;
     ++m_builds;
@@ -202,9 +210,10 @@ void PreviewPane::startBuild()
 
 void PreviewPane::showBuiltRendering()
 {
+    if (!m_building)
+        return;
     m_building = false;
-    std::shared_ptr<Rendering> built = m_watcher.result();
-    m_watcher.setFuture({});
+    const std::shared_ptr<Rendering> built = m_watcher.result();
 
     // The place to keep: the source of what stands at the top of the view.
     std::optional<SourcePosition> top;
@@ -213,10 +222,22 @@ void PreviewPane::showBuiltRendering()
         const QTextCursor at = m_view->cursorForPosition(QPoint(0, 0));
         top = m_rendering->map.sourcePosition(at.position());
         topOffset = m_view->cursorRect(at).top();
+        // Where that line went through the changes that the new rendering holds.
+        for (std::size_t i = 0; top && i < m_changesInBuild && i < m_changes.size(); ++i) {
+            const LineChange &change = m_changes[i];
+            if (top->line >= change.firstLine + change.removed)
+                top->line += change.inserted - change.removed;
+            else if (top->line >= change.firstLine)
+                *top = SourcePosition{change.firstLine, 0};
+        }
     }
+    m_changes.erase(m_changes.begin(),
+                    m_changes.begin() + std::ptrdiff_t(std::min(m_changesInBuild, m_changes.size())));
+    m_changesInBuild = 0;
 
     auto next = std::make_unique<Rendering>(std::move(*built));
-    next->document->setParent(this);
+    // The marks are cursors of the old document, which goes below.
+    m_view->setExtraSelections({});
     m_view->setDocument(next->document.get());
     std::swap(m_rendering, next);
     m_window = LineWindow{m_rendering->firstLine, m_rendering->endLine};
@@ -336,7 +357,7 @@ void PreviewPane::handleHover(const QPoint &at)
 
 bool PreviewPane::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view->viewport()) {
+    if (m_view && watched == m_view->viewport()) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
             m_pressedAt = static_cast<QMouseEvent *>(event)->position().toPoint();

@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QTextEdit;
@@ -99,6 +100,16 @@ private:
     qsizetype m_budget = 300 * 1024;
     SourcePosition m_caret;
     bool m_hasCaret = false;
+
+    // The changes of lines since the shown rendering was built, of which the first
+    // m_changesInBuild are in the one being built: what keeps the place across them.
+    struct LineChange {
+        int firstLine;
+        int removed;
+        int inserted;
+    };
+    std::vector<LineChange> m_changes;
+    std::size_t m_changesInBuild = 0;
 
     std::unique_ptr<Rendering> m_rendering;
     LineWindow m_window;

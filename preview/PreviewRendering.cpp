@@ -403,6 +403,8 @@ QTextBlockFormat Renderer::flowFormat() const
 
 void Renderer::newBlock(int line, const QTextBlockFormat &format)
 {
+    if (m_lastWasBlank && m_pending.endsWith(QLatin1Char(' ')))
+        m_pending.chop(1);
     flush();
     QTextBlockFormat block = format;
     block.setProperty(Property::SourceLine, line);
