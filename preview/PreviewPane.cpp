@@ -63,6 +63,7 @@ PreviewPane::PreviewPane(QWidget *parent) : QWidget(parent), m_images(std::make_
     m_view->setAccessibleName(QStringLiteral("Preview"));
     m_view->setReadOnly(true);
     m_view->setUndoRedoEnabled(false);
+    m_view->setWordWrapMode(QTextOption::WordWrap);
     m_view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_view->viewport()->setMouseTracking(true);
     m_view->viewport()->installEventFilter(this);

@@ -508,6 +508,7 @@ void Renderer::openPair(int line, int index, bool fromOutside)
         break;
     case PairKind::Preformatted:
         ++m_preDepth;
+        newBlock(line, flowFormat());
         open.delta.setFontFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
         open.delta.setFontFixedPitch(true);
         break;
@@ -600,6 +601,7 @@ void Renderer::closePair(int line, const Tag &tag)
         newBlock(line, flowFormat());
     } else if (rule->kind == PairKind::Preformatted) {
         --m_preDepth;
+        newBlock(line, flowFormat());
     }
 }
 
@@ -815,6 +817,9 @@ void Renderer::picture(int line, const Tag &tag, bool imagemap)
         frame.setBottomMargin(margins.bottom());
         frame.setBorder(0);
         frame.setPadding(0);
+        // A frame is as wide as the page unless told: text flows round the picture alone.
+        frame.setWidth(QTextLength(QTextLength::FixedLength, loaded.image.width()));
+        frame.setHeight(QTextLength(QTextLength::FixedLength, loaded.image.height()));
         QTextFrame *inserted = m_cursor.insertFrame(frame);
         m_cursor.insertImage(image);
         m_cursor.setPosition(inserted->lastPosition() + 1);
@@ -822,9 +827,14 @@ void Renderer::picture(int line, const Tag &tag, bool imagemap)
     addPiece(start, std::max(1, this->position() - start), source, tag.length, PieceKind::Object);
     m_atBlockStart = false;
     m_lastWasBlank = false;
-    // The text after the picture goes on in the paragraph's format.
-    if (m_cursor.block().length() <= 1)
-        m_cursor.setBlockFormat(flowFormat());
+    // The text after the picture goes on in the paragraph's format, as its next line.
+    if (m_cursor.block().length() <= 1) {
+        QTextBlockFormat continued = flowFormat();
+        continued.setTextIndent(0);
+        continued.setTopMargin(0);
+        continued.setProperty(Property::SourceLine, line);
+        m_cursor.setBlockFormat(continued);
+    }
 }
 
 void Renderer::missingPicture(const QString &name, const QString &note, const QTextCharFormat &target, int align,

@@ -241,8 +241,8 @@ void tst_Preview::shownText_data()
                                           << "&nbsp;&lt";
     QTest::newRow("pairs leave their text") << "<b>bold</b> <i>it</i> <u>un</u>"
                                             << "bold it un";
-    QTest::newRow("pre keeps blanks and breaks") << "<pre>a  b\n  c</pre>"
-                                                 << "a  b|  c";
+    QTest::newRow("pre keeps blanks and breaks") << "x<pre>a  b\n  c</pre>y"
+                                                 << "x\na  b|  c\ny";
     QTest::newRow("center is a block of its own") << "before<center>mid</center>after"
                                                   << "before\nmid\nafter";
     QTest::newRow("paragraphs are blocks") << "<p fl=0 spacing=0 align=l>\nfirst\n<p>\nsecond"
