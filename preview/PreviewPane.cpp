@@ -156,9 +156,9 @@ void PreviewPane::setWindowBudget(qsizetype bytes)
 
 int PreviewPane::updateDelay() const
 {
-    // Tens of milliseconds for a short article, up to a tenth of a second for a long one, whose
-    // window costs more to build.
-    return int(std::min<qsizetype>(120, 25 + m_totalBytes / 100'000));
+    // Tens of milliseconds for a short article, growing to 80 ms for a long one, in which a pause
+    // between keys is longer before the author has stopped typing.
+    return int(std::min<qsizetype>(80, 25 + m_totalBytes / 400'000));
 }
 
 bool PreviewPane::isUpToDate() const
