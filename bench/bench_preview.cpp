@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // What the preview costs: building the rendering of generated articles of 1, 10 and 50 MB (the
 // window around the caret for the large ones) on its own thread, opening the pane on them up to
-// its first picture, an update after one key typed in the middle, the longest pause of the event
-// loop meanwhile, whether anything still runs once it is up to date, and the memory it takes.
+// its first picture, an update after one key typed in the middle (which builds its paragraph
+// alone), the longest pause of the event loop meanwhile, whether anything still runs once it is up
+// to date, and the memory it takes.
 //
 //   bench_preview [MB...]   articles of those sizes (default 1 10 50)
 //
@@ -223,6 +224,7 @@ int main(int argc, char **argv)
         // One key typed in the middle, up to the change painted; the pause is part of it.
         std::vector<double> keys;
         std::vector<double> pauses;
+        const int partsBefore = pane.partBuildCount();
         QStringList current = lines;
         int line = middle;
         while (current.at(line).contains(QLatin1Char('<')) || current.at(line).size() < 20)
@@ -242,9 +244,10 @@ int main(int argc, char **argv)
             loop.stop();
             pauses.push_back(loop.longest);
         }
-        std::printf("  one key to the change shown: median %.1f ms (pause before building %d ms), longest event-loop "
-                    "pause %.1f ms\n",
-                    median(keys), pane.updateDelay(), *std::max_element(pauses.begin(), pauses.end()));
+        std::printf("  one key to the change shown: median %.1f ms (pause before building %d ms; %d of %d built as "
+                    "their paragraph alone), longest event-loop pause %.1f ms\n",
+                    median(keys), pane.updateDelay(), pane.partBuildCount() - partsBefore, int(keys.size()),
+                    *std::max_element(pauses.begin(), pauses.end()));
 
         // Up to date: nothing more runs.
         const int buildsBefore = pane.buildCount();

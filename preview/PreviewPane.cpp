@@ -10,7 +10,9 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QTextFrame>
 #include <QThread>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -93,7 +95,7 @@ void PreviewPane::setArticle(const QStringList &lines, const Structure::ArticleS
     m_changesInBuild = 0;
     m_totalBytes = textBytes(m_lines);
     m_structure = structure;
-    scheduleBuild(0);
+    scheduleWholeBuild(0);
 }
 
 void PreviewPane::articleChanged(int firstLine, int removedLineCount, const QStringList &insertedLines)
@@ -119,6 +121,7 @@ void PreviewPane::setCaret(int line, int column)
         return;
     if (m_totalBytes > m_budget && windowShouldMove(m_window, line, int(m_lines.size()))) {
         m_scrollToCaret = true;
+        m_wholeBuildNeeded = true;
         if (!m_pause.isActive())
             scheduleBuild(0);
         return;
@@ -136,7 +139,7 @@ void PreviewPane::showSourcePosition(int line, int column)
 void PreviewPane::setArticleFolder(const QString &folder)
 {
     m_folder = folder;
-    scheduleBuild(0);
+    scheduleWholeBuild(0);
 }
 
 void PreviewPane::setPage(Page page)
@@ -145,13 +148,13 @@ void PreviewPane::setPage(Page page)
         return;
     m_page = page;
     applyPalette();
-    scheduleBuild(0);
+    scheduleWholeBuild(0);
 }
 
 void PreviewPane::setWindowBudget(qsizetype bytes)
 {
     m_budget = std::max<qsizetype>(bytes, 1024);
-    scheduleBuild(0);
+    scheduleWholeBuild(0);
 }
 
 int PreviewPane::updateDelay() const
@@ -176,6 +179,185 @@ void PreviewPane::scheduleBuild(int delay)
     m_pause.start(delay);
 }
 
+void PreviewPane::scheduleWholeBuild(int delay)
+{
+    m_wholeBuildNeeded = true;
+    scheduleBuild(delay);
+}
+
+std::optional<PreviewPane::PartPlan> PreviewPane::planPart() const
+{
+    if (m_wholeBuildNeeded || !m_rendering || m_changes.empty())
+        return std::nullopt;
+    // The lines changed since the shown rendering was built, [low, high) as they are now.
+    int low = m_changes.front().firstLine;
+    int high = low + m_changes.front().inserted;
+    int delta = m_changes.front().inserted - m_changes.front().removed;
+    for (std::size_t i = 1; i < m_changes.size(); ++i) {
+        const LineChange &change = m_changes[i];
+        const int shift = change.inserted - change.removed;
+        if (change.firstLine + change.removed <= low) {
+            low += shift;
+            high += shift;
+            low = std::min(low, change.firstLine);
+        } else if (change.firstLine >= high) {
+            high = change.firstLine + change.inserted;
+        } else {
+            low = std::min(low, change.firstLine);
+            high = std::max(high + shift, change.firstLine + change.inserted);
+        }
+        delta += shift;
+    }
+    const LineWindow shown = m_window;
+    const int count = int(m_lines.size());
+    const int newEnd = shown.endLine + delta;
+    if (low < shown.firstLine || high > newEnd || newEnd > count)
+        return std::nullopt;
+    const std::vector<ParagraphStart> &starts = m_rendering->paragraphStarts;
+    PartPlan plan;
+    plan.lineDelta = delta;
+    const int oldHigh = high - delta;
+    const auto next = std::lower_bound(starts.begin(), starts.end(), oldHigh,
+                                       [](const ParagraphStart &s, int line) { return s.line < line; });
+    if (next != starts.end()) {
+        plan.oldEndLine = next->line;
+        plan.endLine = next->line + delta;
+    } else {
+        plan.oldEndLine = shown.endLine;
+        plan.endLine = newEnd;
+    }
+    // The part starts at the last paragraph before the changes whose tag is still there (a line
+    // changed may have been one), and holds at least one line of the shown rendering.
+    auto first = std::upper_bound(starts.begin(), starts.end(), std::min(low, plan.oldEndLine - 1),
+                                  [](int line, const ParagraphStart &s) { return line < s.line; });
+    while (first != starts.begin()) {
+        --first;
+        // A line at low is a changed one (or, after lines only taken away, the first line after them).
+        if (first->line < low ||
+            (low < high && first->line < count && m_lines.at(first->line).startsWith(QLatin1String("<p")))) {
+            plan.firstLine = first->line;
+            break;
+        }
+        if (first == starts.begin())
+            return std::nullopt;
+    }
+    if (first == starts.end() || first->line != plan.firstLine || plan.firstLine >= plan.oldEndLine)
+        return std::nullopt;
+    if (plan.endLine <= plan.firstLine || plan.endLine > count)
+        return std::nullopt;
+    // A part is worth building alone only while it is small beside the window.
+    qsizetype bytes = 0;
+    for (int line = plan.firstLine; line < plan.endLine; ++line) {
+        bytes += m_lines.at(line).size() + 2;
+        if (bytes > 64 * 1024)
+            return std::nullopt;
+    }
+    return plan;
+}
+
+bool PreviewPane::showBuiltPart(const Rendering &part, const PartPlan &plan)
+{
+    Rendering &shown = *m_rendering;
+    QTextDocument &document = *shown.document;
+    // The part must be what a whole build would have made of its lines: it starts with its
+    // paragraph's block, ends with nothing open, and holds no frame (a table, a floating picture),
+    // which a fragment may not carry whole.
+    if (!part.endsClean || part.paragraphStarts.empty() || part.paragraphStarts.front().line != plan.firstLine ||
+        part.paragraphStarts.front().documentStart != 0 || !part.document->rootFrame()->childFrames().isEmpty())
+        return false;
+    const auto findStart = [&](int line) {
+        const auto found = std::lower_bound(shown.paragraphStarts.begin(), shown.paragraphStarts.end(), line,
+                                            [](const ParagraphStart &s, int l) { return s.line < l; });
+        return found != shown.paragraphStarts.end() && found->line == line ? found->documentStart : -1;
+    };
+    const int start = findStart(plan.firstLine);
+    const int end = plan.oldEndLine >= shown.endLine ? document.characterCount() - 1 : findStart(plan.oldEndLine) - 1;
+    if (start < 0 || end < start)
+        return false;
+    for (int at = start; at < end; ++at) {
+        const QChar c = document.characterAt(at);
+        if (c == QChar(0xfdd0) || c == QChar(0xfdd1))
+            return false;
+    }
+    // A part that ends at an empty block leaves it to the paragraph after it, as a whole build does.
+    // A part that ends at an empty block leaves it to the paragraph after it, as a whole build
+    // does; a part that is that block alone leaves nothing, not even the break before that
+    // paragraph.
+    const bool emptyPart = part.endsAtEmptyBlock && part.document->characterCount() == 1;
+    const int partLength = emptyPart ? 0 : part.document->characterCount() - 1 - (part.endsAtEmptyBlock ? 1 : 0);
+    if (part.endsAtEmptyBlock && plan.oldEndLine >= shown.endLine)
+        return false;
+    const int removedEnd = emptyPart ? end + 1 : end;
+    const int oldCount = document.characterCount();
+    const int documentDelta = partLength - (removedEnd - start);
+
+    for (const QString &name : part.resources)
+        document.addResource(QTextDocument::ImageResource, QUrl(name),
+                             part.document->resource(QTextDocument::ImageResource, QUrl(name)));
+    for (const QString &name : {QStringLiteral("preview:gap"), QStringLiteral("preview:softbreak")}) {
+        const QVariant image = part.document->resource(QTextDocument::ImageResource, QUrl(name));
+        if (image.isValid() && !document.resource(QTextDocument::ImageResource, QUrl(name)).isValid())
+            document.addResource(QTextDocument::ImageResource, QUrl(name), image);
+    }
+    QTextCursor cursor(&document);
+    cursor.setPosition(start);
+    cursor.setPosition(removedEnd, QTextCursor::KeepAnchor);
+    if (emptyPart) {
+        cursor.removeSelectedText();
+    } else {
+        QTextCursor partRange(part.document.get());
+        partRange.setPosition(partLength, QTextCursor::KeepAnchor);
+        cursor.insertFragment(QTextDocumentFragment(partRange));
+        cursor.setPosition(start);
+        cursor.setBlockFormat(part.document->begin().blockFormat());
+    }
+    if (document.characterCount() != oldCount + documentDelta)
+        return false;
+
+    shown.map.replaceLines(plan.firstLine, plan.oldEndLine, plan.lineDelta, part.map, start, documentDelta);
+    std::vector<LinkTarget> links;
+    for (const LinkTarget &link : shown.links) {
+        if (link.tag.line < plan.firstLine)
+            links.push_back(link);
+    }
+    for (LinkTarget link : part.links) {
+        link.documentStart += start;
+        link.documentEnd += start;
+        links.push_back(link);
+    }
+    for (LinkTarget link : shown.links) {
+        if (link.tag.line >= plan.oldEndLine) {
+            link.tag.line += plan.lineDelta;
+            link.documentStart += documentDelta;
+            link.documentEnd += documentDelta;
+            links.push_back(link);
+        }
+    }
+    shown.links = std::move(links);
+    // A part holds no table: the cells after it move.
+    for (CellTarget &cell : shown.cells) {
+        if (cell.tag.line >= plan.oldEndLine) {
+            cell.tag.line += plan.lineDelta;
+            cell.documentStart += documentDelta;
+        }
+    }
+    std::vector<ParagraphStart> starts;
+    for (const ParagraphStart &s : shown.paragraphStarts) {
+        if (s.line < plan.firstLine)
+            starts.push_back(s);
+    }
+    for (const ParagraphStart &s : part.paragraphStarts)
+        starts.push_back(ParagraphStart{s.line, s.documentStart + start});
+    for (const ParagraphStart &s : shown.paragraphStarts) {
+        if (s.line >= plan.oldEndLine)
+            starts.push_back(ParagraphStart{s.line + plan.lineDelta, s.documentStart + documentDelta});
+    }
+    shown.paragraphStarts = std::move(starts);
+    shown.endLine += plan.lineDelta;
+    shown.resources += part.resources;
+    return true;
+}
+
 void PreviewPane::startBuild()
 {
     if (m_building) {
@@ -183,6 +365,26 @@ void PreviewPane::startBuild()
         m_buildAgain = true;
         return;
     }
+    m_changesInBuild = m_changes.size();
+    m_partInBuild = planPart();
+    if (m_partInBuild) {
+        BuildInput input;
+        input.lines = m_lines.mid(m_partInBuild->firstLine, m_partInBuild->endLine - m_partInBuild->firstLine);
+        input.range.firstLine = m_partInBuild->firstLine;
+        input.range.endLine = m_partInBuild->endLine;
+        input.range.lineOffset = m_partInBuild->firstLine;
+        input.options.page = m_page;
+        input.options.articleFolder = m_folder;
+        input.options.resourcePrefix = QStringLiteral("preview-image-%1:").arg(m_builds);
+        input.images = m_images;
+        input.target = thread();
+        m_building = true;
+        m_buildAgain = false;
+        ++m_builds;
+        m_watcher.setFuture(QtConcurrent::run(build, input));
+        return;
+    }
+    m_wholeBuildNeeded = false;
     const int count = int(m_lines.size());
     const LineWindow window = chooseWindow(m_lines, m_totalBytes, m_hasCaret ? m_caret.line : 0, m_budget,
                                            m_structure && m_structure->lineCount() == count ? m_structure : nullptr);
@@ -200,9 +402,9 @@ void PreviewPane::startBuild()
     }
     input.options.page = m_page;
     input.options.articleFolder = m_folder;
+    input.options.resourcePrefix = QStringLiteral("preview-image-%1:").arg(m_builds);
     input.images = m_images;
     input.target = thread();
-    m_changesInBuild = m_changes.size();
     m_building = true;
     m_buildAgain = false;
     ++m_builds;
@@ -215,6 +417,33 @@ void PreviewPane::showBuiltRendering()
         return;
     m_building = false;
     const std::shared_ptr<Rendering> built = m_watcher.result();
+
+    if (m_partInBuild) {
+        const PartPlan plan = *m_partInBuild;
+        m_partInBuild.reset();
+        m_hoveredLink = -1;
+        const bool joined = showBuiltPart(*built, plan);
+        if (!joined) {
+            // Built whole after all; what the shown document became meanwhile is replaced.
+            m_wholeBuildNeeded = true;
+            m_buildAgain = false;
+            startBuild();
+            return;
+        }
+        ++m_partBuilds;
+        m_changes.erase(m_changes.begin(),
+                        m_changes.begin() + std::ptrdiff_t(std::min(m_changesInBuild, m_changes.size())));
+        m_changesInBuild = 0;
+        m_window = LineWindow{m_rendering->firstLine, m_rendering->endLine};
+        updateLabel();
+        markCaret(false);
+        emit updated();
+        if (m_buildAgain) {
+            m_buildAgain = false;
+            startBuild();
+        }
+        return;
+    }
 
     // The place to keep: the source of what stands at the top of the view.
     std::optional<SourcePosition> top;
@@ -333,7 +562,7 @@ void PreviewPane::handleClick(const QPoint &at)
     if (!m_rendering)
         return;
     const int position = characterAt(at);
-    if (const auto target = clickTarget(*m_rendering->document, position)) {
+    if (const auto target = clickTarget(*m_rendering, position)) {
         emit sourcePositionClicked(target->line, target->column);
         return;
     }
@@ -341,14 +570,16 @@ void PreviewPane::handleClick(const QPoint &at)
         emit sourcePositionClicked(source->line, source->column);
 }
 
+int PreviewPane::linkAt(int position) const
+{
+    return m_rendering ? Preview::linkAt(*m_rendering, position) : -1;
+}
+
 void PreviewPane::handleHover(const QPoint &at)
 {
     if (!m_rendering)
         return;
-    int link = -1;
-    const QString anchor = m_view->anchorAt(at);
-    if (anchor.startsWith(QLatin1String("link:")))
-        link = anchor.mid(5).toInt();
+    const int link = m_view->anchorAt(at).isEmpty() ? -1 : linkAt(characterAt(at));
     if (link == m_hoveredLink)
         return;
     m_hoveredLink = link;
@@ -380,9 +611,8 @@ bool PreviewPane::eventFilter(QObject *watched, QEvent *event)
             break;
         case QEvent::ToolTip: {
             const auto *help = static_cast<QHelpEvent *>(event);
-            const QString anchor = m_view->anchorAt(help->pos());
-            const int link = anchor.startsWith(QLatin1String("link:")) ? anchor.mid(5).toInt() : -1;
-            if (m_rendering && link >= 0 && link < int(m_rendering->links.size()))
+            const int link = m_view->anchorAt(help->pos()).isEmpty() ? -1 : linkAt(characterAt(help->pos()));
+            if (link >= 0)
                 QToolTip::showText(help->globalPos(), m_rendering->links[std::size_t(link)].toolTip, m_view);
             else
                 QToolTip::hideText();

@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -64,6 +65,8 @@ public:
     QTextEdit *view() const { return m_view; }
     // Builds started, for the benchmarks and the tests of the pause.
     int buildCount() const { return m_builds; }
+    // The builds of a part alone that were joined into the shown rendering.
+    int partBuildCount() const { return m_partBuilds; }
 
 signals:
     // A click in the preview: the place of the source of what was clicked.
@@ -75,9 +78,21 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A part of the shown rendering that can be built again alone: the lines from a paragraph's
+    // start before the changes to the next one after them (or the window's end).
+    struct PartPlan {
+        int firstLine = 0;
+        int endLine = 0;    // as the lines are now
+        int oldEndLine = 0; // as the shown rendering numbers them
+        int lineDelta = 0;
+    };
+    std::optional<PartPlan> planPart() const;
+    bool showBuiltPart(const Rendering &part, const PartPlan &plan);
     void scheduleBuild(int delay);
+    void scheduleWholeBuild(int delay);
     void startBuild();
     void showBuiltRendering();
+    int linkAt(int position) const;
     void markCaret(bool scroll);
     void updateMarks();
     void handleClick(const QPoint &at);
@@ -113,6 +128,9 @@ private:
 
     std::unique_ptr<Rendering> m_rendering;
     LineWindow m_window;
+    bool m_wholeBuildNeeded = true;
+    std::optional<PartPlan> m_partInBuild;
+    int m_partBuilds = 0;
     bool m_building = false;
     bool m_buildAgain = false;
     bool m_scrollToCaret = false;

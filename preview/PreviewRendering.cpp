@@ -138,8 +138,7 @@ private:
     void horizontalRule(int line, const Tag &tag);
     void gap(int line, const Tag &tag);
     void picture(int line, const Tag &tag, bool imagemap);
-    void missingPicture(const QString &name, const QString &note, const QTextCharFormat &target, int align,
-                        const QMargins &margins);
+    void missingPicture(const QString &name, const QString &note, int align, const QMargins &margins);
     void imagemapLink(int line, const Tag &tag);
     void finishImagemap();
     void openTable(int line, int index, const Tag &tag);
@@ -149,8 +148,11 @@ private:
     void enterCell(SourcePosition tag);
     TableShape shapeFrom(int line, int index) const;
 
+    bool nothingOpen() const
+    {
+        return m_formats.empty() && m_tables.empty() && !m_imagemap && m_centerDepth == 0 && m_preDepth == 0;
+    }
     QColor colourOf(const Tag &tag, QLatin1String name, const QColor &fallback) const;
-    QTextCharFormat targetFormat(SourcePosition tag) const;
 
     const QString &lineText(int line) const { return m_lines.at(line - m_offset); }
 
@@ -202,7 +204,6 @@ Rendering Renderer::run()
     m_base.setForeground(pageText(m_page));
     m_current = m_base;
     m_cursor = QTextCursor(m_document);
-    m_paragraph.setProperty(Property::SourceLine, m_first);
     m_cursor.setBlockFormat(m_paragraph);
     m_cursor.setCharFormat(m_current);
 
@@ -256,7 +257,11 @@ Rendering Renderer::run()
     }
     if (m_imagemap)
         finishImagemap();
+    if (m_lastWasBlank && m_pending.endsWith(QLatin1Char(' ')))
+        m_pending.chop(1);
     flush();
+    m_result.endsClean = nothingOpen();
+    m_result.endsAtEmptyBlock = m_atBlockStart && m_cursor.block().length() <= 1;
     for (LinkTarget &link : m_result.links) {
         if (link.documentEnd < link.documentStart)
             link.documentEnd = position();
@@ -406,8 +411,8 @@ void Renderer::newBlock(int line, const QTextBlockFormat &format)
     if (m_lastWasBlank && m_pending.endsWith(QLatin1Char(' ')))
         m_pending.chop(1);
     flush();
-    QTextBlockFormat block = format;
-    block.setProperty(Property::SourceLine, line);
+    Q_UNUSED(line);
+    const QTextBlockFormat &block = format;
     if (m_atBlockStart && m_cursor.block().length() <= 1) {
         // An empty block takes the new format rather than leave an empty line behind.
         m_cursor.setBlockFormat(block);
@@ -542,13 +547,11 @@ void Renderer::openPair(int line, int index, bool fromOutside)
         link.selectedColour = colourOf(t, QLatin1String("selcolor"), pageText(m_page));
         link.toolTip = linkToolTip(t);
         open.linkIndex = int(m_result.links.size());
-        open.delta = targetFormat(link.tag);
         open.delta.setForeground(link.colour);
         open.delta.setAnchor(true);
-        open.delta.setAnchorHref(QStringLiteral("link:%1").arg(open.linkIndex));
+        open.delta.setAnchorHref(QStringLiteral("link"));
         open.delta.setToolTip(link.toolTip);
         open.delta.setFontUnderline(true);
-        open.delta.setProperty(Property::LinkIndex, open.linkIndex);
         m_result.links.push_back(link);
         break;
     }
@@ -627,7 +630,10 @@ void Renderer::paragraph(int line, const Tag &tag)
     else
         format.setAlignment(Qt::AlignLeft);
     m_paragraph = format;
+    const bool clean = tag.start == 0 && nothingOpen();
     newBlock(line, flowFormat());
+    if (clean)
+        m_result.paragraphStarts.push_back(ParagraphStart{line, position()});
     addPiece(position(), 0, {line, tag.start}, tag.length, PieceKind::Object);
 }
 
@@ -686,8 +692,6 @@ void Renderer::softBreak(int line, const Tag &tag)
     image.setName(resource);
     image.setWidth(m_options.softBreakWidth);
     image.setHeight(1);
-    image.setProperty(Property::TargetLine, line);
-    image.setProperty(Property::TargetColumn, tag.start);
     addPiece(position(), 1, {line, tag.start}, tag.length, PieceKind::Object);
     m_cursor.insertImage(image);
     QTextBlockFormat after = flowFormat();
@@ -752,7 +756,6 @@ void Renderer::picture(int line, const Tag &tag, bool imagemap)
     LoadedImage loaded;
     if (!file.isEmpty() && m_options.images)
         loaded = m_options.images->image(QDir(m_options.articleFolder).filePath(file));
-    const QTextCharFormat target = targetFormat(source);
     if (loaded.state != ImageState::Loaded) {
         QString note;
         if (file.isEmpty())
@@ -765,10 +768,11 @@ void Renderer::picture(int line, const Tag &tag, bool imagemap)
             note = QStringLiteral("cannot be read");
         else if (m_options.images)
             note = QStringLiteral("not found");
-        missingPicture(file, note, target, placement, margins);
+        missingPicture(file, note, placement, margins);
     } else {
-        const QString resource = QStringLiteral("preview-image:%1").arg(++m_resources);
+        const QString resource = m_options.resourcePrefix + QString::number(++m_resources);
         m_document->addResource(QTextDocument::ImageResource, QUrl(resource), loaded.image);
+        m_result.resources.append(resource);
         if (imagemap) {
             m_imagemap->resource = resource;
             m_imagemap->image = loaded.image;
@@ -776,7 +780,6 @@ void Renderer::picture(int line, const Tag &tag, bool imagemap)
                 loaded.sourceSize.width() > 0 ? double(loaded.image.width()) / loaded.sourceSize.width() : 1.0;
         }
         QTextImageFormat image;
-        image.merge(target);
         image.setName(resource);
         image.setWidth(loaded.image.width());
         image.setHeight(loaded.image.height());
@@ -832,13 +835,11 @@ void Renderer::picture(int line, const Tag &tag, bool imagemap)
         QTextBlockFormat continued = flowFormat();
         continued.setTextIndent(0);
         continued.setTopMargin(0);
-        continued.setProperty(Property::SourceLine, line);
         m_cursor.setBlockFormat(continued);
     }
 }
 
-void Renderer::missingPicture(const QString &name, const QString &note, const QTextCharFormat &target, int align,
-                              const QMargins &margins)
+void Renderer::missingPicture(const QString &name, const QString &note, int align, const QMargins &margins)
 {
     QTextFrameFormat frame;
     frame.setPosition(QTextFrameFormat::Position(align));
@@ -856,7 +857,6 @@ void Renderer::missingPicture(const QString &name, const QString &note, const QT
     block.setAlignment(Qt::AlignHCenter);
     m_cursor.setBlockFormat(block);
     QTextCharFormat format = m_base;
-    format.merge(target);
     format.setProperty(Property::MissingPicture, name);
     m_cursor.insertText(name.isEmpty() ? QStringLiteral("(picture)") : name, format);
     if (!note.isEmpty()) {
@@ -976,8 +976,6 @@ void Renderer::openTable(int line, int index, const Tag &tag)
     for (const int w : shape.widths)
         widths.append(w > 0 ? QTextLength(QTextLength::FixedLength, w) : QTextLength(QTextLength::VariableLength, 0));
     format.setColumnWidthConstraints(widths);
-    format.setProperty(Property::TargetLine, line);
-    format.setProperty(Property::TargetColumn, tag.start);
     const int start = position();
     OpenTable open;
     open.paragraph = m_paragraph;
@@ -995,17 +993,17 @@ void Renderer::enterCell(SourcePosition tag)
     if (open.row >= open.table->rows() || column >= open.table->columns())
         return; // more than the shape counted: stays in the last cell
     flush();
-    QTextTableCell cell = open.table->cellAt(open.row, column);
-    QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
-    cellFormat.setProperty(Property::TargetLine, tag.line);
-    cellFormat.setProperty(Property::TargetColumn, tag.column);
-    cell.setFormat(cellFormat);
+    const QTextTableCell cell = open.table->cellAt(open.row, column);
+    // A cell's tag follows its row's: the last entered is the cell's.
+    if (!m_result.cells.empty() && m_result.cells.back().documentStart == cell.firstPosition())
+        m_result.cells.back().tag = tag;
+    else
+        m_result.cells.push_back(CellTarget{cell.firstPosition(), tag});
     m_cursor = cell.firstCursorPosition();
     m_paragraph = QTextBlockFormat();
     QTextBlockFormat block = flowFormat();
     if (open.rowHeight > 0)
         block.setLineHeight(open.rowHeight, QTextBlockFormat::MinimumHeight);
-    block.setProperty(Property::SourceLine, tag.line);
     m_cursor.setBlockFormat(block);
     m_cursor.setCharFormat(m_current);
     m_atBlockStart = true;
@@ -1057,14 +1055,6 @@ void Renderer::closeTable()
 QColor Renderer::colourOf(const Tag &tag, QLatin1String name, const QColor &fallback) const
 {
     return articleColour(attributeValue(tag, name), m_page).value_or(fallback);
-}
-
-QTextCharFormat Renderer::targetFormat(SourcePosition tag) const
-{
-    QTextCharFormat format;
-    format.setProperty(Property::TargetLine, tag.line);
-    format.setProperty(Property::TargetColumn, tag.column);
-    return format;
 }
 
 } // namespace
@@ -1162,17 +1152,31 @@ QTextCharFormat formatAt(const QTextDocument &document, int position)
     return {};
 }
 
-std::optional<SourcePosition> clickTarget(const QTextDocument &document, int position)
+int linkAt(const Rendering &rendering, int position)
 {
-    const QTextCharFormat format = formatAt(document, position);
-    if (format.hasProperty(Property::TargetLine))
-        return SourcePosition{format.intProperty(Property::TargetLine), format.intProperty(Property::TargetColumn)};
-    QTextCursor cursor(const_cast<QTextDocument *>(&document));
-    cursor.setPosition(position);
+    const std::vector<LinkTarget> &links = rendering.links;
+    const auto after = std::upper_bound(links.begin(), links.end(), position,
+                                        [](int p, const LinkTarget &link) { return p < link.documentStart; });
+    if (after == links.begin() || position >= (after - 1)->documentEnd)
+        return -1;
+    return int(after - 1 - links.begin());
+}
+
+std::optional<SourcePosition> clickTarget(const Rendering &rendering, int position)
+{
+    if (const int link = linkAt(rendering, position); link >= 0)
+        return rendering.links[std::size_t(link)].tag;
+    const Piece *piece = rendering.map.pieceForDocument(position);
+    if (piece && piece->kind == PieceKind::Object && position < piece->documentStart + piece->documentLength)
+        return piece->source;
+    QTextCursor cursor(rendering.document.get());
+    cursor.setPosition(std::clamp(position, 0, rendering.document->characterCount() - 1));
     if (QTextTable *table = cursor.currentTable()) {
-        const QTextTableCellFormat cell = table->cellAt(cursor).format().toTableCellFormat();
-        if (cell.hasProperty(Property::TargetLine))
-            return SourcePosition{cell.intProperty(Property::TargetLine), cell.intProperty(Property::TargetColumn)};
+        const int first = table->cellAt(cursor).firstPosition();
+        const auto found = std::lower_bound(rendering.cells.begin(), rendering.cells.end(), first,
+                                            [](const CellTarget &cell, int p) { return cell.documentStart < p; });
+        if (found != rendering.cells.end() && found->documentStart == first)
+            return found->tag;
     }
     return std::nullopt;
 }

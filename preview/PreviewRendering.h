@@ -31,15 +31,11 @@ enum class Page : quint8 { Dark, Light };
 // What the formats of the document carry besides Qt's own properties.
 namespace Property {
 enum : int {
-    SourceLine = QTextFormat::UserProperty + 1, // of a block: the line it starts at
-    TargetLine,                                 // of a link, a picture or a cell: its tag
-    TargetColumn,
-    LinkIndex,      // of a link's text: its index in Rendering::links
-    RawTag,         // of a broken, unknown or unmatched tag shown as its text
-    SoftBreak,      // of the block that draws a soft page break
-    RuleColour,     // of the block that draws a rule
-    MissingPicture, // of the box that stands for a picture that cannot be shown: its file name
-    ArticleTitle,   // of the header's blocks
+    RawTag = QTextFormat::UserProperty + 1, // of a broken, unknown or unmatched tag shown as its text
+    SoftBreak,                              // of the block that draws a soft page break
+    RuleColour,                             // of the block that draws a rule
+    MissingPicture,                         // of the box that stands for a picture that cannot be shown: its file name
+    ArticleTitle,                           // of the header's blocks
 };
 }
 
@@ -49,6 +45,9 @@ struct RenderOptions {
     ImageCache *images = nullptr; // none: every picture is shown as its box
     bool pageBreaksAtSoftBreaks = false;
     int softBreakWidth = 480; // the dashed rule of a soft break, in pixels
+    // The pictures' resources are named with it and a number: renderings whose parts are joined
+    // into one document need names of their own.
+    QString resourcePrefix = QStringLiteral("preview-image:");
 };
 
 // Lines [firstLine, endLine) of the article; endLine -1 for all. The lines given may be a part of
@@ -72,6 +71,19 @@ struct LinkTarget {
     QString toolTip;
 };
 
+// A paragraph's tag at the start of its line, reached with nothing open (no pair, table or
+// picture map): the rendering of the lines from there to the next such place depends on those
+// lines alone, which is where a part of the rendering can be built again alone.
+struct ParagraphStart {
+    int line = 0;
+    int documentStart = 0; // where its block begins
+};
+
+struct CellTarget {
+    int documentStart = 0; // the cell's first position
+    SourcePosition tag;
+};
+
 struct Rendering {
     Rendering();
     ~Rendering();
@@ -80,10 +92,17 @@ struct Rendering {
 
     std::unique_ptr<QTextDocument> document;
     SourceMap map;
-    std::vector<LinkTarget> links;
+    std::vector<LinkTarget> links; // in document order
+    std::vector<CellTarget> cells; // in document order
     int firstLine = 0;
     int endLine = 0;
     Page page = Page::Dark;
+    std::vector<ParagraphStart> paragraphStarts;
+    // The end reached with nothing open; and at an empty block, which a paragraph that followed
+    // would take for its own.
+    bool endsClean = false;
+    bool endsAtEmptyBlock = false;
+    QStringList resources; // the names of the pictures' resources
 };
 
 Rendering renderArticle(const QStringList &lines, const RenderRange &range, const RenderOptions &options);
@@ -102,9 +121,12 @@ std::optional<std::pair<QChar, int>> entityAt(QStringView text);
 // The title that the article's header gives, from its first lines.
 QString articleTitle(const QStringList &lines);
 
-// The format of the character at a document position (a picture's, a link's), and the tag that a
-// click there leads to: a link's, a picture's or a table cell's; none for prose.
+// The format of the character at a document position (a picture's, a link's).
 QTextCharFormat formatAt(const QTextDocument &document, int position);
-std::optional<SourcePosition> clickTarget(const QTextDocument &document, int position);
+// The link at a document position: its index in the rendering's links, or -1.
+int linkAt(const Rendering &rendering, int position);
+// The tag that a click on the character at a document position leads to: a link's, a picture's
+// (or what else a tag alone stands for) or a table cell's; none for prose.
+std::optional<SourcePosition> clickTarget(const Rendering &rendering, int position);
 
 } // namespace Preview

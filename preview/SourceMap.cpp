@@ -10,6 +10,29 @@ void SourceMap::add(const Piece &piece)
     m_pieces.push_back(piece);
 }
 
+void SourceMap::replaceLines(int firstLine, int oldEndLine, int lineDelta, const SourceMap &part, int documentOffset,
+                             int documentDelta)
+{
+    std::vector<Piece> pieces;
+    pieces.reserve(m_pieces.size() + part.m_pieces.size());
+    for (const Piece &piece : m_pieces) {
+        if (piece.source.line < firstLine)
+            pieces.push_back(piece);
+    }
+    for (Piece piece : part.m_pieces) {
+        piece.documentStart += documentOffset;
+        pieces.push_back(piece);
+    }
+    for (Piece piece : m_pieces) {
+        if (piece.source.line >= oldEndLine) {
+            piece.source.line += lineDelta;
+            piece.documentStart += documentDelta;
+            pieces.push_back(piece);
+        }
+    }
+    m_pieces = std::move(pieces);
+}
+
 const Piece *SourceMap::pieceForSource(SourcePosition position) const
 {
     const auto after = std::upper_bound(m_pieces.begin(), m_pieces.end(), position,

@@ -56,6 +56,12 @@ public:
     // start of the piece's source.
     std::optional<SourcePosition> sourcePosition(int documentPosition) const;
 
+    // After lines [firstLine, oldEndLine) were built again as the part, which stands at
+    // documentOffset: the pieces of those lines are the part's, and those after them move by
+    // lineDelta lines and documentDelta characters.
+    void replaceLines(int firstLine, int oldEndLine, int lineDelta, const SourceMap &part, int documentOffset,
+                      int documentDelta);
+
     qsizetype memoryUsed() const { return qsizetype(m_pieces.capacity() * sizeof(Piece)); }
 
 private:

@@ -178,6 +178,32 @@ QStringList largeArticle(qsizetype bytes)
     return lines;
 }
 
+// Two documents alike in their text and every format, the names of their pictures aside.
+QString differenceBetween(const QTextDocument &shown, const QTextDocument &fresh)
+{
+    if (shown.toRawText() != fresh.toRawText())
+        return QStringLiteral("text: \"%1\" against \"%2\"").arg(shown.toRawText(), fresh.toRawText());
+    QTextBlock a = shown.begin();
+    QTextBlock b = fresh.begin();
+    for (; a.isValid() && b.isValid(); a = a.next(), b = b.next()) {
+        if (a.blockFormat() != b.blockFormat())
+            return QStringLiteral("the block format of \"%1\"").arg(a.text());
+        auto i = a.begin();
+        auto j = b.begin();
+        for (; !i.atEnd() && !j.atEnd(); ++i, ++j) {
+            QTextCharFormat x = i.fragment().charFormat();
+            QTextCharFormat y = j.fragment().charFormat();
+            x.clearProperty(QTextFormat::ImageName);
+            y.clearProperty(QTextFormat::ImageName);
+            if (i.fragment().text() != j.fragment().text() || x != y)
+                return QStringLiteral("the fragment \"%1\"").arg(i.fragment().text());
+        }
+        if (i.atEnd() != j.atEnd())
+            return QStringLiteral("the fragments of \"%1\"").arg(a.text());
+    }
+    return {};
+}
+
 } // namespace
 
 class tst_Preview : public QObject
@@ -213,6 +239,8 @@ private slots:
     void windowKeepsATableWhole();
     void paneShowsTheArticleAndItsChanges();
     void paneBuildsOnceForABurstOfChanges();
+    void paneBuildsAChangedParagraphAlone_data();
+    void paneBuildsAChangedParagraphAlone();
     void paneKeepsItsPlace();
     void paneWindowFollowsTheCaret();
     void paneClickTellsTheSource();
@@ -663,7 +691,7 @@ void tst_Preview::pictures()
         const QImage image =
             qvariant_cast<QImage>(document.resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name())));
         QCOMPARE(image.size(), QSize(40, 20));
-        QCOMPARE(clickTarget(document, at), (std::optional<SourcePosition>{SourcePosition{0, 2}}));
+        QCOMPARE(clickTarget(rendering, at), (std::optional<SourcePosition>{SourcePosition{0, 2}}));
     } else {
         QVERIFY(frame);
         const QTextCharFormat name = formatOf(document, tag.contains(QLatin1String("file=gone")) ? "gone.jpg" : "");
@@ -862,7 +890,7 @@ void tst_Preview::clickTargets()
     QVERIFY(!found.isNull());
     const int at = found.selectionStart();
     SourcePosition target;
-    if (const auto tag = clickTarget(*rendering.document, at))
+    if (const auto tag = clickTarget(rendering, at))
         target = *tag;
     else
         target = rendering.map.sourcePosition(at).value_or(SourcePosition{-1, -1});
@@ -974,6 +1002,99 @@ void tst_Preview::paneBuildsOnceForABurstOfChanges()
     QTRY_VERIFY(pane.isUpToDate());
     QCOMPARE(pane.buildCount(), before + 1);
     QCOMPARE(pane.view()->document()->toPlainText(), text);
+}
+
+void tst_Preview::paneBuildsAChangedParagraphAlone_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QStringList>("inserted");
+    QTest::addColumn<bool>("alone"); // the part alone is built
+
+    QTest::newRow("a key in prose") << 4 << 1 << QStringList{"Second paragraph, with a lxink in it."} << true;
+    QTest::newRow("a word made bold") << 4 << 1 << QStringList{"Second <b>paragraph</b> more"} << true;
+    QTest::newRow("a new paragraph") << 5 << 0 << QStringList{"<p fl=10 align=c>", "New <i>one</i>"} << true;
+    QTest::newRow("lines taken away") << 1 << 2 << QStringList{} << true;
+    QTest::newRow("a paragraph taken away") << 3 << 2 << QStringList{} << true;
+    QTest::newRow("a pair left open") << 4 << 1 << QStringList{"Second <b>paragraph"} << false;
+    QTest::newRow("a link typed") << 1 << 1 << QStringList{"First <link article=x color=00FF00>link</link>"} << true;
+    QTest::newRow("in the last paragraph") << 11 << 1 << QStringList{"the end, changed"} << true;
+    QTest::newRow("a line added at the end") << 12 << 0 << QStringList{"more at the end"} << true;
+    QTest::newRow("a soft break typed") << 4 << 0 << QStringList{"<brs>"} << true;
+    QTest::newRow("in a table") << 8 << 1 << QStringList{"<row height=0><cell width=0 br>other"} << false;
+    QTest::newRow("a paragraph's tag taken away") << 3 << 1 << QStringList{"no longer a paragraph"} << true;
+    QTest::newRow("all but the first line taken away") << 1 << 11 << QStringList{} << false;
+}
+
+void tst_Preview::paneBuildsAChangedParagraphAlone()
+{
+    QFETCH(int, line);
+    QFETCH(int, removed);
+    QFETCH(QStringList, inserted);
+    QFETCH(bool, alone);
+
+    QStringList lines = linesOf(QStringLiteral("<p fl=0 spacing=0 align=l>\n"
+                                               "First paragraph <link article=a>with a link</link>.\n"
+                                               "<brs>\n"
+                                               "<p fl=20 spacing=4 align=j>\n"
+                                               "Second paragraph, with a link in it.\n"
+                                               "<p fl=0>\n"
+                                               "<table border=FFFFFF>\n"
+                                               "<row height=0><cell width=0 br>cell\n"
+                                               "<row height=0><cell width=0 br>more\n"
+                                               "</table>\n"
+                                               "<p>\n"
+                                               "the end"));
+    Structure::ArticleStructure structure;
+    structure.setLines(lines);
+    PreviewPane pane;
+    pane.resize(400, 300);
+    pane.show();
+    QSignalSpy updated(&pane, &PreviewPane::updated);
+    pane.setArticle(lines, &structure);
+    QTRY_VERIFY(pane.isUpToDate() && updated.size() == 1);
+    const int partsBefore = pane.partBuildCount();
+
+    for (int i = 0; i < removed; ++i)
+        lines.removeAt(line);
+    for (int i = 0; i < inserted.size(); ++i)
+        lines.insert(line + i, inserted.at(i));
+    structure.applyChange(line, removed, inserted);
+    pane.articleChanged(line, removed, inserted);
+    QTRY_VERIFY(pane.isUpToDate() && updated.size() == 2);
+
+    // Whatever way it was built, it is what a whole build makes of the lines.
+    const Rendering fresh = renderArticle(lines, RenderRange{}, RenderOptions{});
+    const Rendering &shown = *pane.rendering();
+    const QString difference = differenceBetween(*shown.document, *fresh.document);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    QCOMPARE(shown.map.pieces().size(), fresh.map.pieces().size());
+    for (std::size_t i = 0; i < fresh.map.pieces().size(); ++i) {
+        const Piece &a = shown.map.pieces()[i];
+        const Piece &b = fresh.map.pieces()[i];
+        QCOMPARE(a.documentStart, b.documentStart);
+        QCOMPARE(a.documentLength, b.documentLength);
+        QCOMPARE(a.source, b.source);
+        QCOMPARE(a.sourceLength, b.sourceLength);
+    }
+    QCOMPARE(shown.links.size(), fresh.links.size());
+    for (std::size_t i = 0; i < fresh.links.size(); ++i) {
+        QCOMPARE(shown.links[i].documentStart, fresh.links[i].documentStart);
+        QCOMPARE(shown.links[i].documentEnd, fresh.links[i].documentEnd);
+        QCOMPARE(shown.links[i].tag, fresh.links[i].tag);
+    }
+    QCOMPARE(shown.paragraphStarts.size(), fresh.paragraphStarts.size());
+    for (std::size_t i = 0; i < fresh.paragraphStarts.size(); ++i) {
+        QCOMPARE(shown.paragraphStarts[i].line, fresh.paragraphStarts[i].line);
+        QCOMPARE(shown.paragraphStarts[i].documentStart, fresh.paragraphStarts[i].documentStart);
+    }
+    QCOMPARE(shown.endLine, int(lines.size()));
+    QCOMPARE(shown.cells.size(), fresh.cells.size());
+    for (std::size_t i = 0; i < fresh.cells.size(); ++i) {
+        QCOMPARE(shown.cells[i].documentStart, fresh.cells[i].documentStart);
+        QCOMPARE(shown.cells[i].tag, fresh.cells[i].tag);
+    }
+    QCOMPARE(pane.partBuildCount() > partsBefore, alone);
 }
 
 void tst_Preview::paneKeepsItsPlace()
