@@ -25,6 +25,7 @@
 #include <QTextEdit>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QToolTip>
 
 using namespace Preview;
 
@@ -244,6 +245,7 @@ private slots:
     void paneKeepsItsPlace();
     void paneWindowFollowsTheCaret();
     void paneClickTellsTheSource();
+    void paneHoverShowsTheLinksSelectedColour();
     void paneIsReadByScreenReaders();
     void pdfExport_data();
     void pdfExport();
@@ -1191,6 +1193,41 @@ void tst_Preview::paneClickTellsTheSource()
     QCOMPARE(clicked.size(), 2);
     QCOMPARE(clicked.at(1).at(0).toInt(), 0);
     QVERIFY(clicked.at(1).at(1).toInt() >= 5 && clicked.at(1).at(1).toInt() <= 6);
+}
+
+void tst_Preview::paneHoverShowsTheLinksSelectedColour()
+{
+    PreviewPane pane;
+    pane.resize(400, 300);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    const QStringList lines =
+        linesOf(QStringLiteral("plain words <link command=b color=00FF00 selcolor=FF0000>there</link> more"));
+    Structure::ArticleStructure structure;
+    structure.setLines(lines);
+    pane.setArticle(lines, &structure);
+    QTRY_VERIFY(pane.isUpToDate() && pane.rendering());
+    const auto pointAt = [&](const QString &word) {
+        QTextCursor found = pane.view()->document()->find(word);
+        found.setPosition(found.selectionStart() + 1);
+        return pane.view()->cursorRect(found).center();
+    };
+    const auto hoverColours = [&] {
+        QList<QColor> colours;
+        for (const QTextEdit::ExtraSelection &selection : pane.view()->extraSelections()) {
+            if (selection.format.hasProperty(QTextFormat::ForegroundBrush))
+                colours.append(selection.format.foreground().color());
+        }
+        return colours;
+    };
+    QTest::mouseMove(pane.view()->viewport(), pointAt(QStringLiteral("there")));
+    QTRY_COMPARE(hoverColours(), QList<QColor>{QColor(0xff, 0, 0)});
+    QHelpEvent help(QEvent::ToolTip, pointAt(QStringLiteral("there")),
+                    pane.view()->viewport()->mapToGlobal(pointAt(QStringLiteral("there"))));
+    QCoreApplication::sendEvent(pane.view()->viewport(), &help);
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("Goes back to the page before"));
+    QTest::mouseMove(pane.view()->viewport(), pointAt(QStringLiteral("plain")));
+    QTRY_VERIFY(hoverColours().isEmpty());
 }
 
 void tst_Preview::paneIsReadByScreenReaders()
