@@ -228,21 +228,21 @@ std::optional<PreviewPane::PartPlan> PreviewPane::planPart() const
     }
     // The part starts at the last paragraph before the changes whose tag is still there (a line
     // changed may have been one), and holds at least one line of the shown rendering.
-    auto first = std::upper_bound(starts.begin(), starts.end(), std::min(low, plan.oldEndLine - 1),
-                                  [](int line, const ParagraphStart &s) { return line < s.line; });
-    while (first != starts.begin()) {
-        --first;
+    std::optional<int> firstLine;
+    for (auto it = std::upper_bound(starts.begin(), starts.end(), std::min(low, plan.oldEndLine - 1),
+                                    [](int line, const ParagraphStart &s) { return line < s.line; });
+         it != starts.begin();) {
+        --it;
         // A line at low is a changed one (or, after lines only taken away, the first line after them).
-        if (first->line < low ||
-            (low < high && first->line < count && m_lines.at(first->line).startsWith(QLatin1String("<p")))) {
-            plan.firstLine = first->line;
+        if (it->line < low ||
+            (low < high && it->line < count && m_lines.at(it->line).startsWith(QLatin1String("<p")))) {
+            firstLine = it->line;
             break;
         }
-        if (first == starts.begin())
-            return std::nullopt;
     }
-    if (first == starts.end() || first->line != plan.firstLine || plan.firstLine >= plan.oldEndLine)
+    if (!firstLine || *firstLine >= plan.oldEndLine)
         return std::nullopt;
+    plan.firstLine = *firstLine;
     if (plan.endLine <= plan.firstLine || plan.endLine > count)
         return std::nullopt;
     // A part is worth building alone only while it is small beside the window.

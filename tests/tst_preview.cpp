@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -205,6 +206,46 @@ QString differenceBetween(const QTextDocument &shown, const QTextDocument &fresh
     return {};
 }
 
+// What differs between a rendering shown (built in parts) and a whole build of the same lines.
+QString renderingDifference(const Rendering &shown, const Rendering &fresh)
+{
+    const QString text = differenceBetween(*shown.document, *fresh.document);
+    if (!text.isEmpty())
+        return text;
+    const auto &a = shown.map.pieces();
+    const auto &b = fresh.map.pieces();
+    if (a.size() != b.size())
+        return QStringLiteral("%1 pieces against %2").arg(a.size()).arg(b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].documentStart != b[i].documentStart || a[i].documentLength != b[i].documentLength ||
+            a[i].source != b[i].source || a[i].sourceLength != b[i].sourceLength)
+            return QStringLiteral("piece %1 (line %2)").arg(i).arg(b[i].source.line);
+    }
+    if (shown.links.size() != fresh.links.size())
+        return QStringLiteral("the links");
+    for (std::size_t i = 0; i < fresh.links.size(); ++i) {
+        if (shown.links[i].documentStart != fresh.links[i].documentStart ||
+            shown.links[i].documentEnd != fresh.links[i].documentEnd || shown.links[i].tag != fresh.links[i].tag)
+            return QStringLiteral("link %1").arg(i);
+    }
+    if (shown.cells.size() != fresh.cells.size())
+        return QStringLiteral("the cells");
+    for (std::size_t i = 0; i < fresh.cells.size(); ++i) {
+        if (shown.cells[i].documentStart != fresh.cells[i].documentStart || shown.cells[i].tag != fresh.cells[i].tag)
+            return QStringLiteral("cell %1").arg(i);
+    }
+    if (shown.paragraphStarts.size() != fresh.paragraphStarts.size())
+        return QStringLiteral("the paragraphs' starts");
+    for (std::size_t i = 0; i < fresh.paragraphStarts.size(); ++i) {
+        if (shown.paragraphStarts[i].line != fresh.paragraphStarts[i].line ||
+            shown.paragraphStarts[i].documentStart != fresh.paragraphStarts[i].documentStart)
+            return QStringLiteral("paragraph start %1").arg(i);
+    }
+    if (shown.endLine != fresh.endLine)
+        return QStringLiteral("the last line");
+    return {};
+}
+
 } // namespace
 
 class tst_Preview : public QObject
@@ -242,6 +283,7 @@ private slots:
     void paneBuildsOnceForABurstOfChanges();
     void paneBuildsAChangedParagraphAlone_data();
     void paneBuildsAChangedParagraphAlone();
+    void paneBuiltInPartsIsBuiltWhole();
     void paneKeepsItsPlace();
     void paneWindowFollowsTheCaret();
     void paneClickTellsTheSource();
@@ -1097,6 +1139,113 @@ void tst_Preview::paneBuildsAChangedParagraphAlone()
         QCOMPARE(shown.cells[i].tag, fresh.cells[i].tag);
     }
     QCOMPARE(pane.partBuildCount() > partsBefore, alone);
+}
+
+void tst_Preview::paneBuiltInPartsIsBuiltWhole()
+{
+    // Random edits of every kind, each shown before the next: what the pane shows, built in parts
+    // where it can, is always what a whole build makes of the lines.
+    static const QStringList balanced = {
+        QStringLiteral("word "),
+        QStringLiteral("<i>x</i>"),
+        QStringLiteral("<link article=a>l</link>"),
+        QStringLiteral("<br>"),
+        QStringLiteral("&amp;"),
+        QStringLiteral("<space width=5>"),
+        QStringLiteral("<image file=none.png align=b>"),
+        QStringLiteral("<hr col=00FF00>"),
+        QStringLiteral("<brs>"),
+    };
+    static const QStringList unbalanced = {
+        QStringLiteral("<b>"),
+        QStringLiteral("</b>"),
+        QStringLiteral("<"),
+        QStringLiteral(">"),
+        QStringLiteral("<center>"),
+        QStringLiteral("</center>"),
+        QStringLiteral("<font col=FF0000>"),
+        QStringLiteral("</font>"),
+    };
+    static const QList<QStringList> newLines = {
+        {QStringLiteral("<p fl=5 spacing=2 align=c>")},
+        {QStringLiteral("<p>")},
+        {QStringLiteral("plain prose line")},
+        {QStringLiteral("<brs>")},
+        {QStringLiteral("<table border=FFFFFF>"), QStringLiteral("<row height=0><cell width=0 br>c"),
+         QStringLiteral("</table>")},
+        {QStringLiteral("<table border=FFFFFF>")},
+        {QString()},
+    };
+    const auto fixture = [] {
+        QStringList lines;
+        for (int i = 0; i < 12; ++i) {
+            lines.append(QStringLiteral("<p fl=0 spacing=0 align=l>"));
+            lines.append(QStringLiteral("Paragraph %1 of <b>prose</b> with <link article=n%1>a link</link>.").arg(i));
+        }
+        return lines;
+    };
+    QStringList lines = fixture();
+    Structure::ArticleStructure structure;
+    structure.setLines(lines);
+    PreviewPane pane;
+    pane.resize(400, 300);
+    pane.show();
+    QSignalSpy updated(&pane, &PreviewPane::updated);
+    pane.setArticle(lines, &structure);
+    QTRY_VERIFY(pane.isUpToDate() && updated.size() == 1);
+    QRandomGenerator random(38);
+    for (int step = 0; step < 150; ++step) {
+        if (step % 30 == 29) {
+            // A fresh article now and then: unclosed tags pile up, after which little is built alone.
+            lines = fixture();
+            structure.setLines(lines);
+            const int before = int(updated.size());
+            pane.setArticle(lines, &structure);
+            QTRY_VERIFY(pane.isUpToDate() && updated.size() > before);
+            continue;
+        }
+        int line = int(random.bounded(qsizetype(lines.size()) + 1));
+        int removed = 0;
+        QStringList inserted;
+        switch (random.bounded(6)) {
+        case 0:
+        case 1:
+        case 2:
+        case 3: { // typing within a line
+            if (line == lines.size())
+                --line;
+            QString text = lines.at(line);
+            const QStringList &from = random.bounded(8) == 0 ? unbalanced : balanced;
+            text.insert(int(random.bounded(text.size() + 1)), from.at(random.bounded(qsizetype(from.size()))));
+            removed = 1;
+            inserted = {text};
+            break;
+        }
+        case 4: // a line added
+            inserted = newLines.at(random.bounded(qsizetype(newLines.size())));
+            break;
+        default: // lines taken away
+            if (line == lines.size() || lines.size() < 4)
+                continue;
+            removed = std::min(int(random.bounded(3)) + 1, int(lines.size()) - line);
+            break;
+        }
+        for (int i = 0; i < removed; ++i)
+            lines.removeAt(line);
+        for (int i = 0; i < inserted.size(); ++i)
+            lines.insert(line + i, inserted.at(i));
+        structure.applyChange(line, removed, inserted);
+        const int before = int(updated.size());
+        pane.articleChanged(line, removed, inserted);
+        QTRY_VERIFY(pane.isUpToDate() && updated.size() > before);
+        ImageCache images;
+        RenderOptions options;
+        options.images = &images; // as the pane reads pictures: none.png is not found
+        const Rendering fresh = renderArticle(lines, RenderRange{}, options);
+        const QString difference = renderingDifference(*pane.rendering(), fresh);
+        QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("step %1: %2").arg(step).arg(difference)));
+    }
+    QVERIFY2(pane.partBuildCount() > 30, qPrintable(QString::number(pane.partBuildCount())));
 }
 
 void tst_Preview::paneKeepsItsPlace()
