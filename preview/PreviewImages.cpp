@@ -18,16 +18,36 @@ LoadedImage ImageCache::image(const QString &absolutePath)
     const qint64 size = info.size();
     {
         const QMutexLocker lock(&m_mutex);
-        const auto found = m_entries.constFind(absolutePath);
-        if (found != m_entries.constEnd() && found->modified == modified && found->size == size)
+        const auto found = m_entries.find(absolutePath);
+        if (found != m_entries.end() && found->modified == modified && found->size == size) {
+            found->lastUse = ++m_uses;
             return found->loaded;
+        }
     }
     // Read without the lock, so that one large picture does not hold up the others.
     const LoadedImage loaded = read(absolutePath);
     const QMutexLocker lock(&m_mutex);
     ++m_reads;
-    m_entries.insert(absolutePath, Entry{modified, size, loaded});
+    const auto earlier = m_entries.constFind(absolutePath);
+    if (earlier != m_entries.constEnd())
+        m_keptBytes -= earlier->loaded.image.sizeInBytes();
+    m_entries.insert(absolutePath, Entry{modified, size, loaded, ++m_uses});
+    m_keptBytes += loaded.image.sizeInBytes();
+    keepWithinLimit();
     return loaded;
+}
+
+void ImageCache::keepWithinLimit()
+{
+    while (m_keptBytes > m_limits.keptBytes && m_entries.size() > 1) {
+        auto oldest = m_entries.begin();
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+            if (it->lastUse < oldest->lastUse)
+                oldest = it;
+        }
+        m_keptBytes -= oldest->loaded.image.sizeInBytes();
+        m_entries.erase(oldest);
+    }
 }
 
 LoadedImage ImageCache::read(const QString &absolutePath) const
@@ -64,15 +84,13 @@ void ImageCache::clear()
 {
     const QMutexLocker lock(&m_mutex);
     m_entries.clear();
+    m_keptBytes = 0;
 }
 
 qsizetype ImageCache::memoryUsed() const
 {
     const QMutexLocker lock(&m_mutex);
-    qsizetype bytes = 0;
-    for (const Entry &entry : m_entries)
-        bytes += entry.loaded.image.sizeInBytes();
-    return bytes;
+    return m_keptBytes;
 }
 
 } // namespace Preview

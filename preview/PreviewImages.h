@@ -3,7 +3,8 @@
 // preview, never on the event loop. A file's header is read first, and a picture larger than the
 // limits is refused before any pixel is decoded, so that a hostile or huge file costs neither the
 // memory nor the time of the program. What is read is kept, scaled to the width it is shown at,
-// until the file on disk changes (its time or size).
+// until the file on disk changes (its time or size), or until the pictures kept grow past their
+// limit, when those used longest ago go first.
 #pragma once
 
 #include <QDateTime>
@@ -27,6 +28,7 @@ struct ImageLimits {
     qint64 maxPixels = 40'000'000; // beyond that the header alone is read
     int allocationLimitMegabytes = 256;
     int maxShownWidth = 1600;
+    qsizetype keptBytes = 192 * 1024 * 1024; // beyond that, the pictures used longest ago go
 };
 
 // Shared by the threads that build previews; every call is safe from any thread.
@@ -48,13 +50,17 @@ private:
         QDateTime modified;
         qint64 size = -1;
         LoadedImage loaded;
+        quint64 lastUse = 0;
     };
+    void keepWithinLimit();
     LoadedImage read(const QString &absolutePath) const;
 
     const ImageLimits m_limits;
     mutable QMutex m_mutex;
     QHash<QString, Entry> m_entries;
     int m_reads = 0;
+    quint64 m_uses = 0;
+    qsizetype m_keptBytes = 0;
 };
 
 } // namespace Preview

@@ -836,6 +836,29 @@ void tst_Preview::picturesAreKeptUntilTheFileChanges()
     QCOMPARE(scaled.image(path).sourceSize, QSize(30, 12));
     QFile::remove(path);
     QCOMPARE(images.image(path).state, ImageState::Missing);
+
+    // Past the limit of what is kept, the picture used longest ago goes first.
+    ImageLimits tight;
+    tight.keptBytes = 3 * 100 * 100 * 4;
+    ImageCache bounded(tight);
+    QImage square(100, 100, QImage::Format_RGB32);
+    square.fill(Qt::gray);
+    QStringList paths;
+    for (int i = 0; i < 4; ++i) {
+        paths.append(folder.filePath(QStringLiteral("s%1.png").arg(i)));
+        QVERIFY(square.save(paths.last()));
+    }
+    bounded.image(paths[0]);
+    bounded.image(paths[1]);
+    bounded.image(paths[2]);
+    bounded.image(paths[0]); // used again: now the newest
+    bounded.image(paths[3]);
+    QCOMPARE(bounded.memoryUsed(), qsizetype(3 * 100 * 100 * 4));
+    QCOMPARE(bounded.readCount(), 4);
+    bounded.image(paths[0]);
+    QCOMPARE(bounded.readCount(), 4); // still kept
+    bounded.image(paths[1]);
+    QCOMPARE(bounded.readCount(), 5); // it had gone
 }
 
 void tst_Preview::imagemapAreasAreOutlined()
