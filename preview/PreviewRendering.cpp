@@ -124,7 +124,7 @@ private:
     void formatChanged();
 
     // Blocks
-    void newBlock(int line, const QTextBlockFormat &format);
+    void newBlock(const QTextBlockFormat &format);
     QTextBlockFormat flowFormat() const;
     void lineBreak();
 
@@ -139,7 +139,7 @@ private:
     void gap(int line, const Tag &tag);
     void picture(int line, const Tag &tag, bool imagemap);
     void missingPicture(const QString &name, const QString &note, int align, const QMargins &margins);
-    void imagemapLink(int line, const Tag &tag);
+    void imagemapLink(const Tag &tag);
     void finishImagemap();
     void openTable(int line, int index, const Tag &tag);
     void tableRow(int line, const Tag &tag);
@@ -406,18 +406,16 @@ QTextBlockFormat Renderer::flowFormat() const
     return format;
 }
 
-void Renderer::newBlock(int line, const QTextBlockFormat &format)
+void Renderer::newBlock(const QTextBlockFormat &format)
 {
     if (m_lastWasBlank && m_pending.endsWith(QLatin1Char(' ')))
         m_pending.chop(1);
     flush();
-    Q_UNUSED(line);
-    const QTextBlockFormat &block = format;
     if (m_atBlockStart && m_cursor.block().length() <= 1) {
         // An empty block takes the new format rather than leave an empty line behind.
-        m_cursor.setBlockFormat(block);
+        m_cursor.setBlockFormat(format);
     } else {
-        m_cursor.insertBlock(block, m_current);
+        m_cursor.insertBlock(format, m_current);
     }
     m_atBlockStart = true;
     m_lastWasBlank = true;
@@ -459,7 +457,7 @@ void Renderer::tag(int line, int index)
         if (rule->kind == PairKind::Table)
             openTable(line, index, t);
         else if (rule->kind == PairKind::Link && m_imagemap)
-            imagemapLink(line, t);
+            imagemapLink(t);
         else
             openPair(line, index, false);
         return;
@@ -509,11 +507,11 @@ void Renderer::openPair(int line, int index, bool fromOutside)
         break;
     case PairKind::Center:
         ++m_centerDepth;
-        newBlock(line, flowFormat());
+        newBlock(flowFormat());
         break;
     case PairKind::Preformatted:
         ++m_preDepth;
-        newBlock(line, flowFormat());
+        newBlock(flowFormat());
         open.delta.setFontFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
         open.delta.setFontFixedPitch(true);
         break;
@@ -601,10 +599,10 @@ void Renderer::closePair(int line, const Tag &tag)
     formatChanged();
     if (rule->kind == PairKind::Center) {
         --m_centerDepth;
-        newBlock(line, flowFormat());
+        newBlock(flowFormat());
     } else if (rule->kind == PairKind::Preformatted) {
         --m_preDepth;
-        newBlock(line, flowFormat());
+        newBlock(flowFormat());
     }
 }
 
@@ -631,7 +629,7 @@ void Renderer::paragraph(int line, const Tag &tag)
         format.setAlignment(Qt::AlignLeft);
     m_paragraph = format;
     const bool clean = tag.start == 0 && nothingOpen();
-    newBlock(line, flowFormat());
+    newBlock(flowFormat());
     if (clean)
         m_result.paragraphStarts.push_back(ParagraphStart{line, position()});
     addPiece(position(), 0, {line, tag.start}, tag.length, PieceKind::Object);
@@ -647,7 +645,7 @@ void Renderer::header(int line, const Tag &tag)
     block.setAlignment(Qt::AlignHCenter);
     block.setProperty(Property::ArticleTitle, true);
     block.setBottomMargin(8);
-    newBlock(line, block);
+    newBlock(block);
     addPiece(position(), 0, {line, tag.start}, tag.length, PieceKind::Object);
     if (!title.isEmpty()) {
         QTextCharFormat format = m_current;
@@ -666,7 +664,7 @@ void Renderer::header(int line, const Tag &tag)
         m_cursor.insertText(author, format);
     }
     m_atBlockStart = false;
-    newBlock(line, flowFormat());
+    newBlock(flowFormat());
 }
 
 void Renderer::softBreak(int line, const Tag &tag)
@@ -676,7 +674,7 @@ void Renderer::softBreak(int line, const Tag &tag)
     block.setProperty(Property::SoftBreak, true);
     block.setTopMargin(6);
     block.setBottomMargin(6);
-    newBlock(line, block);
+    newBlock(block);
     const QString resource = QStringLiteral("preview:softbreak");
     if (!m_document->resource(QTextDocument::ImageResource, QUrl(resource)).isValid()) {
         QImage dashes(m_options.softBreakWidth, 1, QImage::Format_ARGB32_Premultiplied);
@@ -698,7 +696,7 @@ void Renderer::softBreak(int line, const Tag &tag)
     if (m_options.pageBreaksAtSoftBreaks)
         after.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     m_atBlockStart = false;
-    newBlock(line, after);
+    newBlock(after);
 }
 
 void Renderer::horizontalRule(int line, const Tag &tag)
@@ -708,10 +706,10 @@ void Renderer::horizontalRule(int line, const Tag &tag)
     block.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
     block.setBackground(colour);
     block.setProperty(Property::RuleColour, colour);
-    newBlock(line, block);
+    newBlock(block);
     addPiece(position(), 0, {line, tag.start}, tag.length, PieceKind::Object);
     m_atBlockStart = false;
-    newBlock(line, flowFormat());
+    newBlock(flowFormat());
 }
 
 void Renderer::gap(int line, const Tag &tag)
@@ -867,7 +865,7 @@ void Renderer::missingPicture(const QString &name, const QString &note, int alig
     m_cursor.setPosition(inserted->lastPosition() + 1);
 }
 
-void Renderer::imagemapLink(int line, const Tag &tag)
+void Renderer::imagemapLink(const Tag &tag)
 {
     const int x = numberValue(tag, QLatin1String("x"), 0);
     const int y = numberValue(tag, QLatin1String("y"), 0);
@@ -875,7 +873,6 @@ void Renderer::imagemapLink(int line, const Tag &tag)
     const int height = numberValue(tag, QLatin1String("height"), 0);
     const QColor colour = colourOf(tag, QLatin1String("selcolor"), pageText(m_page));
     m_imagemap->areas.push_back(Area{QRect(x, y, width, height), colour});
-    Q_UNUSED(line);
 }
 
 void Renderer::finishImagemap()
