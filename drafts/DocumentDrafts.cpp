@@ -171,6 +171,8 @@ void DocumentDrafts::restorePrepared()
         if (held.target)
             QCoreApplication::sendEvent(held.target, held.event.get());
     }
+    if (m_keeper)
+        m_keeper->writeWhenIdle();
 }
 
 void DocumentDrafts::bringBackPrepared()
@@ -227,7 +229,18 @@ void DocumentDrafts::restore(const QString &folder)
 // The start-up status line says when drafts of other documents wait in the folder.
 void DocumentDrafts::mentionOtherDrafts(QString text)
 {
-    const qsizetype others = otherDrafts().size();
+    // An older draft of the document shown is not another document's.
+    const QString shown = DraftKeeper::draftFileName(m_document.fileName());
+    qsizetype others = 0;
+    qsizetype older = 0;
+    for (const DraftJournal::DraftInfo &info : otherDrafts())
+        ++(!shown.isEmpty() && info.header.fileName == shown ? older : others);
+    if (older > 0) {
+        if (!text.isEmpty())
+            text += QLatin1Char(' ');
+        text += QStringLiteral("Older unsaved text of ") + ArticleFile::bareFileName(shown) +
+                QStringLiteral(" is kept as well: File > Unsaved Drafts... lists it.");
+    }
     if (others > 0) {
         if (!text.isEmpty())
             text += QLatin1Char(' ');
@@ -268,7 +281,8 @@ bool DocumentDrafts::openDraft(const DraftJournal::DraftInfo &info)
         emit message(QStringLiteral("That unsaved text cannot be opened: ") + info.damage + QLatin1Char('.'));
         return false;
     }
-    std::optional<DraftJournal::TakenDraft> draft = DraftJournal::Folder(m_folder).take(sameDraft(info), 0);
+    std::optional<DraftJournal::TakenDraft> draft =
+        DraftJournal::Folder(m_folder).take(sameDraft(info), 0, nullptr, true, true);
     if (!draft) {
         emit message(QStringLiteral("That unsaved text could not be opened: it is gone, damaged, or open in another "
                                     "copy of the program."));
@@ -286,7 +300,7 @@ bool DocumentDrafts::discardDraft(const DraftJournal::DraftInfo &info)
     if (!m_keeper)
         return false;
     const DraftJournal::Folder folder(m_folder);
-    std::optional<DraftJournal::TakenDraft> draft = folder.take(sameDraft(info), 0);
+    std::optional<DraftJournal::TakenDraft> draft = folder.take(sameDraft(info), 0, nullptr, true, true);
     if (!draft)
         return folder.discard(info); // one that cannot be taken, as it cannot be read, goes all the same
     draft->remove();
@@ -387,6 +401,9 @@ void DocumentDrafts::loaded(const QByteArray &bytes)
     if (m_keeper) {
         const QString fileName = DraftKeeper::draftFileName(m_loadingFileName);
         m_keeper->startBase(fileName, bytes);
+        // A key may have completed a large load: it and the keys behind it go in next.
+        if (bytes.size() > DocumentLoader::WholeLoadSize)
+            m_keeper->writeWhenIdle();
         if (std::exchange(m_restoreAfterLoad, false)) {
             restoreInBackground(bytes);
             return;

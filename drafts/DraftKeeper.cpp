@@ -3,6 +3,7 @@
 
 #include "EditBuffer.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractUndoItem>
 #include <QDir>
 #include <QFileInfo>
@@ -428,6 +429,20 @@ void DraftKeeper::writePending()
     sendBegin();
     if (!m_pending.isEmpty())
         m_writer.append(std::exchange(m_pending, {}));
+}
+
+void DraftKeeper::writeWhenIdle()
+{
+    QAbstractEventDispatcher *const dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher)
+        return;
+    connect(
+        dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+        [this] {
+            if (!m_pending.isEmpty())
+                writePending();
+        },
+        Qt::SingleShotConnection);
 }
 
 void DraftKeeper::flush()

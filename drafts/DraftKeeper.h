@@ -46,6 +46,10 @@ public:
     void beforeEmptying();
     // Puts every recorded change on the disk and waits until it is there.
     void flush();
+    // The changes recorded from now until the event loop next waits for events are written then,
+    // not a second later: they are keys that waited already (for a large load, or for a draft
+    // coming back), and a key is on disk within a second of being typed.
+    void writeWhenIdle();
     // Hands a draft that was brought back to the writer, which removes it once the draft that
     // replaces it is on disk.
     void retire(DraftJournal::TakenDraft draft);
