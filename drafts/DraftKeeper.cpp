@@ -351,6 +351,9 @@ void DraftKeeper::keep(const QList<DraftJournal::Edit> &edits)
     // steady typing is still written every second.
     if (!m_timer.isActive())
         m_timer.start();
+    // Keys that waited may reach the text area over some turns of the event loop after the wait.
+    if (m_catchingUp.isValid() && m_catchingUp.elapsed() < CatchUpMs)
+        writeAtNextIdle();
 }
 
 bool DraftKeeper::replaceRanges(const QList<DraftJournal::Edit> &edits)
@@ -433,12 +436,19 @@ void DraftKeeper::writePending()
 
 void DraftKeeper::writeWhenIdle()
 {
+    m_catchingUp.start();
+    writeAtNextIdle();
+}
+
+void DraftKeeper::writeAtNextIdle()
+{
     QAbstractEventDispatcher *const dispatcher = QAbstractEventDispatcher::instance();
-    if (!dispatcher)
+    if (!dispatcher || std::exchange(m_idleWriteDue, true))
         return;
     connect(
         dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
         [this] {
+            m_idleWriteDue = false;
             if (!m_pending.isEmpty())
                 writePending();
         },

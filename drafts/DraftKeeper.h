@@ -11,6 +11,7 @@
 #include "DraftWriter.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -94,6 +95,8 @@ public:
     static constexpr int WriteDelayMs = 1000;
     // How long after the first change the copy of the file is begun: the key's paint comes first.
     static constexpr int BeginDelayMs = 100;
+    // How long after writeWhenIdle() the keys that waited are still written as they come in.
+    static constexpr int CatchUpMs = 500;
 
 private:
     void attach();
@@ -106,6 +109,7 @@ private:
     void discardDraft();
     void keepHeldBack();
     void writePending();
+    void writeAtNextIdle();
     void reportFailure(const QString &reason);
     std::optional<QList<DraftJournal::Edit>> describedEdits(int lengthChange);
     std::optional<QList<DraftJournal::Edit>> rememberedUndoOrRedo(int undoState, int position, int added,
@@ -119,6 +123,9 @@ private:
     QTimer m_beginTimer;
     bool m_beginDue = false;
     QList<DraftJournal::Edit> m_pending;
+    // Since writeWhenIdle(); a write is due when the event loop next waits for events.
+    QElapsedTimer m_catchingUp;
+    bool m_idleWriteDue = false;
     QString m_fileName;
     QByteArray m_baseBytes;
     // The text of the base as the text area holds it; null until it is needed.
