@@ -18,6 +18,10 @@
 //                                    against one without a draft: the time to the shown window and
 //                                    to the whole text, and the peak resident memory (each start
 //                                    in a process of its own, made by this one)
+//   bench_drafts replaceall [ROUNDS] a Replace All of 400,000 matches on a 50 MB article, then the
+//                                    window closed: the time from the close to the end of the
+//                                    process, and the time for a start to bring the journal of
+//                                    those 400,000 replaced ranges back (each a process of its own)
 //
 // Without a display it runs on the offscreen platform; under X it shows real windows.
 #include "BenchSupport.h"
@@ -415,6 +419,89 @@ int measureRecovery(const QString &folder, const QString &program, int rounds)
     return 0;
 }
 
+// A monotonic clock that the processes of one machine share.
+double monotonicMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The Replace All step, in a process of its own: 400,000 matches replaced as one step, as the find
+// bar does it, and then the window closed at once. It prints the clock at the close; the process
+// that made it notes when it ended.
+int replaceAllStep(const QString &file, const QString &drafts)
+{
+    auto windows = startWith(file, drafts);
+    EditBuffer *const area = windows->mainWindow()->textArea;
+    const QString text = area->rawText();
+    QList<EditBuffer::Replacement> replacements;
+    constexpr qsizetype Matches = 400'000;
+    replacements.reserve(Matches);
+    // Each placed in the text as the ones before leave it, as the find bar places them.
+    int shift = 0;
+    for (qsizetype at = text.indexOf(QLatin1String("the ")); at >= 0 && replacements.size() < Matches;
+         at = text.indexOf(QLatin1String("the "), at + 4)) {
+        replacements.append({int(at) + shift, 3, QStringLiteral("a")});
+        shift -= 2;
+    }
+    if (replacements.size() < Matches)
+        return 1;
+    area->replaceRanges(replacements);
+    QCoreApplication::processEvents();
+    std::printf("%.3f\n", monotonicMs());
+    std::fflush(stdout);
+    windows->mainWindow()->close();
+    windows.reset();
+    return 0;
+}
+
+int measureReplaceAll(const QString &folder, const QString &program, int rounds)
+{
+    const QString file = folder + QStringLiteral("/article-50.txt");
+    {
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(generateArticle(qint64(50) << 20)) < 0)
+            return 1;
+    }
+    std::vector<double> closing, shown, whole, journal;
+    for (int round = 0; round < rounds; ++round) {
+        QTemporaryDir state;
+        const QString drafts = state.filePath(QStringLiteral("vellora-dtp"));
+        {
+            QProcess process;
+            process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            process.start(program, {QStringLiteral("replaceall-step"), file, drafts});
+            process.waitForFinished(-1);
+            const double ended = monotonicMs();
+            const QByteArray closed = process.readAllStandardOutput().trimmed();
+            if (process.exitCode() != 0 || closed.isEmpty())
+                return 1;
+            closing.push_back(ended - closed.toDouble());
+        }
+        journal.push_back(double(journalBytes(drafts)) / (1 << 20));
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(program, {QStringLiteral("recovery-step"), QStringLiteral("start"), file, drafts});
+        process.waitForFinished(-1);
+        const QStringList figures =
+            QString::fromLatin1(process.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
+        if (figures.size() < 4)
+            return 1;
+        if (figures[3] != QLatin1String("1"))
+            std::fprintf(stderr, "the draft was not brought back\n");
+        shown.push_back(figures[0].toDouble());
+        whole.push_back(figures[1].toDouble());
+    }
+    std::printf("a Replace All of 400,000 matches on a 50 MB article (medians of %d):\n"
+                "  window closed until the process ended: %8.0f ms\n"
+                "  journal left:                          %8.1f MB\n"
+                "  start bringing it back, window shown:  %8.0f ms\n"
+                "  start bringing it back, text whole:    %8.0f ms\n",
+                rounds, median(closing), median(journal), median(shown), median(whole));
+    return 0;
+}
+
 int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -427,6 +514,11 @@ int main(int argc, char *argv[])
         return 1;
     if (argc > 4 && std::strcmp(argv[1], "recovery-step") == 0)
         return recoveryStep(argv[2], QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+    if (argc > 3 && std::strcmp(argv[1], "replaceall-step") == 0)
+        return replaceAllStep(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc > 1 && std::strcmp(argv[1], "replaceall") == 0)
+        return measureReplaceAll(folder.path(), QCoreApplication::applicationFilePath(),
+                                 argc > 2 ? std::max(1, atoi(argv[2])) : 3);
     if (argc > 1 && std::strcmp(argv[1], "recovery") == 0)
         return measureRecovery(folder.path(), QCoreApplication::applicationFilePath(),
                                argc > 2 ? std::max(1, atoi(argv[2])) : 3);

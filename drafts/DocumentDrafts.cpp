@@ -176,6 +176,8 @@ void DocumentDrafts::restorePrepared()
         if (held.target)
             QCoreApplication::sendEvent(held.target, held.event.get());
     }
+    if (m_keeper)
+        m_keeper->writeWhenIdle();
 }
 
 void DocumentDrafts::bringBackPrepared()
@@ -234,18 +236,30 @@ void DocumentDrafts::restore(const QString &folder)
 // otherwise take the file as shown for all there is.
 void DocumentDrafts::mentionOtherDrafts(QString text, const QString &notTakenOf)
 {
-    const QList<DraftJournal::DraftInfo> drafts = otherDrafts();
+    // A draft of the file asked for that cannot be opened is told as such; an older draft of the
+    // document shown is not another document's.
     const QString wanted = DraftKeeper::draftFileName(notTakenOf);
-    qsizetype others = drafts.size();
-    for (const DraftJournal::DraftInfo &info : drafts) {
-        if (wanted.isEmpty() || info.openable || info.header.fileName != wanted)
+    const QString shown = DraftKeeper::draftFileName(m_document.fileName());
+    qsizetype others = 0;
+    qsizetype older = 0;
+    bool unopenableTold = false;
+    for (const DraftJournal::DraftInfo &info : otherDrafts()) {
+        if (!unopenableTold && !wanted.isEmpty() && !info.openable && info.header.fileName == wanted) {
+            const QString when =
+                QLocale().toString(QDateTime::fromMSecsSinceEpoch(info.modifiedMs), QLocale::ShortFormat);
+            text = QStringLiteral("Unsaved text kept on ") + when + QStringLiteral(" for ") +
+                   ArticleFile::bareFileName(wanted) + QStringLiteral(" cannot be opened: ") + info.damage +
+                   QStringLiteral(". File > Unsaved Drafts... lists it.");
+            unopenableTold = true;
             continue;
-        const QString when = QLocale().toString(QDateTime::fromMSecsSinceEpoch(info.modifiedMs), QLocale::ShortFormat);
-        text = QStringLiteral("Unsaved text kept on ") + when + QStringLiteral(" for ") +
-               ArticleFile::bareFileName(wanted) + QStringLiteral(" cannot be opened: ") + info.damage +
-               QStringLiteral(". File > Unsaved Drafts... lists it.");
-        --others; // not another document's
-        break;
+        }
+        ++(!shown.isEmpty() && info.header.fileName == shown ? older : others);
+    }
+    if (older > 0) {
+        if (!text.isEmpty())
+            text += QLatin1Char(' ');
+        text += QStringLiteral("Older unsaved text of ") + ArticleFile::bareFileName(shown) +
+                QStringLiteral(" is kept as well: File > Unsaved Drafts... lists it.");
     }
     if (others > 0) {
         if (!text.isEmpty())
@@ -287,7 +301,8 @@ bool DocumentDrafts::openDraft(const DraftJournal::DraftInfo &info)
         emit message(QStringLiteral("That unsaved text cannot be opened: ") + info.damage + QLatin1Char('.'));
         return false;
     }
-    std::optional<DraftJournal::TakenDraft> draft = DraftJournal::Folder(m_folder).take(sameDraft(info), 0);
+    std::optional<DraftJournal::TakenDraft> draft =
+        DraftJournal::Folder(m_folder).take(sameDraft(info), 0, nullptr, true, true);
     if (!draft) {
         emit message(QStringLiteral("That unsaved text could not be opened: it is gone, damaged, or open in another "
                                     "copy of the program."));
@@ -305,7 +320,7 @@ bool DocumentDrafts::discardDraft(const DraftJournal::DraftInfo &info)
     if (!m_keeper)
         return false;
     const DraftJournal::Folder folder(m_folder);
-    std::optional<DraftJournal::TakenDraft> draft = folder.take(sameDraft(info), 0);
+    std::optional<DraftJournal::TakenDraft> draft = folder.take(sameDraft(info), 0, nullptr, true, true);
     if (!draft)
         return folder.discard(info); // one that cannot be taken, as it cannot be read, goes all the same
     draft->remove();
@@ -406,6 +421,9 @@ void DocumentDrafts::loaded(const QByteArray &bytes)
     if (m_keeper) {
         const QString fileName = DraftKeeper::draftFileName(m_loadingFileName);
         m_keeper->startBase(fileName, bytes);
+        // A key may have completed a large load: it and the keys behind it go in next.
+        if (bytes.size() > DocumentLoader::WholeLoadSize)
+            m_keeper->writeWhenIdle();
         if (std::exchange(m_restoreAfterLoad, false)) {
             restoreInBackground(bytes);
             return;

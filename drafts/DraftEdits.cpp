@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace DraftJournal {
@@ -22,6 +23,11 @@ struct Piece {
     qsizetype length;
 };
 
+// The pieces in order, held in a tree balanced by random priorities (a treap) whose nodes know the
+// length of the text below them: an edit finds its place and splits the pieces there in a time
+// that grows with the logarithm of their number, so that a journal of some hundred thousand
+// ranges (a Replace All) comes back in a time near linear in its size. The nodes live in one
+// array, so that a copy of the text is one copy of it.
 class PieceText
 {
 public:
@@ -32,58 +38,131 @@ public:
     PieceText(const QString *source, qsizetype length)
     {
         if (length > 0)
-            m_pieces.push_back({source, 0, length});
-        m_size = length;
+            m_root = makeNode({source, 0, length});
     }
 
     // The edit applied; false, and nothing changed, when it does not fit.
     bool apply(const Edit &edit)
     {
-        if (!editFits(edit, m_size))
+        if (!editFits(edit, size()))
             return false;
-        const std::size_t first = splitAt(edit.position);
-        const std::size_t end = splitAt(edit.position + edit.removed);
-        m_pieces.erase(m_pieces.begin() + std::ptrdiff_t(first), m_pieces.begin() + std::ptrdiff_t(end));
-        if (!edit.inserted.isEmpty())
-            m_pieces.insert(m_pieces.begin() + std::ptrdiff_t(first), Piece{&edit.inserted, 0, edit.inserted.size()});
-        m_size += edit.inserted.size() - edit.removed;
+        const auto [before, rest] = split(m_root, edit.position);
+        // The removed pieces' nodes stay in the array, unused.
+        const int after = split(rest, edit.removed).second;
+        const int inserted = edit.inserted.isEmpty() ? None : makeNode({&edit.inserted, 0, edit.inserted.size()});
+        m_root = merge(merge(before, inserted), after);
         return true;
     }
 
     QString text() const
     {
         QString result;
-        result.reserve(m_size);
-        for (const Piece &piece : m_pieces)
-            result += QStringView(*piece.source).sliced(piece.start, piece.length);
+        result.reserve(size());
+        forEachPiece(
+            [&result](const Piece &piece) { result += QStringView(*piece.source).sliced(piece.start, piece.length); });
         return result;
     }
 
-    const std::vector<Piece> &pieces() const { return m_pieces; }
-    qsizetype size() const { return m_size; }
+    std::vector<Piece> pieces() const
+    {
+        std::vector<Piece> result;
+        forEachPiece([&result](const Piece &piece) { result.push_back(piece); });
+        return result;
+    }
+    qsizetype size() const { return lengthOf(m_root); }
 
 private:
-    // Splits the pieces so that one starts at `at`, and gives its index.
-    std::size_t splitAt(qsizetype at)
+    static constexpr int None = -1;
+    struct Node {
+        Piece piece;
+        qsizetype length; // of the text of this node and those below it
+        int left;
+        int right;
+        quint32 priority;
+    };
+
+    int makeNode(const Piece &piece)
     {
-        std::size_t index = 0;
-        for (; index < m_pieces.size(); ++index) {
-            if (at == 0)
-                return index;
-            if (at < m_pieces[index].length) {
-                Piece &piece = m_pieces[index];
-                const Piece rest{piece.source, piece.start + at, piece.length - at};
-                piece.length = at;
-                m_pieces.insert(m_pieces.begin() + std::ptrdiff_t(index) + 1, rest);
-                return index + 1;
-            }
-            at -= m_pieces[index].length;
-        }
-        return index;
+        // A fixed sequence (xorshift): the same edits always make the same tree.
+        m_seed ^= m_seed << 13;
+        m_seed ^= m_seed >> 17;
+        m_seed ^= m_seed << 5;
+        m_nodes.push_back({piece, piece.length, None, None, m_seed});
+        return int(m_nodes.size() - 1);
+    }
+    qsizetype lengthOf(int node) const { return node == None ? 0 : m_nodes[std::size_t(node)].length; }
+    void update(int node)
+    {
+        Node &n = m_nodes[std::size_t(node)];
+        n.length = n.piece.length + lengthOf(n.left) + lengthOf(n.right);
     }
 
-    std::vector<Piece> m_pieces;
-    qsizetype m_size = 0;
+    // The tree as two: the first `at` characters, and the rest; a piece across `at` is cut in two.
+    std::pair<int, int> split(int node, qsizetype at)
+    {
+        if (node == None)
+            return {None, None};
+        const qsizetype leftLength = lengthOf(m_nodes[std::size_t(node)].left);
+        const qsizetype pieceLength = m_nodes[std::size_t(node)].piece.length;
+        if (at <= leftLength) {
+            const auto [first, second] = split(m_nodes[std::size_t(node)].left, at);
+            m_nodes[std::size_t(node)].left = second;
+            update(node);
+            return {first, node};
+        }
+        if (at >= leftLength + pieceLength) {
+            const auto [first, second] = split(m_nodes[std::size_t(node)].right, at - leftLength - pieceLength);
+            m_nodes[std::size_t(node)].right = first;
+            update(node);
+            return {node, second};
+        }
+        const qsizetype within = at - leftLength;
+        const Piece whole = m_nodes[std::size_t(node)].piece;
+        const int tail = makeNode({whole.source, whole.start + within, whole.length - within});
+        Node &n = m_nodes[std::size_t(node)];
+        n.piece.length = within;
+        const int right = std::exchange(n.right, None);
+        update(node);
+        return {node, merge(tail, right)};
+    }
+
+    int merge(int first, int second)
+    {
+        if (first == None)
+            return second;
+        if (second == None)
+            return first;
+        if (m_nodes[std::size_t(first)].priority > m_nodes[std::size_t(second)].priority) {
+            const int right = merge(m_nodes[std::size_t(first)].right, second);
+            m_nodes[std::size_t(first)].right = right;
+            update(first);
+            return first;
+        }
+        const int left = merge(first, m_nodes[std::size_t(second)].left);
+        m_nodes[std::size_t(second)].left = left;
+        update(second);
+        return second;
+    }
+
+    template <typename Visit> void forEachPiece(Visit visit) const
+    {
+        std::vector<int> path;
+        int node = m_root;
+        while (node != None || !path.empty()) {
+            while (node != None) {
+                path.push_back(node);
+                node = m_nodes[std::size_t(node)].left;
+            }
+            node = path.back();
+            path.pop_back();
+            visit(m_nodes[std::size_t(node)].piece);
+            node = m_nodes[std::size_t(node)].right;
+        }
+    }
+
+    std::vector<Node> m_nodes;
+    int m_root = None;
+    quint32 m_seed = 2463534242u;
 };
 
 // The edits that turn the text of `from` into that of `to`, where `to` came of `from` by further
@@ -98,7 +177,8 @@ QList<Edit> rangesBetween(const PieceText &from, const PieceText &to)
     };
     std::unordered_map<const QString *, std::vector<Kept>> bySource;
     qsizetype offset = 0;
-    for (const Piece &piece : from.pieces()) {
+    const std::vector<Piece> fromPieces = from.pieces();
+    for (const Piece &piece : fromPieces) {
         bySource[piece.source].push_back({piece.start, piece.length, offset});
         offset += piece.length;
     }

@@ -261,6 +261,21 @@ QByteArray fileBytes(const QString &fileName)
     return bytes.isNull() ? QByteArray("") : bytes; // an empty file is there all the same
 }
 
+// Appends the record that a newer draft was brought back over this one, on disk before the newer
+// one is used; should that fail, the older draft stays as it was.
+void markOvertaken(const Candidate &candidate, const QString &newerName)
+{
+    Disk disk;
+    const off_t end = ::lseek(candidate.fd, 0, SEEK_END);
+    if (end < 0)
+        return;
+    if (!writeAll(disk, candidate.fd, encodeOvertaken(newerName)) || disk.fdatasync(candidate.fd) != 0)
+        truncateTo(candidate.fd, end);
+    // It keeps the time it was last written: drafts are told apart, and shown, by that.
+    const struct timespec times[2] = {{0, UTIME_OMIT}, candidate.status.st_mtim};
+    ::futimens(candidate.fd, times);
+}
+
 void removeCandidate(const QString &folder, Candidate &candidate)
 {
     removeFile(candidate.journalPath);
@@ -374,6 +389,7 @@ QList<DraftInfo> Folder::list() const
         info.modifiedMs = candidate.modifiedMs;
         info.replaces = journal.replaces;
         info.held = candidate.locked;
+        info.overtaken = !candidate.journal.overtakenBy.isEmpty();
         info.damaged = journal.damaged;
         QList<Edit> edits = journal.edits;
         const QString basePath = basePathOf(m_path, candidate.name);
@@ -417,7 +433,7 @@ QList<DraftInfo> Folder::list() const
 }
 
 std::optional<TakenDraft> Folder::take(const std::function<bool(const Header &)> &wanted, int patienceMs,
-                                       QList<DraftInfo> *heldElsewhere, bool keepBase) const
+                                       QList<DraftInfo> *heldElsewhere, bool keepBase, bool overtakenToo) const
 {
     if (m_path.isEmpty() || checkFolder(m_path, false))
         return std::nullopt;
@@ -510,10 +526,17 @@ std::optional<TakenDraft> Folder::take(const std::function<bool(const Header &)>
                 if (recovery.outcome == Recovery::Outcome::Nothing && !recovery.damaged) {
                     removeCandidate(m_path, candidate);
                     removedAny = true;
+                } else if (candidate.journal.overtakenBy.isEmpty()) {
+                    // Once the newer text is saved, nothing else tells a start that this one is
+                    // older than the file: it says so itself, before the newer one can go.
+                    markOvertaken(candidate, taken->name());
                 }
             }
             continue;
         }
+        // Older than a text brought back after it, which the file may hold by now: only listed.
+        if (!candidate.journal.overtakenBy.isEmpty() && !overtakenToo)
+            continue;
         TakenDraft draft;
         const Header &header = *candidate.journal.header;
         if (header.baseSize > 0 && keepBase) {

@@ -67,6 +67,9 @@ struct DraftInfo {
     bool held = false;
     // Its journal or base copy cannot be read whole.
     bool damaged = false;
+    // A newer draft of the same file was brought back after it (see encodeOvertaken()): a start
+    // never lays it over the file.
+    bool overtaken = false;
     // Whether there is a text to open: the base copy below the edits is there whole (a damaged
     // journal still opens as what the records before the damage hold). Why not, for the author.
     bool openable = true;
@@ -93,8 +96,12 @@ public:
     // are named in `heldElsewhere`.
     // With `keepBase` false, the base copy is checked a part at a time and not held (a large
     // article's copy is read again only when needed).
+    // An older draft of the same file that stays is marked as overtaken by the one taken: the file
+    // may since be saved from the newer text, and the older one is then never taken unless
+    // `overtakenToo` (the author asked for that very draft).
     std::optional<TakenDraft> take(const std::function<bool(const Header &)> &wanted, int patienceMs = 1500,
-                                   QList<DraftInfo> *heldElsewhere = nullptr, bool keepBase = true) const;
+                                   QList<DraftInfo> *heldElsewhere = nullptr, bool keepBase = true,
+                                   bool overtakenToo = false) const;
     // Removes that draft, however damaged, unless another running copy holds it or it is gone.
     bool discard(const DraftInfo &draft) const;
 

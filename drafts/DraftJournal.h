@@ -57,6 +57,10 @@ QByteArray encodeEdit(const Edit &edit);
 QByteArray encodeSave(const SavePoint &save);
 // Says that this journal holds the whole text of the draft of that name, which can go.
 QByteArray encodeReplaced(const QString &draftName);
+// Says that a newer draft of the same file, of that name, was brought back after this one was
+// left: this one is older than the text that may since have been saved, and is never laid over
+// the file again by a start (the author may still open it).
+QByteArray encodeOvertaken(const QString &newerDraftName);
 // The start that every journal file has.
 QByteArray journalStart();
 
@@ -66,6 +70,8 @@ struct Journal {
     QList<SavePoint> saves;
     // The drafts whose text this one took over (see TakenDraft::name()).
     QStringList replaces;
+    // The newer draft of the same file that was brought back over this one; empty when none was.
+    QString overtakenBy;
     // Reading stopped before the end at something other than a last record cut short by a crash
     // (a record in the middle that does not check, a save that names edits it does not follow).
     bool damaged = false;

@@ -3,6 +3,7 @@
 
 #include "EditBuffer.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextCursor>
@@ -232,6 +233,9 @@ void DraftKeeper::keep(const QList<DraftJournal::Edit> &edits)
     // steady typing is still written every second.
     if (!m_timer.isActive())
         m_timer.start();
+    // Keys that waited may reach the text area over some turns of the event loop after the wait.
+    if (m_catchingUp.isValid() && m_catchingUp.elapsed() < CatchUpMs)
+        writeAtNextIdle();
 }
 
 bool DraftKeeper::replaceRanges(const QList<DraftJournal::Edit> &edits)
@@ -299,6 +303,27 @@ void DraftKeeper::writePending()
     sendBegin();
     if (!m_pending.isEmpty())
         m_writer.append(std::exchange(m_pending, {}));
+}
+
+void DraftKeeper::writeWhenIdle()
+{
+    m_catchingUp.start();
+    writeAtNextIdle();
+}
+
+void DraftKeeper::writeAtNextIdle()
+{
+    QAbstractEventDispatcher *const dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher || std::exchange(m_idleWriteDue, true))
+        return;
+    connect(
+        dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+        [this] {
+            m_idleWriteDue = false;
+            if (!m_pending.isEmpty())
+                writePending();
+        },
+        Qt::SingleShotConnection);
 }
 
 void DraftKeeper::flush()

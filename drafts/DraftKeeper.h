@@ -11,6 +11,7 @@
 #include "DraftWriter.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -47,6 +48,10 @@ public:
     void beforeEmptying();
     // Puts every recorded change on the disk and waits until it is there.
     void flush();
+    // The changes recorded from now until the event loop next waits for events are written then,
+    // not a second later: they are keys that waited already (for a large load, or for a draft
+    // coming back), and a key is on disk within a second of being typed.
+    void writeWhenIdle();
     // Hands a draft that was brought back to the writer, which removes it once the draft that
     // replaces it is on disk.
     void retire(DraftJournal::TakenDraft draft);
@@ -93,6 +98,8 @@ public:
     static constexpr int WriteDelayMs = 1000;
     // How long after the first change the copy of the file is begun: the key's paint comes first.
     static constexpr int BeginDelayMs = 100;
+    // How long after writeWhenIdle() the keys that waited are still written as they come in.
+    static constexpr int CatchUpMs = 500;
 
 private:
     void attach();
@@ -105,6 +112,7 @@ private:
     void discardDraft();
     void keepHeldBack();
     void writePending();
+    void writeAtNextIdle();
     void reportFailure(const QString &reason);
     void reportRecovery();
 
@@ -115,6 +123,9 @@ private:
     QTimer m_beginTimer;
     bool m_beginDue = false;
     QList<DraftJournal::Edit> m_pending;
+    // Since writeWhenIdle(); a write is due when the event loop next waits for events.
+    QElapsedTimer m_catchingUp;
+    bool m_idleWriteDue = false;
     QString m_fileName;
     QByteArray m_baseBytes;
     // The text of the base as the text area holds it; null until it is needed.

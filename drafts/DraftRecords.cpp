@@ -23,6 +23,7 @@ constexpr char EditRecord = 'E';     // the inserted text as UTF-16
 constexpr char ByteEditRecord = 'C'; // the inserted text in the article's code page
 constexpr char SaveRecord = 'S';
 constexpr char ReplacedRecord = 'R';
+constexpr char OvertakenRecord = 'O';
 constexpr qsizetype RecordPrefix = 8; // payload length, then its checksum
 constexpr qsizetype HashSize = 32;
 // The byte that stands for the text area's line break in a code-page record; the character LF
@@ -143,6 +144,13 @@ QByteArray encodeReplaced(const QString &draftName)
     return record(payload);
 }
 
+QByteArray encodeOvertaken(const QString &newerDraftName)
+{
+    QByteArray payload(1, OvertakenRecord);
+    payload.append(newerDraftName.toUtf8());
+    return record(payload);
+}
+
 Journal parseJournal(QByteArrayView bytes)
 {
     Journal journal;
@@ -215,6 +223,9 @@ Journal parseJournal(QByteArrayView bytes)
                 journal.saves.append(save);
         } else if (kind == ReplacedRecord && !first && payload.size() > 1) {
             journal.replaces.append(QString::fromUtf8(payload.sliced(1)));
+            understood = true;
+        } else if (kind == OvertakenRecord && !first && payload.size() > 1) {
+            journal.overtakenBy = QString::fromUtf8(payload.sliced(1));
             understood = true;
         }
         if (!understood) {

@@ -193,12 +193,14 @@ void tst_DraftJournal::recordsRoundTrip()
                             {1, 2, QStringLiteral("LF\n and \u2603")},                 // UTF-16
                             {0, 1, QString()}};
     const QList<SavePoint> saves{saveOf(0, "base"), saveOf(2, "saved")};
-    QByteArray journal = journalOf("base", edits, saves) + DraftJournal::encodeReplaced(QStringLiteral("0123abcd"));
+    QByteArray journal = journalOf("base", edits, saves) + DraftJournal::encodeReplaced(QStringLiteral("0123abcd")) +
+                         DraftJournal::encodeOvertaken(QStringLiteral("4567efgh"));
     const DraftJournal::Journal parsed = DraftJournal::parseJournal(journal);
     QVERIFY(!parsed.damaged);
     QCOMPARE(parsed.edits, edits);
     QCOMPARE(parsed.saves, saves);
     QCOMPARE(parsed.replaces, QStringList{QStringLiteral("0123abcd")});
+    QCOMPARE(parsed.overtakenBy, QStringLiteral("4567efgh"));
     // Text that the code page holds takes a byte a character.
     QCOMPARE(DraftJournal::encodeEdit({0, 0, QString(1000, QLatin1Char('a'))}).size(), 8 + 9 + 1000);
 }

@@ -134,6 +134,7 @@ private slots:
     void recordedSaveIsNotLaidOverTheFile_data();
     void recordedSaveIsNotLaidOverTheFile();
     void draftHeldByAnotherCopyIsNamed();
+    void olderDraftOfTheSameFileIsOnlyListed();
 
 private:
     QString folder() const { return m_dir->filePath(QStringLiteral("state/vellora-dtp")); }
@@ -1449,6 +1450,39 @@ void tst_Drafts::draftHeldByAnotherCopyIsNamed()
     QVERIFY2(message().contains(QLatin1String("its unsaved text is open in another copy of the program")),
              qPrintable(message()));
     QCOMPARE(draftFiles(folder()).size(), 2); // left for that copy
+}
+
+// Two drafts of one file, left by two copies: the newer comes back, the older is named as the
+// shown document's own (not another document's), and once the newer text is saved a start shows
+// the file as saved, never the older draft over it; the older one stays, to be opened by hand.
+void tst_Drafts::olderDraftOfTheSameFileIsOnlyListed()
+{
+    const QString file = m_dir->filePath(QStringLiteral("shared.txt"));
+    QVERIFY(writeBytes(file, "on disk"));
+    for (const QString &typed : {QStringLiteral("fromA "), QStringLiteral("fromB ")}) {
+        DraftJournal::Writer writer(folder());
+        writer.begin(QFileInfo(file).canonicalFilePath(), QByteArray("on disk"));
+        writer.append({{0, 0, typed}});
+        writer.wait();
+        QTest::qWait(20); // the second is the newer one
+    }
+    MainWindow *window = start({file});
+    QCOMPARE(documentText(area()), QStringLiteral("fromB on disk"));
+    QVERIFY2(message().contains(QLatin1String("Older unsaved text of shared.txt is kept as well")),
+             qPrintable(message()));
+    QVERIFY2(!message().contains(QLatin1String("Another document")), qPrintable(message()));
+    window->document()->save();
+    QCOMPARE(readBytes(file), QByteArray("fromB on disk"));
+    for (int again = 0; again < 2; ++again) {
+        restart({file});
+        QCOMPARE(documentText(area()), QStringLiteral("fromB on disk"));
+        QVERIFY2(message().contains(QLatin1String("Older unsaved text of shared.txt")), qPrintable(message()));
+    }
+    const QList<DraftJournal::DraftInfo> listed = m_windows->mainWindow()->drafts()->otherDrafts();
+    QCOMPARE(listed.size(), 1);
+    QVERIFY(listed.first().overtaken);
+    QVERIFY(m_windows->mainWindow()->drafts()->openDraft(listed.first()));
+    QCOMPARE(documentText(area()), QStringLiteral("fromA on disk"));
 }
 
 QTEST_MAIN(tst_Drafts)

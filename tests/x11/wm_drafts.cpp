@@ -417,14 +417,28 @@ void tst_WmDrafts::twoCopiesKeepTheirOwn()
     QCOMPARE(journals().size(), 2);
     first.signal(SIGKILL);
     QVERIFY(first.ended(5000));
-    // Each draft comes back once: the latest first (the second copy's), then the first copy's.
+    // The latest draft comes back at a start (the second copy's); the first copy's only when asked for.
     Program third(stateHome(), {});
     QVERIFY(third.activate());
     QVERIFY(third.keys({QStringLiteral("ctrl+s"), QStringLiteral("alt+F4")}));
     QVERIFY(third.endedWell());
     QCOMPARE(readBytes(file), QByteArray("second shared"));
     QCOMPARE(journals().size(), 1);
-    checkBroughtBack(file, QByteArray("second shared"), QByteArray("first shared"), QByteArray("first shared"));
+    // The first copy's draft is older than the text saved from the second's: a start shows the
+    // file as saved, and File > Unsaved Drafts opens that draft when the author asks for it.
+    Program fourth(stateHome(), {QStringLiteral("--"), file});
+    QVERIFY(fourth.activate());
+    QVERIFY(fourth.keys({QStringLiteral("ctrl+s")}));
+    QTest::qWait(1000);
+    QCOMPARE(readBytes(file), QByteArray("second shared"));
+    QVERIFY(fourth.keys({QStringLiteral("alt+f"), QStringLiteral("d")}));
+    QVERIFY(fourth.waitForBox());
+    QVERIFY(fourth.keysToBox({QStringLiteral("Return")}));
+    QVERIFY(fourth.keys({QStringLiteral("ctrl+s")}));
+    QTRY_COMPARE_WITH_TIMEOUT(readBytes(file), QByteArray("first shared"), 20000);
+    QVERIFY(fourth.keys({QStringLiteral("alt+F4")}));
+    QVERIFY(fourth.endedWell());
+    QVERIFY2(journals().isEmpty(), qPrintable(journals().join(u',')));
 }
 
 // Killed right after Ctrl+N and the first keys of an untitled text: the untitled document's
