@@ -11,6 +11,7 @@
 //                                    with LINES, it has that many lines of equal length
 //
 // Without a display it runs on the offscreen platform; under X it shows real windows.
+#include "../tests/TestFiles.h"
 #include "ArticleFileSystem.h"
 #include "BenchSupport.h"
 #include "CodePage.h"
@@ -20,7 +21,6 @@
 #include "EncodingCheck.h"
 #include "MainWindow.h"
 #include "ProgramWindows.h"
-#include "../tests/TestFiles.h"
 #include "Utf8Check.h"
 
 #include <QApplication>
@@ -137,17 +137,8 @@ QByteArray generateLongLines(qint64 size, int lines, quint32 seed)
     return article;
 }
 
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using TestFiles::readBytes;
+using TestFiles::writeBytes;
 
 using Bench::memoryFigure;
 using Bench::openWith;
@@ -161,6 +152,16 @@ double milliseconds(const QElapsedTimer &timer)
 struct Figures {
     std::vector<double> startup, startupWhole, open, openWhole, openPause, openOver, save, load, write;
 };
+
+// Shows the window with File > Open's answer set to that file, and waits until the window is on
+// the screen, so that the Open timed next is timed alone.
+void showWithFileToOpen(ProgramWindows &windows, const QString &file)
+{
+    openWith(windows.mainWindow(), file);
+    PaintWatcher watcher(windows.mainWindow()->textArea->viewport());
+    windows.showMain();
+    watcher.waitForPaint();
+}
 
 // Large articles go in from the event loop after their start is shown; this is when all of it is in.
 void waitForWholeText(const ProgramWindows &windows)
@@ -243,14 +244,9 @@ bool measure(const QString &folder, const Article &article, int rounds, Figures 
         }
         // File > Open in a window that is already shown, then File > Save.
         ProgramWindows windows(QStringList{QStringLiteral("vellora-dtp")});
-        openWith(windows.mainWindow(), file);
+        showWithFileToOpen(windows, file);
         QElapsedTimer timer;
         timer.start();
-        {
-            PaintWatcher watcher(windows.mainWindow()->textArea->viewport(), timer);
-            windows.showMain();
-            watcher.waitForPaint();
-        }
         {
             PaintWatcher watcher(windows.mainWindow()->textArea->viewport(), timer);
             timer.restart();
@@ -402,15 +398,9 @@ int measureUtf8Check(const QString &folder)
         double converted = 0;
         for (int round = 0; round < 2; ++round) {
             ProgramWindows windows(QStringList{QStringLiteral("vellora-dtp")});
-            openWith(windows.mainWindow(), file);
+            showWithFileToOpen(windows, file);
             QElapsedTimer timer;
             timer.start();
-            {
-                PaintWatcher watcher(windows.mainWindow()->textArea->viewport(), timer);
-                windows.showMain();
-                watcher.waitForPaint();
-            }
-            timer.restart();
             windows.mainWindow()->document()->open();
             waitForWholeText(windows);
             opens.push_back(milliseconds(timer));

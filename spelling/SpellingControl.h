@@ -1,41 +1,26 @@
 // SPDX-License-Identifier: MIT
-// Spelling in the main window: the checker, started once the window has been painted; the
-// underlines in the text area; Edit > Spelling (Check Spelling, Language, Next and Previous
-// Misspelling) with the choices kept between runs; and the context menu's suggestions, Add to
-// Dictionary and Ignore All.
+// Spelling in the main window, as one object: the checker, started once the window has been
+// painted, which both the on-the-fly checking (the underlines, Next and Previous Misspelling) and
+// the menus (Edit > Spelling, the context menu's suggestions) use.
 #pragma once
 
+#include "OnTheFlyChecking.h"
+#include "SpellingMenu.h"
+
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QTimer>
 
 #include <memory>
 
 class EditBuffer;
-class TextChange;
-class QAction;
-class QActionGroup;
-class QMenu;
 class Speller;
-class SpellingUnderlines;
-namespace SpellingWords {
-class MisspellingSearch;
-}
 
 class SpellingControl : public QObject
 {
     Q_OBJECT
 
 public:
-    // The items of Edit > Spelling, which stay disabled until the checker has started.
-    struct MenuItems {
-        QMenu *spelling = nullptr;
-        QAction *checkSpelling = nullptr;
-        QMenu *language = nullptr;
-        QAction *next = nullptr;
-        QAction *previous = nullptr;
-    };
+    using MenuItems = SpellingMenu::MenuItems;
     // The choices are kept in that folder (see SpellingSettings); none are kept when it is empty.
     SpellingControl(EditBuffer *textArea, const MenuItems &items, const QString &settingsFolder,
                     QObject *parent = nullptr);
@@ -43,66 +28,38 @@ public:
 
     // Starts the checker once the text area has been painted for the first time, so that neither
     // the window nor a large article waits for the dictionary.
-    void startAfterFirstPaint();
+    void startAfterFirstPaint() { m_checking.waitForFirstPaint(); }
     // Starts it now, with that checker (the tests' own) or the desktop's; once only.
     void start(std::unique_ptr<Speller> speller = nullptr);
     bool isStarted() const { return m_speller != nullptr; }
     Speller *speller() const { return m_speller.get(); }
-    SpellingUnderlines *underlines() const { return m_underlines.get(); }
 
-    // Whether misspelt words are underlined now: Check Spelling is on and a dictionary is there.
-    bool isChecking() const;
-    // Check Spelling and Language as the menu sets them, kept in the settings.
-    void setChecking(bool on);
-    bool chooseLanguage(const QString &language);
-    // F7 and Shift+F7: selects the next or previous misspelt word, going round the article. A
-    // large article is read a slice at a time between events; a change of the text or the caret
-    // meanwhile ends the search, and the same key again lets it go on.
-    void goToMisspelling(bool forward);
-    bool isLookingForMisspelling() const { return m_search != nullptr; }
-    // Shown in the status bar while the search goes on after its first slice.
-    static QString lookingMessage();
+    OnTheFlyChecking &checking() { return m_checking; }
+    SpellingMenu &menu() { return m_menu; }
 
-    // The context menu's items for the word at that place in the document: its suggestions, Add
-    // to Dictionary and Ignore All, when it is a misspelt word.
-    QList<QAction *> contextMenuItems(int position, QObject *parent);
+    // What the main window and the tests ask of either.
+    SpellingUnderlines *underlines() const { return m_checking.underlines(); }
+    bool isChecking() const { return m_checking.isChecking(); }
+    void setChecking(bool on) { m_menu.setChecking(on); }
+    bool chooseLanguage(const QString &language) { return m_menu.chooseLanguage(language); }
+    void goToMisspelling(bool forward) { m_checking.goToMisspelling(forward); }
+    bool isLookingForMisspelling() const { return m_checking.isLookingForMisspelling(); }
+    static QString lookingMessage() { return OnTheFlyChecking::lookingMessage(); }
+    QList<QAction *> contextMenuItems(int position, QObject *parent)
+    {
+        return m_menu.contextMenuItems(position, parent);
+    }
 
 signals:
     // For the status bar.
     void message(const QString &text);
-    // A message told before no longer holds (the search went round, and the next one did not):
-    // the status bar is to drop it if it still shows it.
+    // A message told before no longer holds: the status bar is to drop it if it still shows it.
     void messageWithdrawn(const QString &text);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    void followChange(const TextChange &change);
-    void resetUnderlines();
-    void fillLanguages();
-    void enableItems();
-    void saveSettings();
-    void redraw();
-    void searchSlice();
-    void stopSearch();
-
-    // The window may take the text area down first.
-    const QPointer<EditBuffer> m_textArea;
-    const MenuItems m_items;
     const QString m_settingsFolder;
+    // Declared first, so that the checking and the menus that use it go before it.
     std::unique_ptr<Speller> m_speller;
-    std::unique_ptr<SpellingUnderlines> m_underlines;
-    QActionGroup *m_languages = nullptr;
-    bool m_checking = true;
-    bool m_waitingForPaint = false;
-    // The Next or Previous Misspelling under way.
-    std::unique_ptr<SpellingWords::MisspellingSearch> m_search;
-    bool m_searchForward = true;
-    int m_searchFrom = 0;
-    bool m_lookingShown = false;
-    // The message that the last search which went round told; empty after one that did not.
-    QString m_wentRound;
-    QTimer m_searchTimer;
-    QList<QMetaObject::Connection> m_searchEnds;
+    OnTheFlyChecking m_checking;
+    SpellingMenu m_menu;
 };

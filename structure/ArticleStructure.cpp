@@ -991,6 +991,8 @@ struct ArticleStructure::Data {
     void pairFrom(int index, const PairState &startState, const LineShift &shift);
     void placeNeverClosed();
     void collect(int index, std::vector<Problem> &into) const;
+    // The first problem after that place, or the last before it, going round the article.
+    std::optional<Problem> problemFrom(int line, int column, bool forward) const;
 };
 
 void ArticleStructure::Data::change(int firstLine, int removedLineCount, const QStringList &inserted)
@@ -1286,57 +1288,46 @@ QList<Problem> ArticleStructure::problems(int firstLine, int lastLine) const
     return result;
 }
 
-std::optional<Problem> ArticleStructure::nextProblem(int line, int column) const
+// The block of the place is looked at twice: after the place, and, once round, before it.
+std::optional<Problem> ArticleStructure::Data::problemFrom(int line, int column, bool forward) const
 {
-    const int count = int(d->blocks.size());
+    const int count = int(blocks.size());
     if (count == 0)
         return std::nullopt;
     const Problem position{line, column, 0, Severity::Error, QString()};
-    const int start = d->blockOf(std::clamp(line, 0, d->lineCount));
+    const int start = blockOf(std::clamp(line, 0, lineCount));
     std::vector<Problem> found;
-    // The block of the position is looked at twice: after the position, and, once round, before it.
     for (int step = 0; step <= count; ++step) {
-        const int index = (start + step) % count;
-        if (!d->blocks[index].hasProblems())
+        const int index = forward ? (start + step) % count : ((start - step) % count + count) % count;
+        if (!blocks[index].hasProblems())
             continue;
         found.clear();
-        d->collect(index, found);
-        if (step == 0) {
+        collect(index, found);
+        if (step > 0)
+            return forward ? found.front() : found.back();
+        if (forward) {
             const auto it =
                 std::find_if(found.begin(), found.end(), [&](const Problem &p) { return before(position, p); });
             if (it != found.end())
                 return *it;
-            continue;
-        }
-        return found.front();
-    }
-    return std::nullopt;
-}
-
-std::optional<Problem> ArticleStructure::previousProblem(int line, int column) const
-{
-    const int count = int(d->blocks.size());
-    if (count == 0)
-        return std::nullopt;
-    const Problem position{line, column, 0, Severity::Error, QString()};
-    const int start = d->blockOf(std::clamp(line, 0, d->lineCount));
-    std::vector<Problem> found;
-    for (int step = 0; step <= count; ++step) {
-        const int index = ((start - step) % count + count) % count;
-        if (!d->blocks[index].hasProblems())
-            continue;
-        found.clear();
-        d->collect(index, found);
-        if (step == 0) {
+        } else {
             const auto it =
                 std::find_if(found.rbegin(), found.rend(), [&](const Problem &p) { return before(p, position); });
             if (it != found.rend())
                 return *it;
-            continue;
         }
-        return found.back();
     }
     return std::nullopt;
+}
+
+std::optional<Problem> ArticleStructure::nextProblem(int line, int column) const
+{
+    return d->problemFrom(line, column, true);
+}
+
+std::optional<Problem> ArticleStructure::previousProblem(int line, int column) const
+{
+    return d->problemFrom(line, column, false);
 }
 
 std::optional<PairMatch> ArticleStructure::matchAt(int line, int column) const

@@ -12,6 +12,7 @@
 #include "MainWindow.h"
 #include "MenuTable.h"
 #include "ProgramWindows.h"
+#include "TestFiles.h"
 #include "TextAreaText.h"
 
 #include <QFile>
@@ -27,17 +28,8 @@ using TextAreaText::documentText;
 
 namespace {
 
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using TestFiles::readBytes;
+using TestFiles::writeBytes;
 
 const QByteArray Utf8Article = "<b>caf\xc3\xa9</b>\r\nna\xc3\xafve \xe2\x82\xac";
 

@@ -34,8 +34,8 @@
 
 #include <algorithm>
 
-#include <fcntl.h>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -186,6 +186,8 @@ private:
     EditBuffer *textArea() const { return m_windows->mainWindow()->textArea; }
     void compareDocument(const QString &text, const QString &fileName, const QString &title);
     QString cutShortSave(const QString &file, const QByteArray &old);
+    // File > Open of that file, with all of its text read in.
+    void openWhole(const QString &file);
     QList<QAbstractButton *> openFormerTextButtons() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -476,8 +478,10 @@ void tst_DocumentCommands::saveNoticesWhatTookTheFilesPlace_data()
     QTest::addColumn<QString>("error"); // empty: Save asks the question instead
 
     QTest::newRow("same size, modification time put back") << "same size" << QString();
-    QTest::newRow("a folder") << "folder" << ": a folder has taken the file's place; nothing was written";
-    QTest::newRow("a named pipe") << "pipe" << ": it is a named pipe, not a plain file; nothing was written";
+    QTest::newRow("a folder") << "folder"
+                              << ": a folder has taken the file's place; nothing was written";
+    QTest::newRow("a named pipe") << "pipe"
+                                  << ": it is a named pipe, not a plain file; nothing was written";
 }
 
 void tst_DocumentCommands::saveNoticesWhatTookTheFilesPlace()
@@ -525,6 +529,13 @@ void tst_DocumentCommands::saveNoticesWhatTookTheFilesPlace()
 // Writes the old text to the file and kills a save in place of a longer text while it writes
 // over it: the file is left half written, and its old text in a copy beside it, whose name this
 // returns (empty when no save could be caught before it finished).
+void tst_DocumentCommands::openWhole(const QString &file)
+{
+    m_dialogs->choices = {file};
+    m_windows->mainWindow()->document()->open();
+    m_windows->mainWindow()->document()->finishLoading();
+}
+
 QString tst_DocumentCommands::cutShortSave(const QString &file, const QByteArray &old)
 {
     if (!writeBytes(file, old))
@@ -600,8 +611,9 @@ void tst_DocumentCommands::leftoverCopyOfACutShortSaveIsShown()
     MainWindow *window = m_windows->mainWindow();
     window->document()->finishLoading();
     window->document()->lookForLeftoverCopies();
-    QCOMPARE(window->statusBar()->currentMessage(),
-             QStringLiteral("A save of ") + file + QStringLiteral(" was cut short; its former text is kept in ") + copy);
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("A save of ") + file +
+                                                        QStringLiteral(" was cut short; its former text is kept in ") +
+                                                        copy);
     auto *openCopy = window->findChild<QAbstractButton *>(QStringLiteral("OpenFormerText1"));
     QVERIFY(openCopy);
     openCopy->click();
@@ -627,9 +639,7 @@ void tst_DocumentCommands::leftoverCopyIsShownOnce()
     Document *document = m_windows->mainWindow()->document();
 
     for (int open = 0; open < 2; ++open) {
-        m_dialogs->choices = {file};
-        document->open();
-        document->finishLoading();
+        openWhole(file);
         QCOMPARE(statusBar->currentMessage(), message);
         QCOMPARE(openFormerTextButtons().size(), 1);
         QVERIFY(openFormerTextButtons().constFirst()->isVisibleTo(statusBar));
@@ -642,9 +652,7 @@ void tst_DocumentCommands::leftoverCopyIsShownOnce()
     QCOMPARE(openFormerTextButtons().constFirst()->toolTip(), message);
     statusBar->clearMessage();
     QCOMPARE(openFormerTextButtons().size(), 1);
-    m_dialogs->choices = {file};
-    document->open();
-    document->finishLoading();
+    openWhole(file);
     QCOMPARE(statusBar->currentMessage(), message);
     QCOMPARE(openFormerTextButtons().size(), 1);
 
@@ -670,11 +678,8 @@ void tst_DocumentCommands::leftoverCopyOfAReplacedFileGoesQuietly()
     QVERIFY(QFile::rename(replacement, file));
     start();
     QStatusBar *statusBar = m_windows->mainWindow()->statusBar();
-    Document *document = m_windows->mainWindow()->document();
     for (int open = 0; open < 2; ++open) {
-        m_dialogs->choices = {file};
-        document->open();
-        document->finishLoading();
+        openWhole(file);
         QVERIFY(m_errors.isEmpty());
         QCOMPARE(text(), QStringLiteral("written whole by another program"));
         QVERIFY2(statusBar->currentMessage().isEmpty(), qPrintable(statusBar->currentMessage()));
@@ -887,8 +892,7 @@ void tst_DocumentCommands::overwriteQuestionBox()
     });
     const QString file = path(QStringLiteral("a <b> %1%2F.txt"));
     DesktopFileDialogs desktop(m_windows->mainWindow());
-    QCOMPARE(changedOnDisk ? desktop.confirmOverwriteChanged(file) : desktop.confirmOverwrite(file),
-             answer);
+    QCOMPARE(changedOnDisk ? desktop.confirmOverwriteChanged(file) : desktop.confirmOverwrite(file), answer);
     QCOMPARE(caption, QStringLiteral("Confirm"));
     QCOMPARE(shownText, changedOnDisk ? QStringLiteral("The file ") + file +
                                             QStringLiteral(" was changed by another program since it was opened "

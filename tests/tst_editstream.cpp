@@ -16,19 +16,13 @@ namespace {
 
 using Kind = TextChange::Kind;
 
-// What a follower keeps of a change while it is told.
-struct Told {
-    Kind kind = Kind::Typing;
-    int position = 0;
-    int removed = 0;
-    int added = 0;
-    int length = 0;
-    bool documentReplaced = false;
-    bool wholeText = false;
-    bool redoAvailable = false;
+// What a follower keeps of a change while it is told: the change, and the text it put in, which
+// the change itself reads from the text area only then (the field hides that reading).
+struct Told : TextChange {
+    Told(const TextChange &change, bool inStep) : TextChange(change), addedText(change.addedText()), copyInStep(inStep)
+    {
+    }
     QString addedText;
-    QList<TextReplacement> replacements;
-    QStringList removedTexts;
     // Whether the text area's copy held the new text when the change was told.
     bool copyInStep = false;
 };
@@ -70,10 +64,7 @@ void tst_EditStream::init()
     m_told.clear();
     connect(m_area->editStream(), &EditStream::changed, this, [this](const TextChange &change) {
         const DocumentText *const copy = DocumentText::of(m_area->document());
-        m_told.append({change.kind, change.position, change.removed, change.added, change.length,
-                       change.documentReplaced, change.wholeText, change.redoAvailable, change.addedText(),
-                       change.replacements, change.removedTexts,
-                       copy->snapshot().isWhole() && copyText(copy->snapshot()) == m_area->rawText()});
+        m_told.append(Told(change, copy->snapshot().isWhole() && copyText(copy->snapshot()) == m_area->rawText()));
     });
 }
 

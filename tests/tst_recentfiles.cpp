@@ -8,6 +8,7 @@
 #include "MenuItems.h"
 #include "ProgramWindows.h"
 #include "RecentFiles.h"
+#include "TestFiles.h"
 #include "TextAreaText.h"
 
 #include <QDir>
@@ -21,11 +22,7 @@
 
 namespace {
 
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
+using TestFiles::writeBytes;
 
 // Each write replaces the file whole, so a write shows as a new inode.
 ino_t inodeOf(const QString &path)

@@ -3,6 +3,7 @@
 // by its access keys (Alt+F, R, 1) opens the newest recent article, and File > New Window (Alt+F,
 // W) shows the window of a second program.
 #include "../TestFiles.h"
+#include "ProgramRun.h"
 #include "X11Tools.h"
 
 #include <QDir>
@@ -41,46 +42,15 @@ QList<QPair<QString, qint64>> editorWindows()
     return windows;
 }
 
-class Program
+// One run of the program, with its state and settings folders in the test's home.
+class Program : public ProgramRun
 {
 public:
     Program(const QString &home, const QStringList &arguments)
+        : ProgramRun({{QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/state")},
+                      {QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config")}},
+                     arguments)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/state"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(VELLORA_DTP_EXECUTABLE), arguments);
-    }
-
-    ~Program()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    qint64 pid() const { return m_process.processId(); }
-
-    bool activate()
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (m_window.isEmpty() && timer.elapsed() < 20000) {
-            for (const auto &[window, pid] : editorWindows()) {
-                if (pid == m_process.processId())
-                    m_window = window;
-            }
-            if (m_window.isEmpty())
-                QTest::qWait(100);
-        }
-        if (m_window.isEmpty() ||
-            !run(xdotool(), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window}))
-            return false;
-        QTest::qWait(500); // the program takes the focus a moment after the window manager
-        return true;
     }
 
     bool keys(const QStringList &keys)
@@ -88,16 +58,6 @@ public:
         return run(xdotool(),
                    QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} + keys);
     }
-
-    bool endedWell(int ms = 20000)
-    {
-        return m_process.waitForFinished(ms) && m_process.exitStatus() == QProcess::NormalExit &&
-               m_process.exitCode() == 0;
-    }
-
-private:
-    QProcess m_process;
-    QString m_window;
 };
 
 } // namespace

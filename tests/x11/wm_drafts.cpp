@@ -6,6 +6,7 @@
 // Unsaved Drafts opens and discards drafts by keys; a saved text leaves no draft, even when the
 // program is killed right after the save; a second running copy takes nothing of the first's.
 #include "../TestFiles.h"
+#include "ProgramRun.h"
 #include "X11Tools.h"
 
 #include <QDir>
@@ -27,48 +28,12 @@ using X11Tools::run;
 namespace {
 
 // One run of the program, with its state folder where the test says.
-class Program
+class Program : public ProgramRun
 {
 public:
     Program(const QString &stateHome, const QStringList &arguments)
+        : ProgramRun({{QStringLiteral("XDG_STATE_HOME"), stateHome}}, arguments)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_STATE_HOME"), stateHome);
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(VELLORA_DTP_EXECUTABLE), arguments);
-    }
-
-    ~Program()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    // Waits for this run's main window (of this process and with that title: --all, since xdotool
-    // takes any one of the conditions by default) and makes it the active one.
-    bool activate()
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (m_window.isEmpty() && timer.elapsed() < 20000) {
-            run(QStringLiteral("xdotool"),
-                {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                 QStringLiteral("--pid"), QString::number(m_process.processId()), QStringLiteral("--name"),
-                 QStringLiteral("VelloraDTP")},
-                &m_window);
-            m_window = m_window.section(QLatin1Char('\n'), 0, 0);
-            if (m_window.isEmpty())
-                QTest::qWait(100);
-        }
-        if (m_window.isEmpty() ||
-            !run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window}))
-            return false;
-        // The window manager has made it active; the program takes the focus a moment later.
-        QTest::qWait(500);
-        return true;
     }
 
     // Keys and text go to the active window: with two copies running, this one is made active
@@ -85,7 +50,7 @@ public:
         QString active;
         while (timer.elapsed() < 20000) {
             run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, &active);
-            if (!active.isEmpty() && active != m_window) {
+            if (!active.isEmpty() && active != window()) {
                 QTest::qWait(500); // the box takes the focus a moment after it is made active
                 return true;
             }
@@ -110,30 +75,18 @@ public:
                typeToBox(file) && keysToBox({QStringLiteral("Return")});
     }
 
-    void signal(int number) { ::kill(pid_t(m_process.processId()), number); }
-    // Whether the program ended by itself, and well, within the time.
-    bool endedWell(int ms = 20000)
-    {
-        return m_process.waitForFinished(ms) && m_process.exitStatus() == QProcess::NormalExit &&
-               m_process.exitCode() == 0;
-    }
-    bool ended(int ms) { return m_process.waitForFinished(ms); }
-
 private:
     bool reactivate()
     {
         QString active;
         run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, &active);
-        if (active == m_window)
+        if (active == window())
             return true;
-        if (!run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window}))
+        if (!run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window()}))
             return false;
         QTest::qWait(500);
         return true;
     }
-
-    QProcess m_process;
-    QString m_window;
 };
 
 } // namespace
