@@ -1,62 +1,22 @@
 // SPDX-License-Identifier: MIT
-// One run of the real program, as the tests on X start it: with its state folder where the test
-// says, its main window found and made active, real keys sent to it or to a box of its own, and
-// ended by a signal or waited for.
+// One run of the real program, as the tests of drafts on X start it: with its state folder where
+// the test says, and real keys sent to its main window or to a box of its own.
 #pragma once
 
+#include "ProgramRun.h"
 #include "X11Tools.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTest>
 
-#include <csignal>
-
-class RunningProgram
+class RunningProgram : public ProgramRun
 {
 public:
     RunningProgram(const QString &stateHome, const QStringList &arguments)
+        : ProgramRun({{QStringLiteral("XDG_STATE_HOME"), stateHome}}, arguments)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_STATE_HOME"), stateHome);
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(VELLORA_DTP_EXECUTABLE), arguments);
-    }
-
-    ~RunningProgram()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    // Waits for this run's main window (of this process and with that title: --all, since xdotool
-    // takes any one of the conditions by default) and makes it the active one.
-    bool activate()
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (m_window.isEmpty() && timer.elapsed() < 30000) {
-            X11Tools::run(QStringLiteral("xdotool"),
-                          {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                           QStringLiteral("--pid"), QString::number(m_process.processId()), QStringLiteral("--name"),
-                           QStringLiteral("VelloraDTP")},
-                          &m_window);
-            m_window = m_window.section(QLatin1Char('\n'), 0, 0);
-            if (m_window.isEmpty())
-                QTest::qWait(50);
-        }
-        if (m_window.isEmpty() || !X11Tools::run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"),
-                                                                             QStringLiteral("--sync"), m_window}))
-            return false;
-        // The window manager has made it active; the program takes the focus a moment later.
-        QTest::qWait(500);
-        return true;
     }
 
     // Keys and text go to the active window: with two copies running, this one is made active
@@ -73,7 +33,7 @@ public:
         QString active;
         while (timer.elapsed() < 20000) {
             X11Tools::run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, &active);
-            if (!active.isEmpty() && active != m_window) {
+            if (!active.isEmpty() && active != window()) {
                 QTest::qWait(500); // the box takes the focus a moment after it is made active
                 return true;
             }
@@ -99,29 +59,17 @@ public:
                typeToBox(file) && keysToBox({QStringLiteral("Return")});
     }
 
-    void signal(int number) { ::kill(pid_t(m_process.processId()), number); }
-    // Whether the program ended by itself, and well, within the time.
-    bool endedWell(int ms = 20000)
-    {
-        return m_process.waitForFinished(ms) && m_process.exitStatus() == QProcess::NormalExit &&
-               m_process.exitCode() == 0;
-    }
-    bool ended(int ms) { return m_process.waitForFinished(ms); }
-
 private:
     bool reactivate()
     {
         QString active;
         X11Tools::run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, &active);
-        if (active == m_window)
+        if (active == window())
             return true;
         if (!X11Tools::run(QStringLiteral("xdotool"),
-                           {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window}))
+                           {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window()}))
             return false;
         QTest::qWait(500);
         return true;
     }
-
-    QProcess m_process;
-    QString m_window;
 };

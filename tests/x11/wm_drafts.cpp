@@ -6,7 +6,7 @@
 // Unsaved Drafts opens and discards drafts by keys; a saved text leaves no draft, even when the
 // program is killed right after the save; a second running copy takes nothing of the first's.
 #include "../TestFiles.h"
-#include "ProgramRun.h"
+#include "RunningProgram.h"
 #include "X11Tools.h"
 
 #include <QDir>
@@ -25,71 +25,8 @@ using TestFiles::readBytes;
 using TestFiles::writeBytes;
 using X11Tools::run;
 
-namespace {
-
 // One run of the program, with its state folder where the test says.
-class Program : public ProgramRun
-{
-public:
-    Program(const QString &stateHome, const QStringList &arguments)
-        : ProgramRun({{QStringLiteral("XDG_STATE_HOME"), stateHome}}, arguments)
-    {
-    }
-
-    // Keys and text go to the active window: with two copies running, this one is made active
-    // again first.
-    bool keys(const QStringList &keys) { return reactivate() && keysToBox(keys); }
-    bool type(const QString &text) { return reactivate() && typeToBox(text); }
-
-    // A box of this program's (a file dialog, a list, a question) took the place of its main
-    // window as the active one: keys and text go to that box as it is, never to the main window.
-    bool waitForBox()
-    {
-        QElapsedTimer timer;
-        timer.start();
-        QString active;
-        while (timer.elapsed() < 20000) {
-            run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, &active);
-            if (!active.isEmpty() && active != window()) {
-                QTest::qWait(500); // the box takes the focus a moment after it is made active
-                return true;
-            }
-            QTest::qWait(100);
-        }
-        return false;
-    }
-    bool keysToBox(const QStringList &keys)
-    {
-        return run(QStringLiteral("xdotool"),
-                   QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")} + keys);
-    }
-    bool typeToBox(const QString &text)
-    {
-        return run(QStringLiteral("xdotool"),
-                   {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});
-    }
-    // Ctrl+O, the file's whole name typed over whatever the dialog proposes, and Enter.
-    bool open(const QString &file)
-    {
-        return keys({QStringLiteral("ctrl+o")}) && waitForBox() && keysToBox({QStringLiteral("ctrl+a")}) &&
-               typeToBox(file) && keysToBox({QStringLiteral("Return")});
-    }
-
-private:
-    bool reactivate()
-    {
-        QString active;
-        run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, &active);
-        if (active == window())
-            return true;
-        if (!run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window()}))
-            return false;
-        QTest::qWait(500);
-        return true;
-    }
-};
-
-} // namespace
+using Program = RunningProgram;
 
 class tst_WmDrafts : public QObject
 {
