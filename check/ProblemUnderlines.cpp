@@ -37,6 +37,8 @@ void addClipped(QList<QTextLayout::FormatRange> &ranges, int start, int length, 
 ProblemUnderlines::ProblemUnderlines(const ArticleCheck &check) : m_check(check)
 {
     m_warning.setProperty(MarkupColouring::WaveDotted, true);
+    m_error.setProperty(ProblemMark, true);
+    m_warning.setProperty(ProblemMark, true);
     m_matched.setProperty(PairMark, true);
     m_unmatched.setProperty(PairMark, true);
     setPalette(QPalette());

@@ -38,6 +38,8 @@ public:
     // A property that the marks of a pair tag and its partner hold, which tells them from the
     // markup's own formats.
     static constexpr int PairMark = QTextFormat::UserProperty + 3;
+    // And the property that the problems' underlines hold, which tells them from other waves.
+    static constexpr int ProblemMark = QTextFormat::UserProperty + 4;
 
     // The underline stands out from the background by at least this much.
     static constexpr double MinimumContrast = 3.0;
