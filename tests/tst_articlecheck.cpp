@@ -9,6 +9,7 @@
 #include "MainWindow.h"
 #include "MarkupColouring.h"
 #include "MarkupStyles.h"
+#include "ProblemUnderlines.h"
 #include "ProblemsPanel.h"
 #include "ProgramWindows.h"
 #include "SpellingSettings.h"
@@ -62,6 +63,7 @@ private slots:
     void editsKeepTheStructureOfTheText();
     void longArticleIsReadOnAThreadWithTheEditsMadeMeanwhile();
     void underlinesTellErrorsFromWarnings();
+    void pairOpenedFarAboveRedrawsTheScreen();
     void toolTipSaysTheProblem();
     void caretInAProblemSaysItInTheStatusBar();
     void listRowsAndEnterToTheTag();
@@ -268,6 +270,40 @@ void tst_ArticleCheck::underlinesTellErrorsFromWarnings()
     for (const QTextCharFormat &format : {check()->underlines().errorFormat(), check()->underlines().warningFormat()})
         QVERIFY(MarkupStyles::contrastRatio(format.colorProperty(MarkupColouring::WaveColour),
                                             dark.color(QPalette::Base)) >= 3.0);
+}
+
+// A tag typed far above the screen closes nothing there, yet changes the problems of the lines
+// shown: they are drawn again.
+void tst_ArticleCheck::pairOpenedFarAboveRedrawsTheScreen()
+{
+    QString text;
+    for (int i = 0; i < 300; ++i)
+        text += QStringLiteral("prose line") + CRLF;
+    setText(text + QStringLiteral("the end</b>"));
+    QTextCursor end = area()->textCursor();
+    end.movePosition(QTextCursor::End);
+    area()->setTextCursor(end);
+    area()->ensureCursorVisible();
+    const QTextBlock last = area()->document()->lastBlock();
+    const auto waves = [&last] {
+        int count = 0;
+        for (const QTextLayout::FormatRange &range : last.layout()->formats())
+            count += range.format.hasProperty(ProblemUnderlines::ProblemMark) ? 1 : 0;
+        return count;
+    };
+    area()->viewport()->repaint();
+    QTRY_COMPARE(waves(), 1);
+
+    QTextCursor top(area()->document());
+    top.insertText(QStringLiteral("<b>"));
+    QCOMPARE(check()->check().structure().errorCount(), 0);
+    area()->viewport()->repaint();
+    QTRY_COMPARE(waves(), 0);
+    top.movePosition(QTextCursor::Start);
+    top.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor, 3);
+    top.removeSelectedText();
+    area()->viewport()->repaint();
+    QTRY_COMPARE(waves(), 1);
 }
 
 void tst_ArticleCheck::toolTipSaysTheProblem()
