@@ -284,7 +284,9 @@ void tst_ArticleCheck::pairOpenedFarAboveRedrawsTheScreen()
     end.movePosition(QTextCursor::End);
     area()->setTextCursor(end);
     area()->ensureCursorVisible();
+    // The caret out of the tag, whose partner would otherwise have its line drawn again anyway.
     const QTextBlock last = area()->document()->lastBlock();
+    area()->setTextCursor(QTextCursor(last.previous()));
     const auto waves = [&last] {
         int count = 0;
         for (const QTextLayout::FormatRange &range : last.layout()->formats())
