@@ -113,6 +113,12 @@ void ArticleCheck::textChanged(const TextChange &change)
     QTextBlock last = document->findBlock(change.position + change.added);
     if (!last.isValid())
         last = document->lastBlock();
+    // A change that put in a great many lines (a large paste, Replace All in a long article) is
+    // read on the thread as a new text is, rather than while the event loop waits.
+    if (last.blockNumber() - first.blockNumber() > ReadAgainLines) {
+        readAgain();
+        return;
+    }
     const int lineCount = document->blockCount();
     LineChange lines;
     lines.firstLine = first.blockNumber();

@@ -53,6 +53,8 @@ public:
 
     // A text at least this long is read on a thread of its own.
     static constexpr int ReadAtOnce = 64 * 1024;
+    // A change that puts in more lines than this is read again whole, on the thread.
+    static constexpr int ReadAgainLines = 20000;
     // A long text is read once its load has paused this long.
     static constexpr int ReadAfterMs = 50;
 

@@ -198,6 +198,17 @@ void tst_ArticleCheck::longArticleIsReadOnAThreadWithTheEditsMadeMeanwhile()
     QTRY_VERIFY(!check()->panel()->isChecking());
     QTRY_COMPARE(check()->panel()->model().rowCount(), 3);
     QCOMPARE(check()->countButton()->text(), QStringLiteral("3 errors"));
+
+    // A paste of a great many lines is read on the thread too, and then holds.
+    QString pasted;
+    for (int i = 0; i < ArticleCheck::ReadAgainLines + 10; ++i)
+        pasted += QStringLiteral("<b>pasted</b>\n");
+    QTextCursor(area()->document()->findBlockByNumber(20)).insertText(pasted + QStringLiteral("</font>"));
+    check()->check().finishReading();
+    QVERIFY(check()->check().isReady());
+    QCOMPARE(check()->check().structure().lineCount(), area()->document()->blockCount());
+    QCOMPARE(check()->check().structure().problems(), problemsReadAfresh());
+    QCOMPARE(check()->check().structure().errorCount(), 4);
 }
 
 void tst_ArticleCheck::underlinesTellErrorsFromWarnings()
