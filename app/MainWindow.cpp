@@ -2,6 +2,7 @@
 #include "MainWindow.h"
 
 #include "AboutBox.h"
+#include "CheckControl.h"
 #include "ActiveWindowKeeper.h"
 #include "Application.h"
 #include "ArticleHeaderDialog.h"
@@ -80,6 +81,8 @@ MainWindow::MainWindow(const QStringList &arguments, const ProgramWindows &windo
             m_statusBar->clearMessage();
     });
     setUpDesk();
+    // The pictures' files are looked for beside the article.
+    connect(m_document.get(), &Document::fileNameChanged, m_check, &CheckControl::setArticleFile);
     m_document->openStartUpFile(arguments);
 }
 
@@ -175,6 +178,7 @@ void MainWindow::runCommand(MenuTable::Command command)
     case C::Undo: case C::Redo: case C::Cut: case C::Copy: case C::Paste: case C::Delete: case C::SelectAll:
     case C::Find: case C::FindNext: case C::FindPrevious: case C::Replace: case C::GoToLine:
     case C::CheckSpelling: case C::NextMisspelling: case C::PreviousMisspelling:
+    case C::ProblemsList: case C::NextProblem: case C::PreviousProblem: case C::GoToMatchingTag:
         runEditCommand(command);
         break;
     }

@@ -29,6 +29,7 @@ class FindBar;
 class FormerTextNotice;
 class GoToLineDialog;
 class SpellingControl;
+class CheckControl;
 class StatusIndicators;
 class QAction;
 class QMenu;
@@ -67,6 +68,8 @@ public:
     StatusIndicators *statusIndicators() const { return m_statusIndicators; }
     // Edit > Spelling, the underlines and the context menu's suggestions.
     SpellingControl *spelling() const { return m_spelling; }
+    // The article check: the problems marked and listed, the moves to them and to matching tags.
+    CheckControl *articleCheck() const { return m_check; }
 
     // The desk (MainWindowDesk.cpp): File > Open Recent, the new windows, the UTF-8 notice, the
     // document's state in the status bar and Help > Keys and Commands.
@@ -138,6 +141,7 @@ private:
     GoToLineDialog *m_goToLine = nullptr;
     StatusIndicators *m_statusIndicators = nullptr;
     SpellingControl *m_spelling = nullptr;
+    CheckControl *m_check = nullptr;
     // The desk.
     std::unique_ptr<RecentFileList> m_recentFiles;
     ProgramStarter m_programStarter;

@@ -3,6 +3,7 @@
 // status bar's caret place and word count.
 #include "MainWindow.h"
 
+#include "CheckControl.h"
 #include "EditBuffer.h"
 #include "FindBar.h"
 #include "GoToLineDialog.h"
@@ -47,6 +48,13 @@ void MainWindow::setUpEditing()
     });
     connect(m_spelling, &SpellingControl::messageWithdrawn, this, &MainWindow::withdrawMessage);
     m_spelling->startAfterFirstPaint();
+
+    m_check = new CheckControl(textArea, this, m_statusBar, menuItem(C::ProblemsList),
+                               SpellingSettings::settingsFolder(), this);
+    connect(m_check, &CheckControl::message, m_statusBar, [this](const QString &text) {
+        m_statusBar->showMessage(text, 5000);
+    });
+    connect(m_check, &CheckControl::messageWithdrawn, this, &MainWindow::withdrawMessage);
 }
 
 FindBar *MainWindow::findBar()
@@ -90,7 +98,8 @@ void MainWindow::runEditCommand(MenuTable::Command command)
     using C = MenuTable::Command;
     // Their chords work from the dialogs too, and act here: the window comes to the front.
     if (command == C::Find || command == C::FindNext || command == C::FindPrevious || command == C::Replace ||
-        command == C::GoToLine || command == C::NextMisspelling || command == C::PreviousMisspelling) {
+        command == C::GoToLine || command == C::NextMisspelling || command == C::PreviousMisspelling ||
+        command == C::NextProblem || command == C::PreviousProblem || command == C::GoToMatchingTag) {
         raise();
         activateWindow();
     }
@@ -116,6 +125,11 @@ void MainWindow::runEditCommand(MenuTable::Command command)
     case C::CheckSpelling: m_spelling->setChecking(menuItem(C::CheckSpelling)->isChecked()); break;
     case C::NextMisspelling: m_spelling->goToMisspelling(true); break;
     case C::PreviousMisspelling: m_spelling->goToMisspelling(false); break;
+    // The item is checkable: it has already changed its check.
+    case C::ProblemsList: m_check->setListShown(menuItem(C::ProblemsList)->isChecked()); break;
+    case C::NextProblem: m_check->goToProblem(true); break;
+    case C::PreviousProblem: m_check->goToProblem(false); break;
+    case C::GoToMatchingTag: m_check->goToMatchingTag(); break;
     default: break;
     }
 }

@@ -57,6 +57,13 @@ constexpr std::array table{
     Entry{2, K::Separator, "N17", "-", 0, C::None, false},
     Entry{2, K::Item, "NextMisspelling1", "&Next Misspelling", VkF7, C::NextMisspelling, false},
     Entry{2, K::Item, "PreviousMisspelling1", "&Previous Misspelling", ShiftBit | VkF7, C::PreviousMisspelling, false},
+    // The article check: F8 and Ctrl+6 as the markup editors have them, neither taken by a chord of
+    // the commands.
+    Entry{1, K::Separator, "N18", "-", 0, C::None, false},
+    Entry{1, K::Item, "ProblemsList1", "Pro&blems", 0, C::ProblemsList, false},
+    Entry{1, K::Item, "NextProblem1", "Ne&xt Problem", VkF8, C::NextProblem, false},
+    Entry{1, K::Item, "PreviousProblem1", "Previ&ous Problem", ShiftBit | VkF8, C::PreviousProblem, false},
+    Entry{1, K::Item, "GoToMatchingTag1", "Go to &Matching Tag", ctrl('6'), C::GoToMatchingTag, false},
 
     Entry{0, K::Menu, "Insert1", "&Insert", 0, C::None, false},
     Entry{1, K::Item, "ArticleHeader1", "Article Header", ctrl('A'), C::ArticleHeader, false},

@@ -23,6 +23,7 @@ inline constexpr quint8 VkPeriod = 0xBE;
 inline constexpr quint8 VkF1 = 0x70; // F1 to F12 follow on
 inline constexpr quint8 VkF3 = VkF1 + 2;
 inline constexpr quint8 VkF7 = VkF1 + 6;
+inline constexpr quint8 VkF8 = VkF1 + 7;
 
 enum class Command {
     None,
@@ -34,6 +35,7 @@ enum class Command {
     EntityLt, EntityGt, EntityQuot, EntityAmp, RawLt, RawGt, RawQuot, RawAmp,
     About,
     CheckSpelling, NextMisspelling, PreviousMisspelling,
+    ProblemsList, NextProblem, PreviousProblem, GoToMatchingTag,
     NewWindow, OpenInNewWindow, KeysAndCommands,
     // Menus that the program sets up or fills as it runs; they run nothing themselves.
     SpellingMenu, LanguageMenu, RecentMenu,

@@ -3,6 +3,7 @@
 // the desktop's accessibility bridge reads them. Fields and combo boxes are named by the caption
 // shown beside them, the text area says what it holds, and menu items are named by their caption
 // alone, with the chord shown in the menu as their key binding.
+#include "CheckControl.h"
 #include "Document.h"
 #include "EditBuffer.h"
 #include "EncodingBar.h"
@@ -11,6 +12,7 @@
 #include "KeysWindow.h"
 #include "MainWindow.h"
 #include "MenuItems.h"
+#include "ProblemsPanel.h"
 #include "ProgramWindows.h"
 #include "TextAreaText.h"
 #include "UnsavedDraftsDialog.h"
@@ -29,6 +31,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 #include <functional>
 #include <memory>
@@ -116,6 +119,8 @@ QStringList programWindows()
 
 // The main window as it shows a file that looks like UTF-8 text, with the notice above the text.
 const QString WithUtf8Notice = QStringLiteral("Form1 with the UTF-8 notice");
+// The main window with the Problems list open on an article that has problems.
+const QString WithProblemsList = QStringLiteral("Form1 with the Problems list");
 
 } // namespace
 
@@ -134,6 +139,7 @@ private Q_SLOTS:
     void menuItemsAreNamedByTheirCaptionAlone_data();
     void menuItemsAreNamedByTheirCaptionAlone();
     void chordsAreNoQtShortcuts();
+    void problemsListReadsItsRows();
     void accessKeysAreTheirWindowsOwn_data();
     void accessKeysAreTheirWindowsOwn();
 
@@ -175,6 +181,11 @@ QWidget *tst_Accessibility::showWindow(const QString &objectName)
         if (!main->document()->openFile(file) || !main->encodingBar() || !main->encodingBar()->isVisible())
             return nullptr;
         return main;
+    }
+    if (objectName == WithProblemsList) {
+        main->textArea->setDocumentText(QStringLiteral("a</b> <font col=1>x</font>"));
+        main->articleCheck()->setListShown(true);
+        return main->articleCheck()->panel()->isVisible() ? main : nullptr;
     }
     QWidget *window = windowNamed(objectName);
     if (auto *dialog = qobject_cast<InsertDialog *>(window)) {
@@ -283,6 +294,7 @@ void tst_Accessibility::everyFocusableControlHasAName_data()
     for (const QString &window : programWindows())
         QTest::newRow(qPrintable(window)) << window;
     QTest::newRow(qPrintable(WithUtf8Notice)) << WithUtf8Notice;
+    QTest::newRow(qPrintable(WithProblemsList)) << WithProblemsList;
 }
 
 // Walks the window as the bridge does: no focusable control may be silent, and no field or combo
@@ -414,6 +426,29 @@ void tst_Accessibility::chordsAreNoQtShortcuts()
     QCOMPARE(documentText(text), QStringLiteral("<b></b><br>\r\n"));
 }
 
+// A screen reader reads the list as a table of named columns, each cell with its text.
+void tst_Accessibility::problemsListReadsItsRows()
+{
+    QAccessible::setActive(true);
+    QWidget *const shown = showWindow(WithProblemsList);
+    QVERIFY(shown);
+    QTreeView *const view = m_windows->mainWindow()->articleCheck()->panel()->view();
+    QAccessibleInterface *const list = QAccessible::queryAccessibleInterface(view);
+    QVERIFY(list);
+    QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Problems"));
+    QAccessibleTableInterface *const table = list->tableInterface();
+    QVERIFY(table);
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->columnCount(), 4);
+    QCOMPARE(table->columnDescription(2), QStringLiteral("Kind"));
+    QAccessibleInterface *const kind = table->cellAt(0, 2);
+    QVERIFY(kind);
+    QCOMPARE(kind->text(QAccessible::Name), QStringLiteral("Error"));
+    QAccessibleInterface *const count =
+        QAccessible::queryAccessibleInterface(m_windows->mainWindow()->articleCheck()->countButton());
+    QCOMPARE(count->text(QAccessible::Name), QStringLiteral("Problems in the article"));
+}
+
 void tst_Accessibility::accessKeysAreTheirWindowsOwn_data()
 {
     QTest::addColumn<QString>("window");
@@ -423,6 +458,7 @@ void tst_Accessibility::accessKeysAreTheirWindowsOwn_data()
     QTest::newRow("Go to Line") << QStringLiteral("GoToLine");
     QTest::newRow("Unsaved Drafts") << QStringLiteral("UnsavedDrafts");
     QTest::newRow("main window with the UTF-8 notice and the find and replace bar") << WithUtf8Notice;
+    QTest::newRow("main window with the Problems list") << WithProblemsList;
 }
 
 // An access key that two controls of one window share (or a control and a menu of the menu bar)

@@ -59,6 +59,11 @@ void tst_Chords::lookup_data()
     QTest::newRow("Ctrl+G go to line") << 0x4047 << "GotoLine1" << Command::GoToLine;
     QTest::newRow("F7 next misspelling") << 0x0076 << "NextMisspelling1" << Command::NextMisspelling;
     QTest::newRow("Shift+F7 previous misspelling") << 0x2076 << "PreviousMisspelling1" << Command::PreviousMisspelling;
+    QTest::newRow("F8 next problem") << 0x0077 << "NextProblem1" << Command::NextProblem;
+    QTest::newRow("Shift+F8 previous problem") << 0x2077 << "PreviousProblem1" << Command::PreviousProblem;
+    QTest::newRow("Ctrl+6 go to matching tag") << 0x4036 << "GoToMatchingTag1" << Command::GoToMatchingTag;
+    // The entities' and raw characters' digits stay theirs.
+    QTest::newRow("Ctrl+7 still the raw ampersand") << 0x4037 << "N12" << Command::RawAmp;
 }
 
 void tst_Chords::lookup()

@@ -144,7 +144,8 @@ void tst_MainWindow::menuTree()
                           "Cu&t" + key(QKeySequence::Cut), "&Copy" + key(QKeySequence::Copy),
                           "&Paste" + key(QKeySequence::Paste), "&Delete", "Select &All", "-",
                           "&Find...\tShift+Ctrl+F", "Find &Next\tF3", "Find Pre&vious\tShift+F3",
-                          "R&eplace...\tShift+Ctrl+H", "-", "&Go to Line...\tCtrl+G", "-", "&Spelling"}));
+                          "R&eplace...\tShift+Ctrl+H", "-", "&Go to Line...\tCtrl+G", "-", "&Spelling", "-", "Pro&blems",
+                          "Ne&xt Problem\tF8", "Previ&ous Problem\tShift+F8", "Go to &Matching Tag\tCtrl+6"}));
     QCOMPARE(
         visibleItems(menuItem(m_windows->mainWindow(), "Spelling1")->menu()),
         QStringList({"&Check Spelling", "&Language", "-", "&Next Misspelling\tF7", "&Previous Misspelling\tShift+F7"}));

@@ -4,6 +4,7 @@
 #include "Document.h"
 #include "EditBuffer.h"
 #include "MainWindow.h"
+#include "ProblemUnderlines.h"
 #include "MarkupColouring.h"
 #include "MarkupStyles.h"
 #include "MenuTable.h"
@@ -84,7 +85,10 @@ QList<QTextLayout::FormatRange> markupFormats(const QTextBlock &block)
 {
     QList<QTextLayout::FormatRange> ranges = block.layout()->formats();
     ranges.removeIf(
-        [](const QTextLayout::FormatRange &range) { return range.format.hasProperty(MarkupColouring::WaveColour); });
+        [](const QTextLayout::FormatRange &range) {
+            return range.format.hasProperty(MarkupColouring::WaveColour) ||
+                   range.format.hasProperty(ProblemUnderlines::PairMark);
+        });
     return ranges;
 }
 

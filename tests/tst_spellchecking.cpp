@@ -12,6 +12,7 @@
 #include "MarkupColouring.h"
 #include "MarkupReader.h"
 #include "MarkupStyles.h"
+#include "ProblemUnderlines.h"
 #include "PaintedRegion.h"
 #include "ProgramWindows.h"
 #include "Speller.h"
@@ -53,7 +54,8 @@ QStringList underlined(const QTextBlock &block)
 {
     QStringList words;
     for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
-        if (range.format.hasProperty(MarkupColouring::WaveColour))
+        if (range.format.hasProperty(MarkupColouring::WaveColour) &&
+            !range.format.hasProperty(ProblemUnderlines::ProblemMark))
             words.append(block.text().mid(range.start, range.length));
     }
     return words;

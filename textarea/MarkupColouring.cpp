@@ -72,6 +72,12 @@ void MarkupColouring::paintWaves(QPainter &painter, const QTextBlock &block, QPo
             const int lineBottom = qFloor(topLeft.y() + line.y() + line.height()) - 1;
             const int top = qMin(qFloor(topLeft.y() + line.y() + line.ascent()) + 1, lineBottom - (WaveHeight - 1));
             const int bottom = top + WaveHeight - 1;
+            if (range.format.boolProperty(WaveDotted)) {
+                const QColor colour = range.format.colorProperty(WaveColour);
+                for (int x = left; x < right; x += 4)
+                    painter.fillRect(QRect(x, bottom - 1, qMin(2, right - x + 1), 2), colour);
+                continue;
+            }
             QPolygon wave;
             for (int x = left, step = 0; x <= right; x += 2, ++step)
                 wave.append(QPoint(x, step % 2 == 0 ? bottom : top));

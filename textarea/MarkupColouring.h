@@ -65,6 +65,9 @@ public:
     // sizes text is read at; this one is always at least WaveHeight pixels high.
     static constexpr int WaveColour = QTextFormat::UserProperty + 1;
     static constexpr int WaveHeight = 3;
+    // With this property true as well, the wave is a row of dots, two pixels square, that tells
+    // a lesser mark from a solid wave of another colour without its colour.
+    static constexpr int WaveDotted = QTextFormat::UserProperty + 2;
     // Draws the waves that the block's layout holds, over its text; the layout's top left corner
     // stands at that place of the painter.
     static void paintWaves(QPainter &painter, const QTextBlock &block, QPointF topLeft);
