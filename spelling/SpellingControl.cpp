@@ -16,9 +16,13 @@
 #include <QMenu>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QThread>
 #include <QTimer>
 
 #include <utility>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 SpellingControl::SpellingControl(EditBuffer *textArea, const MenuItems &items, const QString &settingsFolder,
                                  QObject *parent)
@@ -40,6 +44,8 @@ SpellingControl::~SpellingControl()
     // The status bar may be gone already: nothing is told.
     m_lookingShown = false;
     stopSearch();
+    if (m_loader)
+        m_loader->wait();
     if (!m_textArea)
         return;
     m_textArea->setContextMenuItems({});
@@ -63,7 +69,7 @@ bool SpellingControl::eventFilter(QObject *watched, QEvent *event)
         m_waitingForPaint = false;
         m_textArea->viewport()->removeEventFilter(this);
         // After the paint under way has reached the screen.
-        QTimer::singleShot(0, this, [this] { start(); });
+        QTimer::singleShot(0, this, &SpellingControl::startInBackground);
     } else if (event->type() == QEvent::PaletteChange && m_underlines && watched == m_textArea) {
         const QColor before = m_underlines->colour();
         m_underlines->setPalette(m_textArea->palette());
@@ -73,8 +79,43 @@ bool SpellingControl::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+void SpellingControl::startInBackground()
+{
+    if (isStarted() || m_loader)
+        return;
+    const QString settingsFolder = m_settingsFolder;
+    m_loader.reset(QThread::create([this, settingsFolder] {
+        ::setpriority(PRIO_PROCESS, id_t(::gettid()), 10);
+        auto speller = std::make_unique<Speller>();
+        // The kept language's dictionary too, so that start() need not load another.
+        const QString language = settingsFolder.isEmpty() ? QString() : SpellingSettings::read(settingsFolder).language;
+        if (!language.isEmpty() && speller->languages().contains(language))
+            speller->setLanguage(language);
+        m_loaded = std::move(speller);
+    }));
+    connect(m_loader.get(), &QThread::finished, this, &SpellingControl::startWithLoadedSpeller, Qt::QueuedConnection);
+    m_loader->start();
+}
+
+void SpellingControl::startWithLoadedSpeller()
+{
+    // start() may have taken it already.
+    if (!m_loader)
+        return;
+    m_loader->wait();
+    m_loader.reset();
+    start(std::move(m_loaded));
+}
+
 void SpellingControl::start(std::unique_ptr<Speller> speller)
 {
+    if (m_loader) {
+        m_loader->wait();
+        m_loader.reset();
+        if (!speller)
+            speller = std::move(m_loaded);
+        m_loaded.reset();
+    }
     if (isStarted())
         return;
     if (m_waitingForPaint) {

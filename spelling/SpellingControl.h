@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Spelling in the main window: the checker, started once the window has been painted; the
+// Spelling in the main window: the checker, made on a thread of its own once the window has been
+// painted; the
 // underlines in the text area; Edit > Spelling (Check Spelling, Language, Next and Previous
 // Misspelling) with the choices kept between runs; and the context menu's suggestions, Add to
 // Dictionary and Ignore All.
@@ -17,6 +18,7 @@ class TextChange;
 class QAction;
 class QActionGroup;
 class QMenu;
+class QThread;
 class Speller;
 class SpellingUnderlines;
 namespace SpellingWords {
@@ -44,7 +46,8 @@ public:
     // Starts the checker once the text area has been painted for the first time, so that neither
     // the window nor a large article waits for the dictionary.
     void startAfterFirstPaint();
-    // Starts it now, with that checker (the tests' own) or the desktop's; once only.
+    // Starts it now, with that checker (the tests' own) or the desktop's; once only. A checker
+    // being made meanwhile is waited for, and used when none is given.
     void start(std::unique_ptr<Speller> speller = nullptr);
     bool isStarted() const { return m_speller != nullptr; }
     Speller *speller() const { return m_speller.get(); }
@@ -78,6 +81,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Makes the desktop's checker, with its dictionary, on a thread below normal priority and
+    // starts with it once it is there: loading the dictionary takes longer than the whole window.
+    void startInBackground();
+    void startWithLoadedSpeller();
     void followChange(const TextChange &change);
     void resetUnderlines();
     void fillLanguages();
@@ -92,6 +99,9 @@ private:
     const MenuItems m_items;
     const QString m_settingsFolder;
     std::unique_ptr<Speller> m_speller;
+    // The thread that makes the checker, and what it made, read once it has ended.
+    std::unique_ptr<QThread> m_loader;
+    std::unique_ptr<Speller> m_loaded;
     std::unique_ptr<SpellingUnderlines> m_underlines;
     QActionGroup *m_languages = nullptr;
     bool m_checking = true;
