@@ -59,6 +59,7 @@ void SpellingControl::startAfterFirstPaint()
         return;
     m_waitingForPaint = true;
     m_textArea->viewport()->installEventFilter(this);
+    startInBackground();
 }
 
 bool SpellingControl::eventFilter(QObject *watched, QEvent *event)
@@ -69,7 +70,7 @@ bool SpellingControl::eventFilter(QObject *watched, QEvent *event)
         m_waitingForPaint = false;
         m_textArea->viewport()->removeEventFilter(this);
         // After the paint under way has reached the screen.
-        QTimer::singleShot(0, this, &SpellingControl::startInBackground);
+        QTimer::singleShot(0, this, &SpellingControl::startWithLoadedSpeller);
     } else if (event->type() == QEvent::PaletteChange && m_underlines && watched == m_textArea) {
         const QColor before = m_underlines->colour();
         m_underlines->setPalette(m_textArea->palette());
@@ -99,8 +100,8 @@ void SpellingControl::startInBackground()
 
 void SpellingControl::startWithLoadedSpeller()
 {
-    // start() may have taken it already.
-    if (!m_loader)
+    // Once both the first paint and the checker are there; start() may have taken it already.
+    if (m_waitingForPaint || !m_loader || !m_loader->isFinished())
         return;
     m_loader->wait();
     m_loader.reset();

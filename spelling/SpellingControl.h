@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Spelling in the main window: the checker, made on a thread of its own once the window has been
-// painted; the
-// underlines in the text area; Edit > Spelling (Check Spelling, Language, Next and Previous
-// Misspelling) with the choices kept between runs; and the context menu's suggestions, Add to
-// Dictionary and Ignore All.
+// Spelling in the main window: the checker, made on a thread of its own while the window is made
+// and started once it has been painted; the underlines in the text area; Edit > Spelling (Check
+// Spelling, Language, Next and Previous Misspelling) with the choices kept between runs; and the
+// context menu's suggestions, Add to Dictionary and Ignore All.
 #pragma once
 
 #include <QObject>
@@ -43,8 +42,9 @@ public:
                     QObject *parent = nullptr);
     ~SpellingControl() override;
 
-    // Starts the checker once the text area has been painted for the first time, so that neither
-    // the window nor a large article waits for the dictionary.
+    // Makes the checker on a thread of its own from now on, and starts with it once the text area
+    // has been painted for the first time, so that neither the window nor a large article waits
+    // for the dictionary.
     void startAfterFirstPaint();
     // Starts it now, with that checker (the tests' own) or the desktop's; once only. A checker
     // being made meanwhile is waited for, and used when none is given.
@@ -81,9 +81,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Makes the desktop's checker, with its dictionary, on a thread below normal priority and
-    // starts with it once it is there: loading the dictionary takes longer than the whole window.
+    // Makes the desktop's checker, with its dictionary, on a thread below normal priority: loading
+    // the dictionary takes longer than making the whole window.
     void startInBackground();
+    // Starts with that checker once it is made and the first paint is done.
     void startWithLoadedSpeller();
     void followChange(const TextChange &change);
     void resetUnderlines();
