@@ -54,7 +54,7 @@ public:
     ValueDialog *cellDialog() const;
     LinkDialog *linkDialog() const;
     AboutBox *aboutBox() const;
-    // Every dialog, each made now if it was not yet, in the order of the menus.
+    // Every dialog, each made now if it was not yet, always in the same order.
     QList<InsertDialog *> dialogs() const;
 
 private:
