@@ -831,8 +831,9 @@ void tst_FindBar::wordCountFollowsRandomEdits()
     DocumentWordCount count;
     count.setDocument(&document);
     count.finishNow();
-    const QString inserts[] = {QStringLiteral("a"), QStringLiteral(" "), QStringLiteral("\n"),
-                               QStringLiteral("new words\nand lines"), QStringLiteral("<i>x</i>"), QString(),
+    const QString inserts[] = {QStringLiteral("a"),           QStringLiteral(" "),
+                               QStringLiteral("\n"),          QStringLiteral("new words\nand lines"),
+                               QStringLiteral("<i>x</i>"),    QString(),
                                QStringLiteral("\u20ac euro"), QStringLiteral("tail\n\n")};
     QRandomGenerator random(41);
     for (int step = 0; step < 300; ++step) {
