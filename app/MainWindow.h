@@ -64,7 +64,8 @@ public:
     // Made when it is first asked for, so that until then it is no part of the window at all (not
     // even, hidden, for screen readers).
     FindBar *findBar();
-    GoToLineDialog *goToLineDialog() const { return m_goToLine; }
+    // Made when it is first asked for, then kept with what it was last given.
+    GoToLineDialog *goToLineDialog();
     StatusIndicators *statusIndicators() const { return m_statusIndicators; }
     // Edit > Spelling, the underlines and the context menu's suggestions.
     SpellingControl *spelling() const { return m_spelling; }

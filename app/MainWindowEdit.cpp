@@ -20,7 +20,6 @@
 
 void MainWindow::setUpEditing()
 {
-    m_goToLine = new GoToLineDialog(textArea, this);
     m_statusIndicators = new StatusIndicators(textArea, m_statusBar);
 
     connect(textArea, &EditBuffer::undoAvailable, this, &MainWindow::enableEditItems);
@@ -55,6 +54,13 @@ void MainWindow::setUpEditing()
         m_statusBar->showMessage(text, 5000);
     });
     connect(m_check, &CheckControl::messageWithdrawn, this, &MainWindow::withdrawMessage);
+}
+
+GoToLineDialog *MainWindow::goToLineDialog()
+{
+    if (!m_goToLine)
+        m_goToLine = new GoToLineDialog(textArea, this);
+    return m_goToLine;
 }
 
 FindBar *MainWindow::findBar()
@@ -121,7 +127,7 @@ void MainWindow::runEditCommand(MenuTable::Command command)
     case C::FindNext: findBar()->findNext(); break;
     case C::FindPrevious: findBar()->findPrevious(); break;
     case C::Replace: findBar()->openReplace(); break;
-    case C::GoToLine: m_goToLine->ask(); break;
+    case C::GoToLine: goToLineDialog()->ask(); break;
     case C::CheckSpelling: m_spelling->setChecking(menuItem(C::CheckSpelling)->isChecked()); break;
     case C::NextMisspelling: m_spelling->goToMisspelling(true); break;
     case C::PreviousMisspelling: m_spelling->goToMisspelling(false); break;

@@ -25,30 +25,12 @@ ProgramWindows::ProgramWindows(const QStringList &arguments)
     AccessibleControls::install();
     m_activationHistory = std::make_unique<ActivationHistory>();
     m_mainWindow = std::make_unique<MainWindow>(arguments, *this);
-    EditBuffer *textArea = m_mainWindow->textArea;
-    m_articleHeaderDialog = std::make_unique<ArticleHeaderDialog>(textArea);
-    m_fontStyleDialog = std::make_unique<FontStyleDialog>(textArea);
-    m_paragraphDialog = std::make_unique<ParagraphDialog>(textArea);
-    m_spacingDialog = std::make_unique<ValueDialog>(textArea, ValueDialog::Kind::Spacing);
-    m_ruleDialog = std::make_unique<ValueDialog>(textArea, ValueDialog::Kind::HorizontalRule);
-    m_imageDialog = std::make_unique<ImageDialog>(textArea, ImageDialog::Kind::Image);
-    m_imagemapDialog = std::make_unique<ImageDialog>(textArea, ImageDialog::Kind::Imagemap);
-    m_imagemapLinkDialog = std::make_unique<ImagemapLinkDialog>(textArea);
-    m_tableDialog = std::make_unique<TableDialog>(textArea);
-    m_rowDialog = std::make_unique<ValueDialog>(textArea, ValueDialog::Kind::Row);
-    m_cellDialog = std::make_unique<ValueDialog>(textArea, ValueDialog::Kind::Cell);
-    m_linkDialog = std::make_unique<LinkDialog>(textArea);
-    m_aboutBox = std::make_unique<AboutBox>(textArea);
-    for (InsertDialog *dialog : std::initializer_list<InsertDialog *>{
-             m_articleHeaderDialog.get(), m_fontStyleDialog.get(), m_paragraphDialog.get(), m_spacingDialog.get(),
-             m_ruleDialog.get(), m_imageDialog.get(), m_imagemapDialog.get(), m_imagemapLinkDialog.get(),
-             m_tableDialog.get(), m_rowDialog.get(), m_cellDialog.get(), m_linkDialog.get(), m_aboutBox.get()})
-        dialog->setActivationHistory(m_activationHistory.get());
     m_chordFilter = std::make_unique<ChordFilter>(m_mainWindow.get());
     qApp->installEventFilter(m_chordFilter.get());
 }
 
-// In the reverse order of creation; each window is out of reach before it goes.
+// The dialogs first, the main window that they write into after them; each window is out of reach
+// before it goes.
 ProgramWindows::~ProgramWindows()
 {
     qApp->removeEventFilter(m_chordFilter.get());
@@ -67,6 +49,104 @@ ProgramWindows::~ProgramWindows()
     m_articleHeaderDialog.reset();
     m_mainWindow.reset();
     m_activationHistory.reset();
+}
+
+template <typename Dialog, typename Make> Dialog *ProgramWindows::made(std::unique_ptr<Dialog> &dialog, Make make) const
+{
+    if (!dialog && m_mainWindow) {
+        dialog = make(m_mainWindow->textArea);
+        dialog->setActivationHistory(m_activationHistory.get());
+    }
+    return dialog.get();
+}
+
+ArticleHeaderDialog *ProgramWindows::articleHeaderDialog() const
+{
+    return made(m_articleHeaderDialog, [](EditBuffer *area) { return std::make_unique<ArticleHeaderDialog>(area); });
+}
+
+FontStyleDialog *ProgramWindows::fontStyleDialog() const
+{
+    return made(m_fontStyleDialog, [](EditBuffer *area) { return std::make_unique<FontStyleDialog>(area); });
+}
+
+ParagraphDialog *ProgramWindows::paragraphDialog() const
+{
+    return made(m_paragraphDialog, [](EditBuffer *area) { return std::make_unique<ParagraphDialog>(area); });
+}
+
+ValueDialog *ProgramWindows::spacingDialog() const
+{
+    return made(m_spacingDialog,
+                [](EditBuffer *area) { return std::make_unique<ValueDialog>(area, ValueDialog::Kind::Spacing); });
+}
+
+ValueDialog *ProgramWindows::ruleDialog() const
+{
+    return made(m_ruleDialog, [](EditBuffer *area) {
+        return std::make_unique<ValueDialog>(area, ValueDialog::Kind::HorizontalRule);
+    });
+}
+
+ImageDialog *ProgramWindows::imageDialog() const
+{
+    return made(m_imageDialog,
+                [](EditBuffer *area) { return std::make_unique<ImageDialog>(area, ImageDialog::Kind::Image); });
+}
+
+ImageDialog *ProgramWindows::imagemapDialog() const
+{
+    return made(m_imagemapDialog,
+                [](EditBuffer *area) { return std::make_unique<ImageDialog>(area, ImageDialog::Kind::Imagemap); });
+}
+
+ImagemapLinkDialog *ProgramWindows::imagemapLinkDialog() const
+{
+    return made(m_imagemapLinkDialog, [](EditBuffer *area) { return std::make_unique<ImagemapLinkDialog>(area); });
+}
+
+TableDialog *ProgramWindows::tableDialog() const
+{
+    return made(m_tableDialog, [](EditBuffer *area) { return std::make_unique<TableDialog>(area); });
+}
+
+ValueDialog *ProgramWindows::rowDialog() const
+{
+    return made(m_rowDialog,
+                [](EditBuffer *area) { return std::make_unique<ValueDialog>(area, ValueDialog::Kind::Row); });
+}
+
+ValueDialog *ProgramWindows::cellDialog() const
+{
+    return made(m_cellDialog,
+                [](EditBuffer *area) { return std::make_unique<ValueDialog>(area, ValueDialog::Kind::Cell); });
+}
+
+LinkDialog *ProgramWindows::linkDialog() const
+{
+    return made(m_linkDialog, [](EditBuffer *area) { return std::make_unique<LinkDialog>(area); });
+}
+
+AboutBox *ProgramWindows::aboutBox() const
+{
+    return made(m_aboutBox, [](EditBuffer *area) { return std::make_unique<AboutBox>(area); });
+}
+
+QList<InsertDialog *> ProgramWindows::dialogs() const
+{
+    return {articleHeaderDialog(),
+            fontStyleDialog(),
+            paragraphDialog(),
+            spacingDialog(),
+            ruleDialog(),
+            imageDialog(),
+            imagemapDialog(),
+            imagemapLinkDialog(),
+            tableDialog(),
+            rowDialog(),
+            cellDialog(),
+            linkDialog(),
+            aboutBox()};
 }
 
 void ProgramWindows::showMain()

@@ -21,7 +21,8 @@
 #
 #   bench/compare_keys.sh [BUILD_DIR] [ROUNDS] [SLOW_ROUNDS]   (defaults: build, 3, 1)
 #
-# PROGRAMS names the programs (default: vellora bare featherpad mousepad gedit); SLOW lists those
+# PROGRAMS names the programs (default: vellora bare featherpad mousepad gedit), CASES the cases
+# (default: start 1 10 50 line; the rows of those left out show "–"); SLOW lists those
 # that get only SLOW_ROUNDS rounds of the 50 MB and one-line cases (default: mousepad gedit).
 # TIMEOUT_S bounds each load (default 60). Installs the peers, Xvfb, openbox and the X libraries
 # that xprobe is built against from Debian when they are missing (needs root).
@@ -149,7 +150,7 @@ run_case() {
 }
 
 declare -A results
-cases=(start 1 10 50 line)
+read -r -a cases <<<"${CASES:-start 1 10 50 line}"
 echo "on $(nproc) cores, load average before: $(cut -d' ' -f1-3 /proc/loadavg); $rounds rounds" >&2
 for round in $(seq "$rounds"); do
     for case in "${cases[@]}"; do

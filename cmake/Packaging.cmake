@@ -20,7 +20,7 @@ commands, key chords and dialogs, so that authors need not remember tag and attr
 # The shell's and the menu's start both need the xcb platform plugin, which Debian ships apart
 # from the Qt libraries; the C and C++ runtime come with those libraries.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6core6 (>= 6.4.0), libqt6gui6 (>= 6.4.0), libqt6widgets6 (>= 6.4.0), qt6-qpa-plugins, libc6 (>= 2.34), libstdc++6 (>= 5), libgcc-s1 (>= 3.0), libenchant-2-2 (>= 2.2)")
+    "libqt6core6 (>= 6.4.0), libqt6gui6 (>= 6.4.0), libqt6widgets6 (>= 6.4.0), qt6-qpa-plugins, libc6 (>= 2.34), libstdc++6 (>= 5), libgcc-s1 (>= 3.0), libenchant-2-2 (>= 2.2), libssl3 (>= 3.0.0)")
 # The spell checker loads Enchant when it starts rather than linking it, so no tool finds that
 # dependency by itself; a dictionary is recommended rather than required, since which one is the
 # user's to choose, and the editor works without one.

@@ -7,6 +7,8 @@
 #include <QCryptographicHash>
 #include <QtEndian>
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <array>
 
@@ -261,9 +263,18 @@ Journal salvageJournal(QByteArrayView bytes)
     return journal;
 }
 
+// The same SHA-256 as Qt's, by libcrypto, which uses the processor's SHA instructions where it has
+// them: several times quicker on the whole text of a large article, which the first key of a draft
+// hashes.
 QByteArray baseHash(QByteArrayView bytes)
 {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    QByteArray digest(HashSize, Qt::Uninitialized);
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), size_t(bytes.size()), reinterpret_cast<unsigned char *>(digest.data()), &length,
+                   EVP_sha256(), nullptr) != 1 ||
+        length != unsigned(HashSize))
+        return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    return digest;
 }
 
 } // namespace DraftJournal

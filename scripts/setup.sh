@@ -10,7 +10,7 @@
 vellora_packages=(
     cmake g++ make ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    libenchant-2-dev
+    libenchant-2-dev libssl-dev
     fonts-dejavu-core
 )
 

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMutex>
+#include <QMutexLocker>
 
 #include <enchant.h>
 
@@ -48,6 +50,14 @@ struct Speller::Api {
 };
 
 namespace {
+
+// Enchant, its providers and GLib's parts that they share are not known to be safe when two
+// threads enter them at once, as a checker being made on another thread and one in use would.
+QMutex &libraryLock()
+{
+    static QMutex lock;
+    return lock;
+}
 
 // Hunspell takes no longer word; nor does a reader.
 constexpr qsizetype LongestWord = 100;
@@ -116,6 +126,7 @@ bool fitsCodePage(const QString &text)
 
 Speller::Speller(const Setup &setup) : m_library(setup.library), m_api(std::make_unique<Api>())
 {
+    const QMutexLocker lock(&libraryLock());
     if (!m_library.load() || !m_api->resolve(m_library)) {
         m_reason =
             QStringLiteral("The spelling library (Enchant 2) could not be loaded: %1.").arg(m_library.errorString());
@@ -140,7 +151,7 @@ Speller::Speller(const Setup &setup) : m_library(setup.library), m_api(std::make
         m_reason = QStringLiteral("No spelling dictionary is installed.");
         return;
     }
-    if (!setLanguage(SpellingLanguages::firstLanguage(m_languages, QLocale::system().name()))) {
+    if (!setLanguageLocked(SpellingLanguages::firstLanguage(m_languages, QLocale::system().name()))) {
         m_reason = QStringLiteral("The spelling dictionary for %1 could not be loaded.")
                        .arg(SpellingLanguages::readableName(m_languages.front()));
     }
@@ -148,6 +159,7 @@ Speller::Speller(const Setup &setup) : m_library(setup.library), m_api(std::make
 
 Speller::~Speller()
 {
+    const QMutexLocker lock(&libraryLock());
     if (m_api && m_broker) {
         if (m_dictionary)
             m_api->freeDict(m_broker, m_dictionary);
@@ -157,6 +169,12 @@ Speller::~Speller()
 }
 
 bool Speller::setLanguage(const QString &language)
+{
+    const QMutexLocker lock(&libraryLock());
+    return setLanguageLocked(language);
+}
+
+bool Speller::setLanguageLocked(const QString &language)
 {
     if (!m_api || !m_broker || !m_languages.contains(language))
         return false;
@@ -221,6 +239,7 @@ bool Speller::isCorrect(QStringView word)
     if (known != m_verdicts.constEnd())
         return *known;
     const QByteArray bytes = forDictionary(word);
+    const QMutexLocker lock(&libraryLock());
     // Below zero Enchant could not tell, which is no reason to mark the word.
     const bool correct = m_api->check(m_dictionary, bytes.constData(), bytes.size()) <= 0;
     // Bounded, so that a long session with many words costs no more than this.
@@ -236,6 +255,7 @@ QStringList Speller::suggestions(QStringView word, int limit)
     if (!m_dictionary || word.isEmpty() || word.size() > LongestWord || limit <= 0)
         return result;
     const QByteArray bytes = forDictionary(word);
+    const QMutexLocker lock(&libraryLock());
     size_t count = 0;
     char **const list = m_api->suggest(m_dictionary, bytes.constData(), bytes.size(), &count);
     if (list == nullptr)
@@ -256,6 +276,7 @@ bool Speller::addToDictionary(QStringView word)
 {
     if (!m_dictionary || word.isEmpty() || word.size() > LongestWord)
         return false;
+    const QMutexLocker lock(&libraryLock());
     if (m_wordListDeferred) {
         // Now there is a word to keep: the dictionary again, and this time its list's folder stays.
         m_api->freeDict(m_broker, m_dictionary);

@@ -2,7 +2,9 @@
 // The spell checker: the desktop's Enchant 2 library, loaded when the program runs rather than
 // linked, so that a machine without it still runs the editor, only without spelling. Enchant
 // drives Hunspell and the distribution's dictionaries and keeps the user's own word list where
-// the desktop's other programs find it. Used from the user-interface thread only.
+// the desktop's other programs find it. One checker is used from one thread at a time; it may be
+// made on another thread than the one that uses it. The library is entered by one thread at a
+// time, whichever checker asks.
 #pragma once
 
 #include <QHash>
@@ -65,6 +67,8 @@ public:
 private:
     struct Api;
     void forgetVerdicts();
+    // setLanguage() with the library's lock held.
+    bool setLanguageLocked(const QString &language);
     static QByteArray forDictionary(QStringView word);
     QString wordListFolder() const;
     // The language's dictionary with the user's word list; unless `keepWordList`, a word-list

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Spelling in the main window, as one object: the checker, started once the window has been
-// painted, which both the on-the-fly checking (the underlines, Next and Previous Misspelling) and
-// the menus (Edit > Spelling, the context menu's suggestions) use.
+// Spelling in the main window, as one object: the checker, made on a thread of its own while the
+// window is made and started once it has been painted, which both the on-the-fly checking (the
+// underlines, Next and Previous Misspelling) and the menus (Edit > Spelling, the context menu's
+// suggestions) use.
 #pragma once
 
 #include "OnTheFlyChecking.h"
@@ -13,6 +14,7 @@
 #include <memory>
 
 class EditBuffer;
+class QThread;
 class Speller;
 
 class SpellingControl : public QObject
@@ -26,10 +28,12 @@ public:
                     QObject *parent = nullptr);
     ~SpellingControl() override;
 
-    // Starts the checker once the text area has been painted for the first time, so that neither
-    // the window nor a large article waits for the dictionary.
-    void startAfterFirstPaint() { m_checking.waitForFirstPaint(); }
-    // Starts it now, with that checker (the tests' own) or the desktop's; once only.
+    // Makes the checker on a thread of its own from now on, and starts with it once the text area
+    // has been painted for the first time, so that neither the window nor a large article waits
+    // for the dictionary.
+    void startAfterFirstPaint();
+    // Starts it now, with that checker (the tests' own) or the desktop's; once only. A checker
+    // being made meanwhile is waited for, and used when none is given.
     void start(std::unique_ptr<Speller> speller = nullptr);
     bool isStarted() const { return m_speller != nullptr; }
     Speller *speller() const { return m_speller.get(); }
@@ -57,7 +61,17 @@ signals:
     void messageWithdrawn(const QString &text);
 
 private:
+    // Makes the desktop's checker, with its dictionary, on a thread below normal priority: loading
+    // the dictionary takes longer than making the whole window.
+    void startInBackground();
+    // Starts with that checker once it is made and the first paint is done.
+    void startWithLoadedSpeller();
+
     const QString m_settingsFolder;
+    // The thread that makes the checker, and what it made, read once it has ended.
+    std::unique_ptr<QThread> m_loader;
+    std::unique_ptr<Speller> m_loaded;
+    bool m_painted = false;
     // Declared first, so that the checking and the menus that use it go before it.
     std::unique_ptr<Speller> m_speller;
     OnTheFlyChecking m_checking;

@@ -46,6 +46,28 @@ qint64 wordsInPiece(QStringView text, qsizetype from, qsizetype to)
     return words;
 }
 
+// The words of the new text of a piece from those of its former text: only the lines between the
+// first and the last character that differ are read, in both.
+qint64 wordsAfterChange(QStringView before, QStringView after, qint64 wordsBefore)
+{
+    const qsizetype shorter = qMin(before.size(), after.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && before[prefix] == after[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+        ++suffix;
+    const qsizetype lineStart = prefix > 0 ? before.lastIndexOf(QChar::ParagraphSeparator, prefix - 1) + 1 : 0;
+    const auto lineEnd = [](QStringView text, qsizetype at) {
+        const qsizetype end = text.indexOf(QChar::ParagraphSeparator, at);
+        return end < 0 ? text.size() : end;
+    };
+    const qsizetype beforeEnd = lineEnd(before, before.size() - suffix);
+    const qsizetype afterEnd = lineEnd(after, after.size() - suffix);
+    return wordsBefore - ArticleText::countWordsInText(before.sliced(lineStart, beforeEnd - lineStart)) +
+           ArticleText::countWordsInText(after.sliced(lineStart, afterEnd - lineStart));
+}
+
 } // namespace
 
 DocumentWordCount::DocumentWordCount(QObject *parent) : QObject(parent)
@@ -66,6 +88,7 @@ void DocumentWordCount::setDocument(QTextDocument *document)
         m_job->stop = true;
     m_job.reset();
     m_counts.clear();
+    m_whole.reset();
     m_text = document ? DocumentText::of(document) : nullptr;
     if (m_text)
         m_connection = connect(m_text, &DocumentText::changed, this, &DocumentWordCount::update);
@@ -76,6 +99,12 @@ void DocumentWordCount::setDocument(QTextDocument *document)
 // the thread (one batch at a time; what changes meanwhile waits for the next).
 void DocumentWordCount::update()
 {
+    if (m_text && updateChangedPieces(m_text->snapshot())) {
+        if (m_counted)
+            m_counted();
+        return;
+    }
+    m_whole.reset();
     m_total = 0;
     m_waiting = 0;
     if (!m_text) {
@@ -119,6 +148,7 @@ void DocumentWordCount::update()
     }
     m_waiting = waiting.size() + unread;
     if (m_waiting == 0) {
+        m_whole = text;
         if (m_counted)
             m_counted();
         return;
@@ -135,8 +165,58 @@ void DocumentWordCount::update()
                 return;
             job->counts.push_back(ArticleText::countWordsInText(piece.text()));
         }
-        QMetaObject::invokeMethod(this, [this, job] { takeCounts(job); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, job] { takeCounts(job); }, Qt::QueuedConnection);
     });
+}
+
+bool DocumentWordCount::updateChangedPieces(const DocumentText::Snapshot &text)
+{
+    if (!m_whole || m_job || !text.isWhole())
+        return false;
+    const DocumentText::Snapshot &before = *m_whole;
+    // The pieces that stayed are the same at both ends; those between went, and others came.
+    const qsizetype shorter = qMin(before.size(), text.size());
+    qsizetype first = 0;
+    while (first < shorter && before.piece(first).serial == text.piece(first).serial)
+        ++first;
+    qsizetype kept = 0;
+    while (kept < shorter - first &&
+           before.piece(before.size() - 1 - kept).serial == text.piece(text.size() - 1 - kept).serial)
+        ++kept;
+    const qsizetype wentEnd = before.size() - kept;
+    const qsizetype cameEnd = text.size() - kept;
+    qsizetype cameCharacters = 0;
+    for (qsizetype i = first; i < cameEnd; ++i)
+        cameCharacters += text.piece(i).length();
+    if (cameCharacters > CountAtOnce)
+        return false;
+    for (qsizetype i = first; i < wentEnd; ++i) {
+        if (!m_counts.contains(before.piece(i).serial))
+            return false;
+    }
+    qint64 total = m_total;
+    if (wentEnd - first == 1 && cameEnd - first == 1) {
+        // A piece changed where it stands, as a key changes it.
+        const qint64 wordsBefore = m_counts.value(before.piece(first).serial);
+        const qint64 words = wordsAfterChange(before.piece(first).text(), text.piece(first).text(), wordsBefore);
+        m_counts.insert(text.piece(first).serial, words);
+        total += words - wordsBefore;
+    } else {
+        for (qsizetype i = first; i < cameEnd; ++i) {
+            const qint64 words = ArticleText::countWordsInText(text.piece(i).text());
+            m_counts.insert(text.piece(i).serial, words);
+            total += words;
+        }
+        for (qsizetype i = first; i < wentEnd; ++i)
+            total -= m_counts.value(before.piece(i).serial);
+    }
+    for (qsizetype i = first; i < wentEnd; ++i)
+        m_counts.remove(before.piece(i).serial);
+    m_total = total;
+    m_waiting = 0;
+    m_whole = text;
+    return true;
 }
 
 void DocumentWordCount::takeCounts(std::shared_ptr<Job> job)

@@ -42,13 +42,19 @@ public:
 private:
     struct Job;
     void update();
+    // Counts only what changed since the text that was last counted whole: the pieces that went
+    // and came in its place, and of a piece that changed in a few lines, those lines; false, and
+    // nothing changes, when that cannot be done on the spot.
+    bool updateChangedPieces(const DocumentText::Snapshot &text);
     void takeCounts(std::shared_ptr<Job> job); // by value: it drops the one held
 
     QPointer<DocumentText> m_text;
     QMetaObject::Connection m_connection;
     QHash<quint64, qint64> m_counts; // each piece's words, by its serial
-    qint64 m_total = 0;              // of the pieces counted
-    qsizetype m_waiting = 0;         // pieces not counted yet
+    // The text as it was when every piece of it had been counted, and its total.
+    std::optional<DocumentText::Snapshot> m_whole;
+    qint64 m_total = 0;      // of the pieces counted
+    qsizetype m_waiting = 0; // pieces not counted yet
     std::shared_ptr<Job> m_job;
     std::function<void()> m_counted;
     QThreadPool m_pool;

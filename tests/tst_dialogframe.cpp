@@ -88,6 +88,9 @@ private:
 void tst_DialogFrame::init()
 {
     m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")});
+    // Found below among the top-level windows by their names: every dialog is made now, as it is
+    // on its first use.
+    m_windows->dialogs();
     m_windows->showMain();
     QVERIFY(QTest::qWaitForWindowActive(m_windows->mainWindow()));
 }

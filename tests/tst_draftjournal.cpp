@@ -14,6 +14,7 @@
 #include "TakenDrafts.h"
 #include "TestFiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -135,6 +136,8 @@ private slots:
     void cleanup();
 
     void recordsRoundTrip();
+    void baseHashIsSha256_data();
+    void baseHashIsSha256();
     void damageIsSaid_data();
     void damageIsSaid();
     void recovery_data();
@@ -190,7 +193,7 @@ void tst_DraftJournal::cleanup()
 void tst_DraftJournal::recordsRoundTrip()
 {
     const QList<Edit> edits{{0, 0, QStringLiteral("plain \u00e9\u201c\u2029line")}, // the code page
-                            {1, 2, QStringLiteral("LF\n and \u2603")},                 // UTF-16
+                            {1, 2, QStringLiteral("LF\n and \u2603")},              // UTF-16
                             {0, 1, QString()}};
     const QList<SavePoint> saves{saveOf(0, "base"), saveOf(2, "saved")};
     QByteArray journal = journalOf("base", edits, saves) + DraftJournal::encodeReplaced(QStringLiteral("0123abcd")) +
@@ -203,6 +206,29 @@ void tst_DraftJournal::recordsRoundTrip()
     QCOMPARE(parsed.overtakenBy, QStringLiteral("4567efgh"));
     // Text that the code page holds takes a byte a character.
     QCOMPARE(DraftJournal::encodeEdit({0, 0, QString(1000, QLatin1Char('a'))}).size(), 8 + 9 + 1000);
+}
+
+// Drafts written by earlier runs, and the whole-file check at start, hash the base with SHA-256:
+// the digest must be that one, whatever computes it.
+void tst_DraftJournal::baseHashIsSha256_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("digest");
+    QTest::newRow("empty") << QByteArray()
+                           << QByteArray("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    QTest::newRow("abc") << QByteArray("abc")
+                         << QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    QByteArray large;
+    for (int i = 0; i < 3 * 1024 * 1024 + 7; ++i)
+        large.append(char(i * 131 % 251));
+    QTest::newRow("3 MB and odd bytes") << large << QCryptographicHash::hash(large, QCryptographicHash::Sha256).toHex();
+}
+
+void tst_DraftJournal::baseHashIsSha256()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, digest);
+    QCOMPARE(DraftJournal::baseHash(bytes).toHex(), digest);
 }
 
 void tst_DraftJournal::damageIsSaid_data()
@@ -255,8 +281,8 @@ void tst_DraftJournal::recovery_data()
     const QByteArray base("one two");
     const QList<Edit> typed{{3, 0, " and"}, {0, 0, "<b>"}, {14, 0, "</b>"}}; // "<b>one and two</b>"
     using O = Recovery::Outcome;
-    QTest::newRow("file as the draft began: all the edits") << typed << QList<SavePoint>{} << base << O::OntoFile
-                                                           << QStringLiteral("<b>one and two</b>") << false;
+    QTest::newRow("file as the draft began: all the edits")
+        << typed << QList<SavePoint>{} << base << O::OntoFile << QStringLiteral("<b>one and two</b>") << false;
     QTest::newRow("no edits: nothing") << QList<Edit>{} << QList<SavePoint>{} << base << O::Nothing << QString()
                                        << false;
     QTest::newRow("saved, then killed before the draft went: nothing")
@@ -266,8 +292,8 @@ void tst_DraftJournal::recovery_data()
         << typed << QList<SavePoint>{saveOf(1, "one and two")} << QByteArray("one and two") << O::OntoFile
         << QStringLiteral("<b>one and two</b>") << false;
     QTest::newRow("two saves, the later one never reached the file")
-        << typed << QList<SavePoint>{saveOf(1, "one and two"), saveOf(2, "<b>one and two")}
-        << QByteArray("one and two") << O::OntoFile << QStringLiteral("<b>one and two</b>") << false;
+        << typed << QList<SavePoint>{saveOf(1, "one and two"), saveOf(2, "<b>one and two")} << QByteArray("one and two")
+        << O::OntoFile << QStringLiteral("<b>one and two</b>") << false;
     QTest::newRow("changed by another program: the whole text")
         << typed << QList<SavePoint>{saveOf(1, "one and two")} << QByteArray("someone else's") << O::Whole
         << QStringLiteral("<b>one and two</b>") << false;
@@ -292,12 +318,11 @@ void tst_DraftJournal::recovery()
     const QByteArray base("one two");
     const bool none = file == "<none>";
     int hashed = 0;
-    const Recovery recovery =
-        DraftJournal::planRecovery(DraftJournal::parseJournal(journalOf(base, edits, saves)), base,
-                                   none ? -1 : file.size(), [&] {
-                                       ++hashed;
-                                       return DraftJournal::baseHash(file);
-                                   });
+    const Recovery recovery = DraftJournal::planRecovery(DraftJournal::parseJournal(journalOf(base, edits, saves)),
+                                                         base, none ? -1 : file.size(), [&] {
+                                                             ++hashed;
+                                                             return DraftJournal::baseHash(file);
+                                                         });
     QCOMPARE(recovery.outcome, outcome);
     QCOMPARE(recovery.damaged, damaged);
     QVERIFY(hashed <= 1); // a large file is hashed once at most
@@ -316,9 +341,8 @@ void tst_DraftJournal::changedRanges_data()
     QTest::newRow("wrapped far apart") << QList<Edit>{} << QList<Edit>{{0, 0, "<b>"}, {end + 3, 0, "</b>"}} << 2;
     QTest::newRow("the wrap taken back") << QList<Edit>{{0, 0, "<b>"}, {end + 3, 0, "</b>"}}
                                          << QList<Edit>{{end + 3, 4, {}}, {0, 3, {}}} << 2;
-    QTest::newRow("typed and rubbed out") << QList<Edit>{}
-                                          << QList<Edit>{{10, 0, "abc"}, {11, 1, {}}, {500, 2, "Z"}, {10, 2, {}}}
-                                          << 1;
+    QTest::newRow("typed and rubbed out")
+        << QList<Edit>{} << QList<Edit>{{10, 0, "abc"}, {11, 1, {}}, {500, 2, "Z"}, {10, 2, {}}} << 1;
     QTest::newRow("everything removed and typed anew") << QList<Edit>{} << QList<Edit>{{0, end, "new"}} << 1;
     QTest::newRow("edits after a save") << QList<Edit>{{50, 0, "saved"}} << QList<Edit>{{50, 5, {}}, {9000, 1, "q"}}
                                         << 2;
@@ -429,7 +453,8 @@ void tst_DraftJournal::compactionWritesTheRangesOnce()
         writer.append({{2000, 0, QStringLiteral("kept")}});
         writer.wait();
         for (const Edit &edit : wrap + typing)
-            appended += DraftJournal::encodeEdit(edit).size() * (edit.inserted == "typed" || edit.removed == 5 ? 3000 : 1);
+            appended +=
+                DraftJournal::encodeEdit(edit).size() * (edit.inserted == "typed" || edit.removed == 5 ? 3000 : 1);
         // Each compaction wrote a few records, never the article.
         QVERIFY2(writer.journalBytesWritten() < appended + 4096,
                  qPrintable(QStringLiteral("%1 written, %2 appended").arg(writer.journalBytesWritten()).arg(appended)));
@@ -641,10 +666,10 @@ void tst_DraftJournal::olderDraftsOfTheSameFile()
             QCOMPARE(taken->name(), olderName);
             // The record is written, then a crash before the older one goes.
             writer.wait();
-            const int fd = ::open(QFile::encodeName(folder() + QLatin1Char('/') + writer.draftName() +
-                                                    QStringLiteral(".draft"))
-                                      .constData(),
-                                  O_WRONLY | O_APPEND);
+            const int fd =
+                ::open(QFile::encodeName(folder() + QLatin1Char('/') + writer.draftName() + QStringLiteral(".draft"))
+                           .constData(),
+                       O_WRONLY | O_APPEND);
             QVERIFY(fd >= 0);
             const QByteArray record = DraftJournal::encodeReplaced(olderName);
             QCOMPARE(::write(fd, record.constData(), size_t(record.size())), ssize_t(record.size()));
@@ -822,7 +847,8 @@ void tst_DraftJournal::foldersArePrivateWhateverTheUmask()
     const QString home = m_dir->filePath(QStringLiteral("home"));
     QVERIFY(QDir().mkpath(home));
     const mode_t before = ::umask(mode_t(umask));
-    const std::optional<QString> refused = DraftJournal::checkFolder(home + QStringLiteral("/.local/state/vellora-dtp"), true);
+    const std::optional<QString> refused =
+        DraftJournal::checkFolder(home + QStringLiteral("/.local/state/vellora-dtp"), true);
     ::umask(before);
     QVERIFY2(!refused, qPrintable(refused.value_or(QString())));
     for (const char *folder : {"/.local", "/.local/state", "/.local/state/vellora-dtp"})
@@ -915,8 +941,8 @@ void tst_DraftJournal::keeperRecordsASave()
     QTest::keyClicks(&area, QStringLiteral("more "));
     keeper.flush();
     const DraftJournal::Journal journal = DraftJournal::parseJournal(readBytes(journalIn(folder())));
-    const Recovery recovery = DraftJournal::planRecovery(journal, "saved text", 14,
-                                                         [] { return DraftJournal::baseHash("new saved text"); });
+    const Recovery recovery =
+        DraftJournal::planRecovery(journal, "saved text", 14, [] { return DraftJournal::baseHash("new saved text"); });
     QCOMPARE(recovery.outcome, Recovery::Outcome::OntoFile);
     QCOMPARE(DraftJournal::replay(QStringLiteral("new saved text"), recovery.edits).value(), area.rawText());
 }

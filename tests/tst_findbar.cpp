@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QPlainTextDocumentLayout>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -100,6 +101,7 @@ private slots:
     void wordCountFollowsEdits_data();
     void wordCountFollowsEdits();
     void wordCountOfALargeArticle();
+    void wordCountFollowsRandomEdits();
     void messagesShowBesideTheIndicators();
 
 private:
@@ -814,6 +816,42 @@ void tst_FindBar::wordCountOfALargeArticle()
     cursor.insertText(QStringLiteral("more "));
     QVERIFY(count.isCounted());
     QCOMPARE(count.total(), 6000 * 5 + 1);
+}
+
+// Keys and small edits are counted from what they changed alone, against the count before them:
+// whatever they do to the pieces (grow, split, join, go), the total stays that of the whole text.
+void tst_FindBar::wordCountFollowsRandomEdits()
+{
+    QString text;
+    for (int line = 0; line < 2500; ++line)
+        text += QStringLiteral("word <b>two</b> caf&eacute; %1\n").arg(line);
+    QTextDocument document;
+    document.setDocumentLayout(new QPlainTextDocumentLayout(&document)); // it owns it
+    document.setPlainText(text);
+    DocumentWordCount count;
+    count.setDocument(&document);
+    count.finishNow();
+    const QString inserts[] = {QStringLiteral("a"),           QStringLiteral(" "),
+                               QStringLiteral("\n"),          QStringLiteral("new words\nand lines"),
+                               QStringLiteral("<i>x</i>"),    QString(),
+                               QStringLiteral("\u20ac euro"), QStringLiteral("tail\n\n")};
+    QRandomGenerator random(41);
+    for (int step = 0; step < 300; ++step) {
+        const int length = document.characterCount() - 1;
+        if (random.bounded(8) == 0) {
+            document.undo();
+        } else {
+            QTextCursor cursor(&document);
+            const int from = random.bounded(length + 1);
+            cursor.setPosition(from);
+            cursor.setPosition(qMin(length, from + random.bounded(random.bounded(4) ? 3 : 20000)),
+                               QTextCursor::KeepAnchor);
+            cursor.insertText(inserts[random.bounded(int(std::size(inserts)))]);
+        }
+        count.finishNow();
+        QVERIFY2(count.total() == ArticleText::countWordsInText(document.toPlainText()),
+                 qPrintable(QStringLiteral("after step %1").arg(step)));
+    }
 }
 
 void tst_FindBar::messagesShowBesideTheIndicators()

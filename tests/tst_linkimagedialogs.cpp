@@ -120,6 +120,9 @@ private:
 void TestLinkImageDialogs::init()
 {
     m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")});
+    // Found below among the top-level windows by their names: every dialog is made now, as it is
+    // on its first use.
+    m_windows->dialogs();
     m_windows->showMain();
 }
 

@@ -70,6 +70,7 @@ private slots:
     void cleanup();
 
     void startsUntitledAndFocused();
+    void dialogIsMadeOnItsFirstChordAndKept();
     void menuTree();
     void memoSizeRule_data();
     void memoSizeRule();
@@ -312,6 +313,37 @@ void tst_MainWindow::ctrlNRunsNew()
     QVERIFY(documentText(textArea()).isEmpty());
     QCOMPARE(m_windows->mainWindow()->windowTitle(), QStringLiteral("VelloraDTP ;) - <Untitled>"));
     QVERIFY(m_windows->mainWindow()->document()->fileName().isEmpty());
+}
+
+// The start makes no dialog; the first chord that asks for one makes it, and every later one
+// shows that same dialog with what it was last given.
+void tst_MainWindow::dialogIsMadeOnItsFirstChordAndKept()
+{
+    const auto named = [](const QString &name) {
+        QList<QWidget *> found;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == name)
+                found.append(window);
+        }
+        return found;
+    };
+    QVERIFY(named(QStringLiteral("OKRightDlg")).isEmpty());
+    QVERIFY(named(QStringLiteral("OKRightDlg8")).isEmpty());
+    QTest::keyClick(textArea(), Qt::Key_A, Qt::ControlModifier);
+    const QList<QWidget *> first = named(QStringLiteral("OKRightDlg"));
+    QCOMPARE(first.size(), 1);
+    ArticleHeaderDialog *dialog = m_windows->articleHeaderDialog();
+    QCOMPARE(first.front(), dialog);
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    QVERIFY(named(QStringLiteral("OKRightDlg8")).isEmpty());
+    dialog->titleField->setText(QStringLiteral("Spring"));
+    QVERIFY(dialog->close());
+    textArea()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_windows->mainWindow()));
+    QTest::keyClick(textArea(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(named(QStringLiteral("OKRightDlg")), first);
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    QCOMPARE(dialog->titleField->text(), QStringLiteral("Spring"));
 }
 
 void tst_MainWindow::chordInADialogActsOnTheText()

@@ -888,6 +888,9 @@ SoakRun::SoakRun(bool faultyModel)
     m_model->faultyBold = faultyModel;
     Application::setErrorBoxSink([this](const QString &, const QString &text) { m_errors.append(text); });
     m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")});
+    // Found below among the top-level windows by their names: every dialog is made now, as it is
+    // on its first use.
+    m_windows->dialogs();
     auto dialogs = std::make_unique<FakeFileDialogs>(m_windows->mainWindow());
     // Nothing here writes the files behind the program's back, so this is never asked.
     dialogs->changedOnDiskAnswer = FileDialogs::Answer::Yes;

@@ -8,11 +8,11 @@
 #include "EditBuffer.h"
 #include "FindBar.h"
 #include "MainWindow.h"
-#include "MenuItems.h"
 #include "MarkupColouring.h"
 #include "MarkupReader.h"
 #include "MarkupStyles.h"
 #include "ProblemUnderlines.h"
+#include "MenuItems.h"
 #include "PaintedRegion.h"
 #include "ProgramWindows.h"
 #include "Speller.h"
@@ -26,8 +26,8 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSet>
 #include <QPushButton>
+#include <QSet>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -106,6 +106,7 @@ private slots:
     void languageChangeChecksEveryLineShown();
     void noDictionary();
     void startsAfterTheFirstPaint();
+    void underlinesOnceTheCheckerIsMadeAfterThePaint();
 
 private:
     // The program with that text, spelling started with the test's checker in en_GB, shown.
@@ -618,6 +619,27 @@ void tst_SpellChecking::startsAfterTheFirstPaint()
     QVERIFY(spelling()->speller()->isAvailable());
     QVERIFY(!QFile::exists(m_config.filePath(QStringLiteral("config/vellora-dtp"))));
     QVERIFY(!QFile::exists(m_config.filePath(QStringLiteral("enchant"))));
+}
+
+// The checker is made on another thread after the first paint: once it is there, the words on
+// the screen are underlined without another key or paint being asked for.
+void tst_SpellChecking::underlinesOnceTheCheckerIsMadeAfterThePaint()
+{
+    const QString path = m_dir->filePath(QStringLiteral("article.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write("Thiss is a tset\r\n") > 0);
+    file.close();
+    m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp"), path});
+    EditBuffer *area = m_windows->mainWindow()->textArea;
+    area->moveCursor(QTextCursor::End);
+    m_windows->showMain();
+    QVERIFY(QTest::qWaitForWindowExposed(m_windows->mainWindow()));
+    QTRY_VERIFY(spelling()->isStarted());
+    QVERIFY(spelling()->speller()->isAvailable());
+    QTRY_COMPARE(underlined(area->document()->firstBlock()),
+                 (QStringList{QStringLiteral("Thiss"), QStringLiteral("tset")}));
+    QVERIFY(menuItem(m_windows->mainWindow(), QStringLiteral("CheckSpelling1"))->isChecked());
 }
 
 QTEST_MAIN(tst_SpellChecking)

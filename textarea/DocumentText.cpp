@@ -192,11 +192,47 @@ void DocumentText::follow(int position, int removed)
     }
     const qsizetype start = m_text.start(first);
     const qsizetype newEnd = end(last) + delta;
+    // A key, a word or a line changes one piece: that much is read, not the whole piece again.
+    if (first == last && removedEnd + delta - from <= PieceCharacters &&
+        spliceInto(first, from - start, removedEnd - from, documentText(from, removedEnd + delta)))
+        return;
     if (newEnd - start > ReadAtOnce) {
         replacePieces(first, last, QString(), newEnd - start);
         return;
     }
     replacePieces(first, last, documentText(start, newEnd));
+}
+
+bool DocumentText::spliceInto(qsizetype index, qsizetype at, qsizetype removed, const QString &inserted)
+{
+    const Piece &piece = m_text.piece(index);
+    const qsizetype length = piece.length() - removed + inserted.size();
+    if (piece.unread > 0 || length == 0)
+        return false;
+    // Past this the piece is cut anew into pieces of the usual size, unless it is one line.
+    if (length > 2 * PieceCharacters &&
+        (inserted.contains(QChar::ParagraphSeparator) || piece.bytes.indexOf(char(LineBreakByte)) >= 0 ||
+         piece.wide.contains(QChar::ParagraphSeparator)))
+        return false;
+    Piece spliced;
+    if (!piece.bytes.isEmpty()) {
+        const Piece middle = Piece::holding(inserted, 0);
+        if (middle.bytes.size() != inserted.size())
+            return false; // a character that the code page lacks: the piece is held as it is
+        spliced.bytes = piece.bytes;
+        spliced.bytes.replace(at, removed, middle.bytes);
+    } else {
+        spliced = Piece::holding(QString(piece.wide).replace(at, removed, inserted), 0);
+    }
+    spliced.serial = m_nextSerial++;
+    const qsizetype oldLength = piece.length();
+    m_text.m_pieces[index] = std::move(spliced);
+    for (qsizetype i = index + 1; i < m_text.m_pieces.size(); ++i)
+        m_text.m_starts[size_t(i)] += length - oldLength;
+    m_text.m_length += length - oldLength;
+    ++m_text.m_generation;
+    emit changed();
+    return true;
 }
 
 void DocumentText::replacePieces(qsizetype first, qsizetype last, const QString &text, qsizetype unread)

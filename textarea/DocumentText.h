@@ -94,6 +94,9 @@ private:
     // Puts the text (whole lines), and after it a piece that stands for `unread` characters still
     // to be read, in place of the pieces [first, last].
     void replacePieces(qsizetype first, qsizetype last, const QString &text, qsizetype unread = 0);
+    // Puts the text in place of `removed` characters at `at` of the piece, reading no more of the
+    // document than that text; false, and nothing changes, when the piece is to be made anew.
+    bool spliceInto(qsizetype index, qsizetype at, qsizetype removed, const QString &inserted);
     // Reads the first piece still unread, or its start; false when there was none.
     bool readSome();
     QString documentText(qsizetype from, qsizetype to) const;

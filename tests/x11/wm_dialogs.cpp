@@ -197,6 +197,9 @@ void tst_WmDialogs::initTestCase()
 void tst_WmDialogs::init()
 {
     m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")});
+    // Found below among the top-level windows by their names: every dialog is made now, as it is
+    // on its first use.
+    m_windows->dialogs();
     m_windows->showMain();
     QVERIFY(QTest::qWaitForWindowActive(m_windows->mainWindow()));
     QTRY_VERIFY(isActive(m_windows->mainWindow()));
