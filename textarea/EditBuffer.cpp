@@ -759,9 +759,9 @@ QColor EditBuffer::currentLineColour(const QPalette &palette)
     const QColor base = palette.color(QPalette::Base);
     const QColor highlight = palette.color(QPalette::Highlight);
     constexpr qreal Share = 0.1;
-    return QColor::fromRgbF(float(base.redF() + (highlight.redF() - base.redF()) * Share),
-                            float(base.greenF() + (highlight.greenF() - base.greenF()) * Share),
-                            float(base.blueF() + (highlight.blueF() - base.blueF()) * Share));
+    const auto mixed = [](int under, int over) { return qRound(under + (over - under) * Share); };
+    return QColor(mixed(base.red(), highlight.red()), mixed(base.green(), highlight.green()),
+                  mixed(base.blue(), highlight.blue()));
 }
 
 QList<EditBuffer::ShownBlock> EditBuffer::shownBlocks(qreal top, qreal bottom) const
