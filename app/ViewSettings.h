@@ -36,8 +36,7 @@ std::optional<QString> write(const QString &folder, const Settings &settings);
 
 // Reads the file again, makes the change and writes it, only when that changes what the file says:
 // another copy of the program may have written other choices meanwhile. The reason on failure.
-template <typename Change>
-std::optional<QString> update(const QString &folder, Change change)
+template <typename Change> std::optional<QString> update(const QString &folder, Change change)
 {
     Settings settings = read(folder);
     const Settings before = settings;

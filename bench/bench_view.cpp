@@ -62,7 +62,11 @@ public:
         m_timer.start();
     }
     // Counts from now, the work that the caller starts next included.
-    void restart() { m_last = m_clock.nsecsElapsed(); m_longest = 0; }
+    void restart()
+    {
+        m_last = m_clock.nsecsElapsed();
+        m_longest = 0;
+    }
     double longestMs() const { return double(qMax(m_longest, m_clock.nsecsElapsed() - m_last)) / 1e6; }
 
 private:

@@ -2,6 +2,7 @@
 // The View menu: the line numbers against the blocks on the screen, wrapped and not; the caret's
 // line; word wrap and the rule for long words; the text's size within its limits, by menu and by
 // Ctrl with the wheel; and every choice kept in the settings file, written only on a change.
+#include "Document.h"
 #include "EditBuffer.h"
 #include "LineNumberGutter.h"
 #include "LongWords.h"
@@ -13,11 +14,11 @@
 #include "ViewSettings.h"
 
 #include <QAction>
-#include <QMenuBar>
-#include <QStatusBar>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenuBar>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -64,6 +65,7 @@ private slots:
     void numbersAreTheBlocksOnTheScreen_data();
     void numbersAreTheBlocksOnTheScreen();
     void gutterWidensAndFollowsTheSize();
+    void gutterKeepsItsWidthWhileAFileComesIn();
     void caretLineIsHighlighted_data();
     void caretLineIsHighlighted();
     void wordWrapOffScrollsSideways();
@@ -209,6 +211,35 @@ void tst_View::gutterWidensAndFollowsTheSize()
     QVERIFY(!window()->menuItem(C::LineNumbers)->isChecked());
 }
 
+// Each widening of the strip lays the whole text out again: a file that comes in in parts gets the
+// room for its last line's number from its start.
+void tst_View::gutterKeepsItsWidthWhileAFileComesIn()
+{
+    start();
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("long.txt"));
+    QByteArray bytes;
+    for (int i = 0; i < 150000; ++i)
+        bytes += "line " + QByteArray::number(i % 10) + "\r\n";
+    QVERIFY(writeBytes(file, bytes));
+    LineNumberGutter *gutter = area()->lineNumberGutter();
+    QList<int> widths;
+    QVERIFY(window()->document()->openFile(file));
+    QVERIFY(window()->document()->isLoading());
+    while (window()->document()->isLoading()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (widths.isEmpty() || widths.last() != gutter->width())
+            widths << gutter->width();
+    }
+    QCOMPARE(area()->blockCount(), 150001);
+    QCOMPARE(widths.size(), 1);
+    QCOMPARE(widths.first(), gutter->widthFor(150001));
+    // Another text takes the room for its own lines.
+    window()->runCommand(C::New);
+    QTRY_COMPARE(gutter->width(), gutter->widthFor(1));
+}
+
 void tst_View::caretLineIsHighlighted_data()
 {
     QTest::addColumn<QColor>("base");
@@ -343,8 +374,8 @@ void tst_View::zoomByMenuAndWheel()
     // the wheel scrolls.
     const auto turn = [this](int angle, Qt::KeyboardModifiers modifiers) {
         const QPointF at(area()->viewport()->rect().center());
-        QWheelEvent wheel(at, area()->viewport()->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
-                          modifiers, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(at, area()->viewport()->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(area()->viewport(), &wheel);
     };
     turn(120, Qt::ControlModifier);
@@ -372,10 +403,10 @@ void tst_View::settingsText_data()
                              << false << false << 0.0 << QStringList();
     QTest::newRow("a size") << QByteArray("text-size=14\n") << true << true << true << 14.0 << QStringList();
     QTest::newRow("a size too large") << QByteArray("text-size=500") << true << true << true << 72.0 << QStringList();
-    QTest::newRow("a size that is no number") << QByteArray("text-size=big\n") << true << true << true << 0.0
-                                              << QStringList();
-    QTest::newRow("a value that is no choice") << QByteArray("word-wrap=maybe\n") << true << true << true << 0.0
-                                               << QStringList();
+    QTest::newRow("a size that is no number")
+        << QByteArray("text-size=big\n") << true << true << true << 0.0 << QStringList();
+    QTest::newRow("a value that is no choice")
+        << QByteArray("word-wrap=maybe\n") << true << true << true << 0.0 << QStringList();
     QTest::newRow("spelling's lines kept")
         << QByteArray("check-spelling=false\n line-numbers = false \nspelling-language=en_GB\n") << false << true
         << true << 0.0 << QStringList({"check-spelling=false", "spelling-language=en_GB"});

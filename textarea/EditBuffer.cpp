@@ -8,8 +8,8 @@
 #include "TextZoom.h"
 
 #include <QAbstractEventDispatcher>
-#include <QApplication>
 #include <QAbstractUndoItem>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -415,6 +415,7 @@ void EditBuffer::redo()
 void EditBuffer::setDocumentText(const QString &text)
 {
     forgetKeptStep();
+    m_expectedLines = 0;
     // The document takes CR LF, a lone CR and a lone LF each for one line break by itself, so a
     // large text goes in without a converted copy.
     m_stream->beginChange(TextChange::Kind::Load);
@@ -516,6 +517,8 @@ void EditBuffer::documentChanged(QTextDocument *document, int from, int removed,
 
 void EditBuffer::documentShown(int formerLength)
 {
+    m_expectedLines = 0;
+    fitGutter();
     m_stream->documentShown(formerLength);
 }
 
@@ -627,6 +630,7 @@ void EditBuffer::contextMenuEvent(QContextMenuEvent *event)
 void EditBuffer::beginAppending()
 {
     document()->setUndoRedoEnabled(false);
+    m_appending = true;
     // Otherwise the text area sizes its scroll bar after every part by laying out the last
     // screenful of the text, and a long line that stands at the end for a moment is laid out once
     // more for that alone. Until the end the scroll range goes by lines, which costs nothing.
@@ -650,8 +654,15 @@ void EditBuffer::appendText(const QString &text)
         area->setAttribute(Qt::WA_UpdatesDisabled, false);
 }
 
+void EditBuffer::expectLines(int lines)
+{
+    m_expectedLines = lines;
+    fitGutter();
+}
+
 void EditBuffer::endAppending()
 {
+    m_appending = false;
     setCenterOnScroll(false);
     document()->setUndoRedoEnabled(true);
 }
@@ -815,7 +826,7 @@ void EditBuffer::setLineNumbersShown(bool shown)
         return;
     if (shown && !m_gutter) {
         m_gutter = new LineNumberGutter(this);
-        connect(this, &QPlainTextEdit::blockCountChanged, this, &EditBuffer::fitGutter);
+        connect(this, &QPlainTextEdit::blockCountChanged, this, &EditBuffer::lineCountChanged);
         connect(this, &QPlainTextEdit::updateRequest, this, &EditBuffer::scrollGutter);
     }
     m_gutter->setVisible(shown);
@@ -831,7 +842,7 @@ bool EditBuffer::lineNumbersShown() const
 // another digit or the font another size.
 void EditBuffer::fitGutter()
 {
-    const int width = lineNumbersShown() ? m_gutter->widthFor(blockCount()) : 0;
+    const int width = lineNumbersShown() ? m_gutter->widthFor(qMax(blockCount(), m_expectedLines)) : 0;
     if (viewportMargins().left() != width)
         setViewportMargins(width, 0, 0, 0);
     if (!m_gutter)
@@ -840,6 +851,13 @@ void EditBuffer::fitGutter()
     const QRect strip(inner.left(), inner.top(), width, viewport()->height());
     if (m_gutter->geometry() != strip)
         m_gutter->setGeometry(strip);
+}
+
+void EditBuffer::lineCountChanged()
+{
+    if (!m_appending)
+        m_expectedLines = 0;
+    fitGutter();
 }
 
 void EditBuffer::scrollGutter(const QRect &rect, int dy)

@@ -52,8 +52,7 @@ public:
     // stood, with the view, unless a replacement took its place (then after that one), and back
     // there again on the step's undo, and where the step left it on its redo.
     enum class Caret { AfterLast, Kept };
-    void replaceRanges(const QList<Replacement> &replacements, Caret caret = Caret::AfterLast,
-                       bool ownStep = false);
+    void replaceRanges(const QList<Replacement> &replacements, Caret caret = Caret::AfterLast, bool ownStep = false);
 
     // The text area's undo and redo, which take back a step made with Caret::Kept to the caret and
     // view it had. They stand in for QPlainTextEdit's, which the keys and the context menu reach
@@ -78,6 +77,10 @@ public:
     // Appends the text at the end of the document; CR LF, a lone CR and a lone LF break the line.
     void appendText(const QString &text);
     void endAppending();
+    // A text of about that many lines is coming in: the line numbers take room for them from the
+    // start, since each widening of the strip makes Qt lay out the whole text again (and keep a
+    // layout for every line). Holds until the count of lines changes otherwise than by appending.
+    void expectLines(int lines);
 
     // A document taken out of the text area whole: its text and undo history, the caret and the
     // place the view stood at.
@@ -167,6 +170,7 @@ private:
     void paintWaves(const QRect &exposed);
     void paintCurrentLine(const QRect &exposed);
     void fitGutter();
+    void lineCountChanged();
     void scrollGutter(const QRect &rect, int dy);
     void followCaretLine();
     // The rule for wrapping that the document keeps while it is shown unwrapped or set aside.
@@ -232,6 +236,8 @@ private:
     int m_caretBlock = -1;
     QRect m_highlighted;
     qreal m_normalPointSize = 0;
+    int m_expectedLines = 0;
+    bool m_appending = false;
     // What the wheel has turned with Ctrl short of a whole step.
     int m_wheelAngle = 0;
 };
