@@ -57,6 +57,7 @@ MainWindow::MainWindow(const QStringList &arguments, const ProgramWindows &windo
     setMenuBar(m_menuBar);
     buildMenu();
     setUpEditing();
+    setUpView();
 
     resize(RestoredClientWidth, RestoredClientHeight + m_menuBar->sizeHint().height());
     textArea->setFocus();
@@ -141,6 +142,10 @@ void MainWindow::runCommand(MenuTable::Command command)
     switch (command) {
     case C::None: case C::SpellingMenu: case C::LanguageMenu: case C::RecentMenu: break;
     case C::NewWindow: case C::OpenInNewWindow: case C::KeysAndCommands: runDeskCommand(command); break;
+    case C::LineNumbers: case C::HighlightCurrentLine: case C::WordWrap: case C::ZoomIn: case C::ZoomOut:
+    case C::NormalSize:
+        runViewCommand(command);
+        break;
     case C::New: m_document->newDocument(); break;
     case C::Open: runFileCommand(&Document::open); break;
     case C::Save: runFileCommand(&Document::save); break;

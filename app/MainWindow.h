@@ -15,6 +15,10 @@
 #include <memory>
 #include <optional>
 
+namespace ViewSettings {
+struct Settings;
+}
+
 class ActiveWindowKeeper;
 class Document;
 class DocumentDrafts;
@@ -110,6 +114,14 @@ private:
     void runEditCommand(MenuTable::Command command);
     void enableEditItems();
     void withdrawMessage(const QString &text);
+    // View (MainWindowView.cpp).
+    void setUpView();
+    void runViewCommand(MenuTable::Command command);
+    void showLineNumbers(bool shown);
+    void highlightCurrentLine(bool highlighted);
+    void wrapWords(bool wrap);
+    void keepTextSize(qreal points);
+    void keepView(const std::function<void(ViewSettings::Settings &)> &change);
     // The desk (MainWindowDesk.cpp).
     void setUpDesk();
     void runDeskCommand(MenuTable::Command command);
@@ -143,6 +155,8 @@ private:
     StatusIndicators *m_statusIndicators = nullptr;
     SpellingControl *m_spelling = nullptr;
     CheckControl *m_check = nullptr;
+    // Where the View menu's choices are kept; empty when nowhere.
+    QString m_viewSettingsFolder;
     // The desk.
     std::unique_ptr<RecentFileList> m_recentFiles;
     ProgramStarter m_programStarter;

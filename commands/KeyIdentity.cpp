@@ -32,8 +32,8 @@ quint8 virtualKeyFromInputCode(quint32 code)
         return quint8(0x70 + (code - 59));
     switch (code) {
     case 1: return 0x1B;   // Esc
-    case 12: return 0xBD;  // minus
-    case 13: return 0xBB;  // equal
+    case 12: return MenuTable::VkMinus;
+    case 13: return MenuTable::VkEqualPlus;
     case 14: return 0x08;  // Backspace
     case 15: return 0x09;  // Tab
     case 26: return 0xDB;  // left bracket
@@ -47,6 +47,8 @@ quint8 virtualKeyFromInputCode(quint32 code)
     case 52: return MenuTable::VkPeriod;
     case 53: return 0xBF;  // slash
     case 57: return 0x20;  // Space
+    case 74: return MenuTable::VkSubtract; // keypad minus
+    case 78: return MenuTable::VkAdd;      // keypad plus
     case 86: return 0xE2;  // the extra key left of Z (gb: backslash)
     case 87: return 0x7A;  // F11
     case 88: return 0x7B;  // F12
@@ -98,6 +100,10 @@ quint8 virtualKeyFromQtKey(int qtKey, Qt::KeyboardModifiers modifiers)
     case Qt::Key_Less: return MenuTable::VkComma;
     case Qt::Key_Period:
     case Qt::Key_Greater: return (modifiers & Qt::KeypadModifier) ? 0 : MenuTable::VkPeriod;
+    case Qt::Key_Equal: return MenuTable::VkEqualPlus;
+    case Qt::Key_Plus: return (modifiers & Qt::KeypadModifier) ? MenuTable::VkAdd : MenuTable::VkEqualPlus;
+    case Qt::Key_Minus: return (modifiers & Qt::KeypadModifier) ? MenuTable::VkSubtract : MenuTable::VkMinus;
+    case Qt::Key_Underscore: return MenuTable::VkMinus;
     case Qt::Key_Return:
     case Qt::Key_Enter: return MenuTable::VkReturn;
     case Qt::Key_Escape: return 0x1B;

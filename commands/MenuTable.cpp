@@ -65,6 +65,21 @@ constexpr std::array table{
     Entry{1, K::Item, "PreviousProblem1", "Previ&ous Problem", ShiftBit | VkF8, C::PreviousProblem, false},
     Entry{1, K::Item, "GoToMatchingTag1", "Go to &Matching Tag", ctrl('6'), C::GoToMatchingTag, false},
 
+    // How the text is shown; none of it changes the article. The text's size takes the chords that
+    // every editor of the desktop gives it: Ctrl++ on the "=" key, which Ctrl+= reaches as well (a
+    // hidden item carries that one), and the keypad's plus and minus.
+    Entry{0, K::Menu, "View1", "&View", 0, C::None, false},
+    Entry{1, K::Item, "LineNumbers1", "Line &Numbers", 0, C::LineNumbers, false},
+    Entry{1, K::Item, "HighlightCurrentLine1", "&Highlight Current Line", 0, C::HighlightCurrentLine, false},
+    Entry{1, K::Item, "WordWrap1", "&Word Wrap", 0, C::WordWrap, false},
+    Entry{1, K::Separator, "N18", "-", 0, C::None, false},
+    Entry{1, K::Item, "ZoomIn1", "Zoom &In", CtrlBit | ShiftBit | VkEqualPlus, C::ZoomIn, false},
+    Entry{1, K::Item, "ZoomOut1", "Zoom &Out", CtrlBit | VkMinus, C::ZoomOut, false},
+    Entry{1, K::Item, "NormalSize1", "Normal &Size", ctrl('0'), C::NormalSize, false},
+    Entry{1, K::Item, "ZoomIn2", "Zoom In", CtrlBit | VkEqualPlus, C::ZoomIn, true},
+    Entry{1, K::Item, "ZoomIn3", "Zoom In", CtrlBit | VkAdd, C::ZoomIn, true},
+    Entry{1, K::Item, "ZoomOut2", "Zoom Out", CtrlBit | VkSubtract, C::ZoomOut, true},
+
     Entry{0, K::Menu, "Insert1", "&Insert", 0, C::None, false},
     Entry{1, K::Item, "ArticleHeader1", "Article Header", ctrl('A'), C::ArticleHeader, false},
     Entry{1, K::Item, "Link1", "Link", ctrl('L'), C::Link, false},
@@ -154,7 +169,17 @@ QString chordText(quint16 chord)
     if (chord & AltBit)
         text += QStringLiteral("Alt+");
     const quint8 key = chord & 0xFF;
+    if (key == VkEqualPlus && (chord & ShiftBit))
+        text.remove(QStringLiteral("Shift+"));
     switch (key) {
+    case VkEqualPlus:
+        return text + ((chord & ShiftBit) ? QLatin1Char('+') : QLatin1Char('='));
+    case VkMinus:
+        return text + QLatin1Char('-');
+    case VkAdd:
+        return text + QStringLiteral("Num++");
+    case VkSubtract:
+        return text + QStringLiteral("Num+-");
     case VkReturn:
         return text + QStringLiteral("Enter");
     case VkComma:

@@ -24,6 +24,12 @@ inline constexpr quint8 VkF1 = 0x70; // F1 to F12 follow on
 inline constexpr quint8 VkF3 = VkF1 + 2;
 inline constexpr quint8 VkF7 = VkF1 + 6;
 inline constexpr quint8 VkF8 = VkF1 + 7;
+// The key right of 0 that types "=" and, with Shift, "+" on the gb and us layouts; the key that
+// types "-" beside it; the keypad's plus and minus.
+inline constexpr quint8 VkEqualPlus = 0xBB;
+inline constexpr quint8 VkMinus = 0xBD;
+inline constexpr quint8 VkAdd = 0x6B;
+inline constexpr quint8 VkSubtract = 0x6D;
 
 enum class Command {
     None,
@@ -37,6 +43,7 @@ enum class Command {
     CheckSpelling, NextMisspelling, PreviousMisspelling,
     ProblemsList, NextProblem, PreviousProblem, GoToMatchingTag,
     NewWindow, OpenInNewWindow, KeysAndCommands,
+    LineNumbers, HighlightCurrentLine, WordWrap, ZoomIn, ZoomOut, NormalSize,
     // Menus that the program sets up or fills as it runs; they run nothing themselves.
     SpellingMenu, LanguageMenu, RecentMenu,
 };
@@ -64,7 +71,7 @@ std::span<const Entry> entries();
 const Entry *findChord(quint16 chord);
 
 // The chord as the menu shows it: "Shift+", "Ctrl+", "Alt+", then the key's name ("B", "Enter",
-// "F3").
+// "F3"). Shift with the "=" key is shown as the "+" that it types: "Ctrl++".
 QString chordText(quint16 chord);
 
 } // namespace MenuTable

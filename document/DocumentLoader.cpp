@@ -9,6 +9,8 @@
 #include <QEvent>
 #include <QKeyEvent>
 
+#include <limits>
+
 namespace {
 
 // How long one turn of the event loop spends putting text in: short enough that scrolling stays
@@ -111,6 +113,11 @@ void DocumentLoader::startAppending(qsizetype next)
     m_next = next;
     m_painted = false;
     m_sinceLoad.start();
+    // The rest has about as many lines for its bytes as the start: a tenth more, so that the last
+    // line's number seldom takes a digit more than the room kept for it.
+    if (m_reader && next > 0)
+        m_textArea->expectLines(int(qMin<qint64>(std::numeric_limits<int>::max(),
+                                                 m_reader->size() * m_textArea->blockCount() / next * 11 / 10)));
     // The parts that follow are part of loading, not edits that the user could undo.
     m_textArea->beginAppending();
     QCoreApplication::instance()->installEventFilter(this);

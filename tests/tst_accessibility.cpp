@@ -251,6 +251,7 @@ void tst_Accessibility::controlsAreNamedByTheirCaptions_data()
     row("OKRightDlg7", "ycoord", "Label10", "Y coord");
     row("OKRightDlg7", "width", "Label11", "Width");
     row("OKRightDlg7", "height", "Label12", "Height");
+    row("Form1", "LineNumbers", "", "Line numbers");
     row("KeysAndCommandsWindow", "KeysSearch", "KeysSearchLabel", "Search:");
     row("KeysAndCommandsWindow", "KeysList", "", "Keys and commands");
 }
@@ -364,6 +365,14 @@ void tst_Accessibility::menuItemsAreNamedByTheirCaptionAlone_data()
     row("NewWindow1", "New &Window", "New Window", "");
     row("OpenInNewWindow1", "Open &in New Window...", "Open in New Window...", "");
     row("KeysAndCommands1", "&Keys and Commands", "Keys and Commands", "");
+    row("LineNumbers1", "Line &Numbers", "Line Numbers", "");
+    row("HighlightCurrentLine1", "&Highlight Current Line", "Highlight Current Line", "");
+    row("WordWrap1", "&Word Wrap", "Word Wrap", "");
+    row("ZoomIn1", "Zoom &In\tCtrl++", "Zoom In", "Ctrl++");
+    row("ZoomOut1", "Zoom &Out\tCtrl+-", "Zoom Out", "Ctrl+-");
+    row("NormalSize1", "Normal &Size\tCtrl+0", "Normal Size", "Ctrl+0");
+    row("ZoomIn2", "Zoom In\tCtrl+=", "Zoom In", "Ctrl+=");
+    row("ZoomIn3", "Zoom In\tCtrl+Num++", "Zoom In", "Ctrl+Num++");
     // The hidden items of the character keys and reserved chords.
     row("N9", "<\tCtrl+,", "<", "Ctrl+,");
     row("N10", ">\tCtrl+.", ">", "Ctrl+.");

@@ -127,11 +127,12 @@ void tst_MainWindow::startsUntitledAndFocused()
 void tst_MainWindow::menuTree()
 {
     const QList<QAction *> bar = m_windows->mainWindow()->menuBar()->actions();
-    QCOMPARE(bar.size(), 4);
+    QCOMPARE(bar.size(), 5);
     QCOMPARE(bar[0]->text(), QStringLiteral("&File"));
     QCOMPARE(bar[1]->text(), QStringLiteral("&Edit"));
-    QCOMPARE(bar[2]->text(), QStringLiteral("&Insert"));
-    QCOMPARE(bar[3]->text(), QStringLiteral("Help"));
+    QCOMPARE(bar[2]->text(), QStringLiteral("&View"));
+    QCOMPARE(bar[3]->text(), QStringLiteral("&Insert"));
+    QCOMPARE(bar[4]->text(), QStringLiteral("Help"));
 
     QCOMPARE(visibleItems(bar[0]->menu()),
              QStringList({"&New\tCtrl+N", "New &Window", "&Open...\tCtrl+O", "Open &Recent", "Open &in New Window...",
@@ -150,8 +151,12 @@ void tst_MainWindow::menuTree()
     QCOMPARE(
         visibleItems(menuItem(m_windows->mainWindow(), "Spelling1")->menu()),
         QStringList({"&Check Spelling", "&Language", "-", "&Next Misspelling\tF7", "&Previous Misspelling\tShift+F7"}));
-    // The Special Characters submenu never shows.
+    // The keypad's keys and Ctrl+= are hidden items of their own.
     QCOMPARE(visibleItems(bar[2]->menu()),
+             QStringList({"Line &Numbers", "&Highlight Current Line", "&Word Wrap", "-", "Zoom &In\tCtrl++",
+                          "Zoom &Out\tCtrl+-", "Normal &Size\tCtrl+0"}));
+    // The Special Characters submenu never shows.
+    QCOMPARE(visibleItems(bar[3]->menu()),
              QStringList({"Article Header\tCtrl+A", "Link\tCtrl+L", "Font Style", "Image", "Table", "Page Break",
                           "Horizontal Rule\tCtrl+H", "Preformatted Text", "Space"}));
     QCOMPARE(visibleItems(menuItem(m_windows->mainWindow(), "Break1")->menu()),
@@ -161,7 +166,7 @@ void tst_MainWindow::menuTree()
                           "Center text"}));
     QCOMPARE(visibleItems(menuItem(m_windows->mainWindow(), "ImageMap1")->menu()),
              QStringList({"ImageMap", "ImageMap Link"}));
-    QCOMPARE(visibleItems(bar[3]->menu()), QStringList({"&Keys and Commands", "About"}));
+    QCOMPARE(visibleItems(bar[4]->menu()), QStringList({"&Keys and Commands", "About"}));
     QVERIFY(!menuItem(m_windows->mainWindow(), "SpecialCharacters1")->isVisible());
     // No chord is registered with Qt: the program's own dispatch matches them in menu order.
     for (QAction *action : m_windows->mainWindow()->findChildren<QAction *>())

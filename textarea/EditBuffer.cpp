@@ -2,12 +2,14 @@
 #include "EditBuffer.h"
 
 #include "DocumentText.h"
+#include "LineNumberGutter.h"
 #include "LongWords.h"
 #include "MarkupColouring.h"
+#include "TextZoom.h"
 
 #include <QAbstractEventDispatcher>
-#include <QApplication>
 #include <QAbstractUndoItem>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -22,6 +24,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -124,6 +127,7 @@ EditBuffer::EditBuffer(QWidget *parent)
     m_colouring->setCaretPosition([this] { return textCursor().position(); });
     setObjectName(QStringLiteral("Memo1"));
     setFont(fixedPitchFont());
+    m_normalPointSize = TextZoom::bounded(font().pointSizeF());
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(WordWrapping);
     m_longWordCheck.setSingleShot(true);
@@ -140,6 +144,7 @@ EditBuffer::EditBuffer(QWidget *parent)
             m_textControl->installEventFilter(this);
         }
     }
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &EditBuffer::followCaretLine);
 }
 
 QString EditBuffer::toBufferLineBreaks(const QString &text)
@@ -410,6 +415,7 @@ void EditBuffer::redo()
 void EditBuffer::setDocumentText(const QString &text)
 {
     forgetKeptStep();
+    m_expectedLines = 0;
     // The document takes CR LF, a lone CR and a lone LF each for one line break by itself, so a
     // large text goes in without a converted copy.
     m_stream->beginChange(TextChange::Kind::Load);
@@ -442,6 +448,7 @@ EditBuffer::SetAsideDocument EditBuffer::setDocumentAside()
     SetAsideDocument aside;
     aside.cursor = textCursor();
     aside.scrollPosition = verticalScrollBar()->value();
+    aside.wrapping = wordWrapMode();
     current->setParent(nullptr);
     aside.document.reset(current);
     // A set-aside document keeps these connections, for when it comes back.
@@ -465,7 +472,8 @@ void EditBuffer::restoreDocument(SetAsideDocument aside)
     // The document shown takes the text area's way of wrapping: a long word that was wrapped anywhere
     // must not be laid out at word boundaries even once. Only the start of a file can have gone
     // into the one that is dropped, and that is quick to lay out again.
-    setWrapping(document(), restored->defaultTextOption().wrapMode());
+    const QTextOption::WrapMode kept = restored->defaultTextOption().wrapMode();
+    setWrapping(document(), kept == QTextOption::NoWrap ? aside.wrapping : kept);
     const int formerLength = document()->characterCount() - 1;
     setDocument(restored);
     forgetSelectedText();
@@ -509,6 +517,8 @@ void EditBuffer::documentChanged(QTextDocument *document, int from, int removed,
 
 void EditBuffer::documentShown(int formerLength)
 {
+    m_expectedLines = 0;
+    fitGutter();
     m_stream->documentShown(formerLength);
 }
 
@@ -521,7 +531,11 @@ void EditBuffer::noteChangeForLongWords(QTextDocument *document, int from, int a
 {
     const int length = document->characterCount();
     const bool whole = from == 0 && added >= length - 1;
-    if (document->defaultTextOption().wrapMode() == LongWordWrapping && !whole) {
+    const QTextOption::WrapMode wrapping = wrappingOf(document);
+    // A document set aside while the view was unwrapped has lost its rule; it is settled when shown.
+    if (wrapping == QTextOption::NoWrap)
+        return;
+    if (wrapping == LongWordWrapping && !whole) {
         if (document == this->document())
             m_longWordCheck.start();
         return;
@@ -546,10 +560,16 @@ void EditBuffer::setWrapping(QTextDocument *document, QTextOption::WrapMode mode
     document->setDefaultTextOption(option);
 }
 
+// The text area keeps the rule of the document shown, which an unwrapped view does not give it.
+QTextOption::WrapMode EditBuffer::wrappingOf(const QTextDocument *document) const
+{
+    return document == this->document() ? wordWrapMode() : document->defaultTextOption().wrapMode();
+}
+
 void EditBuffer::checkLongWords()
 {
     QTextDocument *const shown = document();
-    if (shown->defaultTextOption().wrapMode() == LongWordWrapping && !holdsLongWord(shown, 0, shown->characterCount()))
+    if (wrappingOf(shown) == LongWordWrapping && !holdsLongWord(shown, 0, shown->characterCount()))
         setWrapping(shown, WordWrapping);
 }
 
@@ -610,6 +630,7 @@ void EditBuffer::contextMenuEvent(QContextMenuEvent *event)
 void EditBuffer::beginAppending()
 {
     document()->setUndoRedoEnabled(false);
+    m_appending = true;
     // Otherwise the text area sizes its scroll bar after every part by laying out the last
     // screenful of the text, and a long line that stands at the end for a moment is laid out once
     // more for that alone. Until the end the scroll range goes by lines, which costs nothing.
@@ -633,8 +654,15 @@ void EditBuffer::appendText(const QString &text)
         area->setAttribute(Qt::WA_UpdatesDisabled, false);
 }
 
+void EditBuffer::expectLines(int lines)
+{
+    m_expectedLines = lines;
+    fitGutter();
+}
+
 void EditBuffer::endAppending()
 {
+    m_appending = false;
     setCenterOnScroll(false);
     document()->setUndoRedoEnabled(true);
 }
@@ -690,6 +718,8 @@ void EditBuffer::paintEvent(QPaintEvent *event)
 {
     const bool longBlocksWait =
         m_colouring->colourBlocks(firstVisibleBlock(), contentOffset().y(), viewport()->height());
+    if (m_highlightCurrentLine)
+        paintCurrentLine(event->rect());
     QPlainTextEdit::paintEvent(event);
     paintWaves(event->rect());
     if (longBlocksWait) {
@@ -716,6 +746,177 @@ void EditBuffer::paintWaves(const QRect &exposed)
     }
 }
 
+// Under everything the text area draws: the viewport's background is filled, and the text, its
+// formats (the layers' marks) and the selection go over this.
+void EditBuffer::paintCurrentLine(const QRect &exposed)
+{
+    const QTextBlock caretBlock = textCursor().block();
+    m_caretBlock = caretBlock.blockNumber();
+    m_highlighted = QRect();
+    for (const ShownBlock &shown : shownBlocks(exposed.top(), exposed.bottom())) {
+        if (shown.block != caretBlock)
+            continue;
+        m_highlighted = QRect(0, qFloor(shown.bounds.top()), viewport()->width(), qCeil(shown.bounds.height()));
+        QPainter painter(viewport());
+        painter.fillRect(m_highlighted & exposed, currentLineColour(palette()));
+        break;
+    }
+}
+
+QColor EditBuffer::currentLineColour(const QPalette &palette)
+{
+    // A tenth of the highlight over the base: the markup's colours, chosen against the base, keep
+    // their contrast, and the find matches' and the selection's stronger tones stand out from it.
+    const QColor base = palette.color(QPalette::Base);
+    const QColor highlight = palette.color(QPalette::Highlight);
+    constexpr qreal Share = 0.1;
+    const auto mixed = [](int under, int over) { return qRound(under + (over - under) * Share); };
+    return QColor(mixed(base.red(), highlight.red()), mixed(base.green(), highlight.green()),
+                  mixed(base.blue(), highlight.blue()));
+}
+
+QList<EditBuffer::ShownBlock> EditBuffer::shownBlocks(qreal top, qreal bottom) const
+{
+    QList<ShownBlock> blocks;
+    QTextBlock block = firstVisibleBlock();
+    if (!block.isValid())
+        return blocks;
+    int number = block.blockNumber();
+    QPointF offset = contentOffset();
+    for (; block.isValid() && offset.y() <= bottom; block = block.next(), ++number) {
+        if (!block.isVisible())
+            continue;
+        const QRectF bounds = blockBoundingRect(block).translated(offset);
+        if (bounds.bottom() >= top)
+            blocks.append({block, number, bounds});
+        offset.ry() += bounds.height();
+    }
+    return blocks;
+}
+
+// The highlight and the gutter's stronger number follow the caret from block to block; within one
+// block nothing of theirs changes.
+void EditBuffer::followCaretLine()
+{
+    const int block = textCursor().blockNumber();
+    if (block == m_caretBlock)
+        return;
+    m_caretBlock = block;
+    if (m_highlightCurrentLine) {
+        viewport()->update(m_highlighted);
+        const QRectF bounds = blockBoundingGeometry(textCursor().block()).translated(contentOffset());
+        viewport()->update(QRect(0, qFloor(bounds.top()), viewport()->width(), qCeil(bounds.height())));
+    }
+    if (m_gutter && m_gutter->isVisible())
+        m_gutter->update();
+}
+
+void EditBuffer::setCurrentLineHighlighted(bool highlighted)
+{
+    if (highlighted == m_highlightCurrentLine)
+        return;
+    m_highlightCurrentLine = highlighted;
+    m_highlighted = QRect();
+    viewport()->update();
+}
+
+void EditBuffer::setLineNumbersShown(bool shown)
+{
+    if (shown == lineNumbersShown())
+        return;
+    if (shown && !m_gutter) {
+        m_gutter = new LineNumberGutter(this);
+        connect(this, &QPlainTextEdit::blockCountChanged, this, &EditBuffer::lineCountChanged);
+        connect(this, &QPlainTextEdit::updateRequest, this, &EditBuffer::scrollGutter);
+    }
+    m_gutter->setVisible(shown);
+    fitGutter();
+}
+
+bool EditBuffer::lineNumbersShown() const
+{
+    return m_gutter && !m_gutter->isHidden();
+}
+
+// The viewport makes room for the strip, which only changes when the last line's number takes
+// another digit or the font another size.
+void EditBuffer::fitGutter()
+{
+    const int width = lineNumbersShown() ? m_gutter->widthFor(qMax(blockCount(), m_expectedLines)) : 0;
+    if (viewportMargins().left() != width)
+        setViewportMargins(width, 0, 0, 0);
+    if (!m_gutter)
+        return;
+    const QRect inner = contentsRect();
+    const QRect strip(inner.left(), inner.top(), width, viewport()->height());
+    if (m_gutter->geometry() != strip)
+        m_gutter->setGeometry(strip);
+}
+
+void EditBuffer::lineCountChanged()
+{
+    if (!m_appending)
+        m_expectedLines = 0;
+    fitGutter();
+}
+
+void EditBuffer::scrollGutter(const QRect &rect, int dy)
+{
+    if (!lineNumbersShown())
+        return;
+    if (dy != 0)
+        m_gutter->scroll(0, dy);
+    else
+        m_gutter->update(0, rect.y(), m_gutter->width(), rect.height());
+}
+
+void EditBuffer::resizeEvent(QResizeEvent *event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    fitGutter();
+}
+
+void EditBuffer::setWordWrap(bool wrap)
+{
+    if (wrap == wordWrap())
+        return;
+    setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    // The rule for long words stays the text area's own (wordWrapMode()) while unwrapped, and the
+    // document takes it back when wrapped again.
+    setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+void EditBuffer::setTextPointSize(qreal points)
+{
+    const qreal size = TextZoom::bounded(points);
+    if (qFuzzyCompare(size, textPointSize()))
+        return;
+    QFont larger = font();
+    larger.setPointSizeF(size);
+    setFont(larger);
+}
+
+void EditBuffer::wheelEvent(QWheelEvent *event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        m_wheelAngle = 0;
+        QPlainTextEdit::wheelEvent(event);
+        return;
+    }
+    // A touchpad turns the wheel by small angles: a step for each notch's worth.
+    constexpr int Notch = 120;
+    m_wheelAngle += event->angleDelta().y();
+    const int steps = m_wheelAngle / Notch;
+    m_wheelAngle -= steps * Notch;
+    event->accept();
+    if (steps == 0)
+        return;
+    const qreal before = textPointSize();
+    setTextPointSize(TextZoom::stepped(before, steps));
+    if (!qFuzzyCompare(before, textPointSize()))
+        emit textSizeChangedByWheel(textPointSize());
+}
+
 void EditBuffer::changeEvent(QEvent *event)
 {
     // The palette also changes whenever the selection is shown or hidden; the styles only follow
@@ -723,6 +924,8 @@ void EditBuffer::changeEvent(QEvent *event)
     if (event->type() == QEvent::PaletteChange && m_colouring->setPalette(palette()))
         viewport()->update();
     QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitGutter();
 }
 
 // Copy, cut and drag hand over the characters as they stand, line breaks as LF. The text area's own

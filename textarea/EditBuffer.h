@@ -17,6 +17,7 @@
 #include <optional>
 #include <utility>
 
+class LineNumberGutter;
 class MarkupColouring;
 class QAction;
 
@@ -51,8 +52,7 @@ public:
     // stood, with the view, unless a replacement took its place (then after that one), and back
     // there again on the step's undo, and where the step left it on its redo.
     enum class Caret { AfterLast, Kept };
-    void replaceRanges(const QList<Replacement> &replacements, Caret caret = Caret::AfterLast,
-                       bool ownStep = false);
+    void replaceRanges(const QList<Replacement> &replacements, Caret caret = Caret::AfterLast, bool ownStep = false);
 
     // The text area's undo and redo, which take back a step made with Caret::Kept to the caret and
     // view it had. They stand in for QPlainTextEdit's, which the keys and the context menu reach
@@ -77,6 +77,10 @@ public:
     // Appends the text at the end of the document; CR LF, a lone CR and a lone LF break the line.
     void appendText(const QString &text);
     void endAppending();
+    // A text of about that many lines is coming in: the line numbers take room for them from the
+    // start, since each widening of the strip makes Qt lay out the whole text again (and keep a
+    // layout for every line). Holds until the count of lines changes otherwise than by appending.
+    void expectLines(int lines);
 
     // A document taken out of the text area whole: its text and undo history, the caret and the
     // place the view stood at.
@@ -84,6 +88,8 @@ public:
         std::unique_ptr<QTextDocument> document;
         QTextCursor cursor; // after the document, so that it lets go of it first
         int scrollPosition = 0;
+        // How it wraps when wrapped: an unwrapped view keeps no such rule in the document.
+        QTextOption::WrapMode wrapping = QTextOption::WrapAtWordBoundaryOrAnywhere;
     };
     // Shows a new, empty document in the text area and hands back the one it had; what goes in
     // meanwhile costs nothing of the old text, and the old one can still be put back.
@@ -112,7 +118,40 @@ public:
     // what that control acts on and shows.
     void setSelectionShownFrom(QWidget *companion);
 
+    // How the text is shown; none of it touches the document. All off until set.
+    // The strip with the line numbers at the left.
+    void setLineNumbersShown(bool shown);
+    bool lineNumbersShown() const;
+    LineNumberGutter *lineNumberGutter() const { return m_gutter; }
+    // The caret's line (its whole block) on a faint tone of the palette's highlight, under the
+    // text, the layers' marks and the selection.
+    void setCurrentLineHighlighted(bool highlighted);
+    bool currentLineHighlighted() const { return m_highlightCurrentLine; }
+    static QColor currentLineColour(const QPalette &palette);
+    // Off, each line stays one screen line and the view scrolls sideways.
+    void setWordWrap(bool wrap);
+    bool wordWrap() const { return lineWrapMode() != QPlainTextEdit::NoWrap; }
+    // The text's size in points, kept within TextZoom's limits; the desktop's to begin with.
+    void setTextPointSize(qreal points);
+    qreal textPointSize() const { return font().pointSizeF(); }
+    qreal normalPointSize() const { return m_normalPointSize; }
+
+    // A block on the screen: its number from 0 and its bounds in the viewport.
+    struct ShownBlock {
+        QTextBlock block;
+        int number = 0;
+        QRectF bounds;
+    };
+    // The blocks that reach into the viewport's rows from top to bottom.
+    QList<ShownBlock> shownBlocks(qreal top, qreal bottom) const;
+
+signals:
+    // Ctrl with the wheel over the text changed the text's size.
+    void textSizeChangedByWheel(qreal points);
+
 protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
     QMimeData *createMimeDataFromSelection() const override;
@@ -129,6 +168,13 @@ private:
 
     bool isEndShown() const;
     void paintWaves(const QRect &exposed);
+    void paintCurrentLine(const QRect &exposed);
+    void fitGutter();
+    void lineCountChanged();
+    void scrollGutter(const QRect &rect, int dy);
+    void followCaretLine();
+    // The rule for wrapping that the document keeps while it is shown unwrapped or set aside.
+    QTextOption::WrapMode wrappingOf(const QTextDocument *document) const;
     bool isCaretBlink(const QTimerEvent *event) const;
 
     // Everything that follows a document's changes, set up once for each document shown.
@@ -184,4 +230,14 @@ private:
     ContextMenuItems m_contextMenuItems;
     // Whether the document shown still holds a long word, asked once its edits pause.
     QTimer m_longWordCheck;
+    LineNumberGutter *m_gutter = nullptr;
+    bool m_highlightCurrentLine = false;
+    // The block that the caret's line highlight is drawn for, and where it was last drawn.
+    int m_caretBlock = -1;
+    QRect m_highlighted;
+    qreal m_normalPointSize = 0;
+    int m_expectedLines = 0;
+    bool m_appending = false;
+    // What the wheel has turned with Ctrl short of a whole step.
+    int m_wheelAngle = 0;
 };
