@@ -60,7 +60,6 @@ constexpr std::array table{
     // The article check: F8 and Ctrl+6 as the markup editors have them, neither taken by a chord of
     // the commands.
     Entry{1, K::Separator, "N18", "-", 0, C::None, false},
-    Entry{1, K::Item, "ProblemsList1", "Pro&blems", 0, C::ProblemsList, false},
     Entry{1, K::Item, "NextProblem1", "Ne&xt Problem", VkF8, C::NextProblem, false},
     Entry{1, K::Item, "PreviousProblem1", "Previ&ous Problem", ShiftBit | VkF8, C::PreviousProblem, false},
     Entry{1, K::Item, "GoToMatchingTag1", "Go to &Matching Tag", ctrl('6'), C::GoToMatchingTag, false},
@@ -72,7 +71,8 @@ constexpr std::array table{
     Entry{1, K::Item, "LineNumbers1", "Line &Numbers", 0, C::LineNumbers, false},
     Entry{1, K::Item, "HighlightCurrentLine1", "&Highlight Current Line", 0, C::HighlightCurrentLine, false},
     Entry{1, K::Item, "WordWrap1", "&Word Wrap", 0, C::WordWrap, false},
-    Entry{1, K::Separator, "N18", "-", 0, C::None, false},
+    Entry{1, K::Item, "ProblemsList1", "Pro&blems", 0, C::ProblemsList, false},
+    Entry{1, K::Separator, "N19", "-", 0, C::None, false},
     Entry{1, K::Item, "ZoomIn1", "Zoom &In", CtrlBit | ShiftBit | VkEqualPlus, C::ZoomIn, false},
     Entry{1, K::Item, "ZoomOut1", "Zoom &Out", CtrlBit | VkMinus, C::ZoomOut, false},
     Entry{1, K::Item, "NormalSize1", "Normal &Size", ctrl('0'), C::NormalSize, false},

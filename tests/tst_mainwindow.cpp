@@ -146,14 +146,14 @@ void tst_MainWindow::menuTree()
                           "Cu&t" + key(QKeySequence::Cut), "&Copy" + key(QKeySequence::Copy),
                           "&Paste" + key(QKeySequence::Paste), "&Delete", "Select &All", "-",
                           "&Find...\tShift+Ctrl+F", "Find &Next\tF3", "Find Pre&vious\tShift+F3",
-                          "R&eplace...\tShift+Ctrl+H", "-", "&Go to Line...\tCtrl+G", "-", "&Spelling", "-", "Pro&blems",
+                          "R&eplace...\tShift+Ctrl+H", "-", "&Go to Line...\tCtrl+G", "-", "&Spelling", "-",
                           "Ne&xt Problem\tF8", "Previ&ous Problem\tShift+F8", "Go to &Matching Tag\tCtrl+6"}));
     QCOMPARE(
         visibleItems(menuItem(m_windows->mainWindow(), "Spelling1")->menu()),
         QStringList({"&Check Spelling", "&Language", "-", "&Next Misspelling\tF7", "&Previous Misspelling\tShift+F7"}));
     // The keypad's keys and Ctrl+= are hidden items of their own.
     QCOMPARE(visibleItems(bar[2]->menu()),
-             QStringList({"Line &Numbers", "&Highlight Current Line", "&Word Wrap", "-", "Zoom &In\tCtrl++",
+             QStringList({"Line &Numbers", "&Highlight Current Line", "&Word Wrap", "Pro&blems", "-", "Zoom &In\tCtrl++",
                           "Zoom &Out\tCtrl+-", "Normal &Size\tCtrl+0"}));
     // The Special Characters submenu never shows.
     QCOMPARE(visibleItems(bar[3]->menu()),
