@@ -134,10 +134,18 @@ void tst_WmDesk::newWindowShowsASecondProgram()
             QTest::qWait(100);
     }
     QVERIFY2(second != 0, "no second window appeared");
+    // Each copy's windows by its own process: a copy of an earlier test may still be ending.
+    const auto windowsOf = [](qint64 pid) {
+        qsizetype count = 0;
+        for (const auto &[window, owner] : editorWindows())
+            count += owner == pid ? 1 : 0;
+        return count;
+    };
     // The first goes on as it was.
-    QCOMPARE(editorWindows().size(), 2);
+    QCOMPARE(windowsOf(program.pid()), 1);
     ::kill(pid_t(second), SIGTERM);
-    QTRY_COMPARE_WITH_TIMEOUT(editorWindows().size(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(windowsOf(second), 0, 20000);
+    QCOMPARE(windowsOf(program.pid()), 1);
     QVERIFY(program.keys({QStringLiteral("alt+F4")}));
     QVERIFY(program.endedWell());
 }
