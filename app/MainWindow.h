@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -36,6 +37,13 @@ class QMenuBar;
 class QStatusBar;
 class InsertDialog;
 class ProgramWindows;
+class PreviewFollower;
+class QSplitter;
+
+namespace Preview {
+class PreviewPane;
+struct ProofDetails;
+}
 
 class MainWindow : public QMainWindow
 {
@@ -67,6 +75,12 @@ public:
     StatusIndicators *statusIndicators() const { return m_statusIndicators; }
     // Edit > Spelling, the underlines and the context menu's suggestions.
     SpellingControl *spelling() const { return m_spelling; }
+
+    // The preview (MainWindowPreview.cpp): View > Preview beside the text, made when first shown.
+    Preview::PreviewPane *previewPane();
+    bool isPreviewShown() const;
+    void setPreviewShown(bool shown);
+    QSplitter *splitter() const { return m_splitter; }
 
     // The desk (MainWindowDesk.cpp): File > Open Recent, the new windows, the UTF-8 notice, the
     // document's state in the status bar and Help > Keys and Commands.
@@ -106,6 +120,18 @@ private:
     void runEditCommand(MenuTable::Command command);
     void enableEditItems();
     void withdrawMessage(const QString &text);
+    // The preview (MainWindowPreview.cpp).
+    void setUpPreview();
+    void togglePreview();
+    void savePreviewSettings();
+    void followCaretInPreview();
+    void followScrollInPreview();
+    void followArticleFolder();
+    void goToPreviewSource(int line, int column);
+    Preview::ProofDetails proofDetails() const;
+    void printProof();
+    void exportProof();
+    void showProofFailure(const QString &message);
     // The desk (MainWindowDesk.cpp).
     void setUpDesk();
     void runDeskCommand(MenuTable::Command command);
@@ -123,6 +149,8 @@ private:
 
     const ProgramWindows &m_windows;
     QWidget *m_client = nullptr;
+    // The text and, when shown, the preview beside it.
+    QSplitter *m_splitter = nullptr;
     QStatusBar *m_statusBar = nullptr;
     QMenuBar *m_menuBar = nullptr;
     QHash<MenuTable::Command, QAction *> m_commandItems;
@@ -138,6 +166,11 @@ private:
     GoToLineDialog *m_goToLine = nullptr;
     StatusIndicators *m_statusIndicators = nullptr;
     SpellingControl *m_spelling = nullptr;
+    // The preview.
+    Preview::PreviewPane *m_preview = nullptr;
+    PreviewFollower *m_previewFollower = nullptr;
+    int m_previewWidth = 0;
+    QTimer m_previewSettingsSave;
     // The desk.
     std::unique_ptr<RecentFileList> m_recentFiles;
     ProgramStarter m_programStarter;

@@ -27,6 +27,10 @@ constexpr std::array table{
     Entry{1, K::Item, "Save2", "&Save", ctrl('S'), C::Save, false},
     Entry{1, K::Item, "Save1", "Save As...", 0, C::SaveAs, false},
     Entry{1, K::Item, "UnsavedDrafts1", "Unsaved &Drafts...", 0, C::UnsavedDrafts, false},
+    Entry{1, K::Separator, "PrintSeparator1", "-", 0, C::None, false},
+    // The proof of the article as the preview renders it, or its raw text, from the text shown.
+    Entry{1, K::Item, "Print1", "&Print...", ctrl('P'), C::Print, false},
+    Entry{1, K::Item, "ExportPdf1", "&Export as PDF...", 0, C::ExportPdf, false},
     Entry{1, K::Separator, "Exit1", "-", 0, C::None, false},
     Entry{1, K::Item, "Exit2", "E&xit", 0, C::Exit, false},
 
@@ -57,6 +61,10 @@ constexpr std::array table{
     Entry{2, K::Separator, "N17", "-", 0, C::None, false},
     Entry{2, K::Item, "NextMisspelling1", "&Next Misspelling", VkF7, C::NextMisspelling, false},
     Entry{2, K::Item, "PreviousMisspelling1", "&Previous Misspelling", ShiftBit | VkF7, C::PreviousMisspelling, false},
+
+    Entry{0, K::Menu, "View1", "&View", 0, C::None, false},
+    // The article rendered beside its text; F12 is no chord of the markup's.
+    Entry{1, K::Item, "Preview1", "&Preview", VkF12, C::Preview, false},
 
     Entry{0, K::Menu, "Insert1", "&Insert", 0, C::None, false},
     Entry{1, K::Item, "ArticleHeader1", "Article Header", ctrl('A'), C::ArticleHeader, false},

@@ -23,6 +23,7 @@ inline constexpr quint8 VkPeriod = 0xBE;
 inline constexpr quint8 VkF1 = 0x70; // F1 to F12 follow on
 inline constexpr quint8 VkF3 = VkF1 + 2;
 inline constexpr quint8 VkF7 = VkF1 + 6;
+inline constexpr quint8 VkF12 = VkF1 + 11;
 
 enum class Command {
     None,
@@ -35,6 +36,7 @@ enum class Command {
     About,
     CheckSpelling, NextMisspelling, PreviousMisspelling,
     NewWindow, OpenInNewWindow, KeysAndCommands,
+    Print, ExportPdf, Preview,
     // Menus that the program sets up or fills as it runs; they run nothing themselves.
     SpellingMenu, LanguageMenu, RecentMenu,
 };

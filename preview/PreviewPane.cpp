@@ -136,6 +136,19 @@ void PreviewPane::showSourcePosition(int line, int column)
     markCaret(true);
 }
 
+void PreviewPane::scrollToSourceLine(int line)
+{
+    if (!m_rendering || !m_window.contains(line))
+        return;
+    const auto position = m_rendering->map.documentPosition({line, 0});
+    if (!position)
+        return;
+    QTextCursor cursor(m_rendering->document.get());
+    cursor.setPosition(std::clamp(*position, 0, m_rendering->document->characterCount() - 1));
+    QScrollBar *bar = m_view->verticalScrollBar();
+    bar->setValue(bar->value() + m_view->cursorRect(cursor).top());
+}
+
 void PreviewPane::setArticleFolder(const QString &folder)
 {
     m_folder = folder;

@@ -50,6 +50,9 @@ public:
     void setCaret(int line, int column);
     // Scrolls to the element made from the source position and marks it.
     void showSourcePosition(int line, int column);
+    // Scrolls so that what the line made stands at the top, as the text shows that line at its
+    // top; the mark stays on the caret's element.
+    void scrollToSourceLine(int line);
 
     void setArticleFolder(const QString &folder);
     void setPage(Page page);

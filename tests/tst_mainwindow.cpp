@@ -126,15 +126,17 @@ void tst_MainWindow::startsUntitledAndFocused()
 void tst_MainWindow::menuTree()
 {
     const QList<QAction *> bar = m_windows->mainWindow()->menuBar()->actions();
-    QCOMPARE(bar.size(), 4);
+    QCOMPARE(bar.size(), 5);
     QCOMPARE(bar[0]->text(), QStringLiteral("&File"));
     QCOMPARE(bar[1]->text(), QStringLiteral("&Edit"));
-    QCOMPARE(bar[2]->text(), QStringLiteral("&Insert"));
-    QCOMPARE(bar[3]->text(), QStringLiteral("Help"));
+    QCOMPARE(bar[2]->text(), QStringLiteral("&View"));
+    QCOMPARE(bar[3]->text(), QStringLiteral("&Insert"));
+    QCOMPARE(bar[4]->text(), QStringLiteral("Help"));
 
     QCOMPARE(visibleItems(bar[0]->menu()),
              QStringList({"&New\tCtrl+N", "New &Window", "&Open...\tCtrl+O", "Open &Recent", "Open &in New Window...",
-                          "&Save\tCtrl+S", "Save As...", "Unsaved &Drafts...", "-", "E&xit"}));
+                          "&Save\tCtrl+S", "Save As...", "Unsaved &Drafts...", "-", "&Print...\tCtrl+P",
+                          "&Export as PDF...", "-", "E&xit"}));
     // The editing keys shown are the platform's own, and stay the focused control's.
     const auto key = [](QKeySequence::StandardKey standard) {
         return QLatin1Char('\t') + QKeySequence(standard).toString(QKeySequence::NativeText);
@@ -148,8 +150,9 @@ void tst_MainWindow::menuTree()
     QCOMPARE(
         visibleItems(menuItem(m_windows->mainWindow(), "Spelling1")->menu()),
         QStringList({"&Check Spelling", "&Language", "-", "&Next Misspelling\tF7", "&Previous Misspelling\tShift+F7"}));
+    QCOMPARE(visibleItems(bar[2]->menu()), QStringList({"&Preview\tF12"}));
     // The Special Characters submenu never shows.
-    QCOMPARE(visibleItems(bar[2]->menu()),
+    QCOMPARE(visibleItems(bar[3]->menu()),
              QStringList({"Article Header\tCtrl+A", "Link\tCtrl+L", "Font Style", "Image", "Table", "Page Break",
                           "Horizontal Rule\tCtrl+H", "Preformatted Text", "Space"}));
     QCOMPARE(visibleItems(menuItem(m_windows->mainWindow(), "Break1")->menu()),
@@ -159,7 +162,7 @@ void tst_MainWindow::menuTree()
                           "Center text"}));
     QCOMPARE(visibleItems(menuItem(m_windows->mainWindow(), "ImageMap1")->menu()),
              QStringList({"ImageMap", "ImageMap Link"}));
-    QCOMPARE(visibleItems(bar[3]->menu()), QStringList({"&Keys and Commands", "About"}));
+    QCOMPARE(visibleItems(bar[4]->menu()), QStringList({"&Keys and Commands", "About"}));
     QVERIFY(!menuItem(m_windows->mainWindow(), "SpecialCharacters1")->isVisible());
     // No chord is registered with Qt: the program's own dispatch matches them in menu order.
     for (QAction *action : m_windows->mainWindow()->findChildren<QAction *>())
@@ -205,7 +208,7 @@ void tst_MainWindow::resizeRule()
     // Between the menu bar and the status bar, 1 pixel in from either side.
     const QRect memo(textArea()->mapTo(window, QPoint(0, 0)), textArea()->size());
     const QWidget *statusBar = window->statusBar();
-    QCOMPARE(textArea()->pos(), QPoint(1, 0));
+    QCOMPARE(textArea()->mapTo(window->centralWidget(), QPoint(0, 0)), QPoint(1, 0));
     QCOMPARE(memo.top(), window->menuBar()->geometry().bottom() + 1);
     QCOMPARE(memo.bottom() + 1, statusBar->geometry().top());
     QCOMPARE(memo.left(), 1);
