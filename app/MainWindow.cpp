@@ -88,7 +88,12 @@ MainWindow::MainWindow(const QStringList &arguments, const ProgramWindows &windo
     m_document->openStartUpFile(arguments);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The pane's width, when the author has only just set it.
+    if (m_previewSettingsSave.isActive())
+        savePreviewSettings();
+}
 
 void MainWindow::buildMenu()
 {
@@ -231,6 +236,7 @@ QSize MainWindow::textAreaSizeForClientSize(QSize client)
 void MainWindow::fitTextArea()
 {
     m_splitter->resize(textAreaSizeForClientSize(m_client->size()));
+    applyPreviewWidth();
 }
 
 // Direct markup ---------------------------------------------------------------------------------

@@ -124,6 +124,7 @@ private:
     void setUpPreview();
     void togglePreview();
     void savePreviewSettings();
+    void applyPreviewWidth();
     void followCaretInPreview();
     void followScrollInPreview();
     void followArticleFolder();
@@ -170,6 +171,7 @@ private:
     Preview::PreviewPane *m_preview = nullptr;
     PreviewFollower *m_previewFollower = nullptr;
     int m_previewWidth = 0;
+    bool m_previewWidthPending = false;
     QTimer m_previewSettingsSave;
     // The desk.
     std::unique_ptr<RecentFileList> m_recentFiles;

@@ -55,6 +55,8 @@ Preview::PreviewPane *MainWindow::previewPane()
         m_splitter->addWidget(m_preview);
         m_splitter->setCollapsible(m_splitter->indexOf(m_preview), false);
         m_splitter->setCollapsible(m_splitter->indexOf(textArea), false);
+        m_splitter->setStretchFactor(m_splitter->indexOf(textArea), 1);
+        m_splitter->setStretchFactor(m_splitter->indexOf(m_preview), 0);
         m_previewFollower = new PreviewFollower(textArea, m_preview, this);
         connect(m_preview, &Preview::PreviewPane::sourcePositionClicked, this, &MainWindow::goToPreviewSource);
         followArticleFolder();
@@ -83,9 +85,8 @@ void MainWindow::setPreviewShown(bool shown)
     if (shown) {
         m_previewFollower->start();
         pane->show();
-        const int whole = m_splitter->width();
-        const int width = m_previewWidth > 0 ? std::min(m_previewWidth, whole * 4 / 5) : whole / 2;
-        m_splitter->setSizes({whole - width, width});
+        m_previewWidthPending = true;
+        applyPreviewWidth();
         followCaretInPreview();
     } else {
         m_previewWidth = pane->width();
@@ -98,6 +99,18 @@ void MainWindow::setPreviewShown(bool shown)
     if (focused && focused->isVisible())
         focused->setFocus();
     menuItem(MenuTable::Command::Preview)->setChecked(shown);
+}
+
+// The width that the author gave the pane, once the window has its size; a window that grows or
+// shrinks later widens or narrows the text.
+void MainWindow::applyPreviewWidth()
+{
+    if (!m_previewWidthPending || !isVisible() || !isPreviewShown())
+        return;
+    m_previewWidthPending = false;
+    const int whole = m_splitter->width();
+    const int width = m_previewWidth > 0 ? std::min(m_previewWidth, whole * 4 / 5) : whole / 2;
+    m_splitter->setSizes({whole - width, width});
 }
 
 void MainWindow::savePreviewSettings()

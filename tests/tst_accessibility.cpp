@@ -11,6 +11,7 @@
 #include "KeysWindow.h"
 #include "MainWindow.h"
 #include "MenuItems.h"
+#include "PreviewPane.h"
 #include "ProgramWindows.h"
 #include "TextAreaText.h"
 #include "UnsavedDraftsDialog.h"
@@ -29,6 +30,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 
 #include <functional>
 #include <memory>
@@ -116,6 +118,7 @@ QStringList programWindows()
 
 // The main window as it shows a file that looks like UTF-8 text, with the notice above the text.
 const QString WithUtf8Notice = QStringLiteral("Form1 with the UTF-8 notice");
+const QString WithPreview = QStringLiteral("Form1 with the preview");
 
 } // namespace
 
@@ -136,6 +139,7 @@ private Q_SLOTS:
     void chordsAreNoQtShortcuts();
     void accessKeysAreTheirWindowsOwn_data();
     void accessKeysAreTheirWindowsOwn();
+    void previewIsReadAsReadOnlyText();
 
 private:
     QWidget *showWindow(const QString &objectName);
@@ -163,6 +167,10 @@ QWidget *tst_Accessibility::showWindow(const QString &objectName)
     if (objectName == QLatin1String("KeysAndCommandsWindow")) {
         main->runCommand(MenuTable::Command::KeysAndCommands);
         return QTest::qWaitForWindowExposed(main->keysWindow()) ? main->keysWindow() : nullptr;
+    }
+    if (objectName == WithPreview) {
+        main->setPreviewShown(true);
+        return main;
     }
     if (objectName == WithUtf8Notice) {
         if (!m_folder.isValid())
@@ -283,6 +291,7 @@ void tst_Accessibility::everyFocusableControlHasAName_data()
     for (const QString &window : programWindows())
         QTest::newRow(qPrintable(window)) << window;
     QTest::newRow(qPrintable(WithUtf8Notice)) << WithUtf8Notice;
+    QTest::newRow(qPrintable(WithPreview)) << WithPreview;
 }
 
 // Walks the window as the bridge does: no focusable control may be silent, and no field or combo
@@ -308,7 +317,11 @@ void tst_Accessibility::everyFocusableControlHasAName()
                 faults << QStringLiteral("no name: ") + describe(node);
         }
         const bool field = node->role() == QAccessible::EditableText || node->role() == QAccessible::ComboBox;
-        if (field && node->object() != m_windows->mainWindow()->textArea && !captions.contains(name))
+        // The article's two views, the text and its preview, have no caption beside them.
+        MainWindow *const main = m_windows->mainWindow();
+        const bool articleView = node->object() == main->textArea ||
+                                 (main->isPreviewShown() && node->object() == main->previewPane()->view());
+        if (field && !articleView && !captions.contains(name))
             faults << QStringLiteral("named \"%1\", which the window does not show: %2").arg(name, describe(node));
         if (name.contains(QLatin1Char('\t')))
             faults << QStringLiteral("a tab in the name: ") + describe(node);
@@ -423,6 +436,7 @@ void tst_Accessibility::accessKeysAreTheirWindowsOwn_data()
     QTest::newRow("Go to Line") << QStringLiteral("GoToLine");
     QTest::newRow("Unsaved Drafts") << QStringLiteral("UnsavedDrafts");
     QTest::newRow("main window with the UTF-8 notice and the find and replace bar") << WithUtf8Notice;
+    QTest::newRow("main window with the preview") << WithPreview;
 }
 
 // An access key that two controls of one window share (or a control and a menu of the menu bar)
@@ -477,6 +491,27 @@ void tst_Accessibility::accessKeysAreTheirWindowsOwn()
             faults << QStringLiteral("Alt+%1: %2").arg(key, QStringList(owners.values(key)).join(QStringLiteral(", ")));
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+// The preview is read as any read-only text: its name, then the article as it is rendered.
+void tst_Accessibility::previewIsReadAsReadOnlyText()
+{
+    QAccessible::setActive(true);
+    MainWindow *const main = m_windows->mainWindow();
+    main->textArea->ReplaceSelection(QStringLiteral("<p>Spring &amp; news<p><b>Read</b> on"));
+    main->setPreviewShown(true);
+    Preview::PreviewPane *pane = main->previewPane();
+    QTRY_VERIFY(pane->isUpToDate() && pane->rendering());
+    QAccessibleInterface *view = QAccessible::queryAccessibleInterface(pane->view());
+    QVERIFY(view);
+    QCOMPARE(view->text(QAccessible::Name), QStringLiteral("Preview"));
+    QVERIFY(view->state().readOnly);
+    QAccessibleTextInterface *text = view->textInterface();
+    QVERIFY(text);
+    const QString read = text->text(0, text->characterCount());
+    QVERIFY2(read.contains(QStringLiteral("Spring & news")), qPrintable(read));
+    QVERIFY2(read.contains(QStringLiteral("Read on")), qPrintable(read));
+    QVERIFY(!read.contains(QLatin1Char('<')));
 }
 
 QTEST_MAIN(tst_Accessibility)
