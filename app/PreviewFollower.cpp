@@ -7,6 +7,7 @@
 
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QtConcurrentRun>
 
 ChangedLines changedLines(int startLine, int endLine, int lineCountBefore, int lineCountAfter)
 {
@@ -31,6 +32,9 @@ void PreviewFollower::stop()
 {
     disconnect(m_connection);
     m_connection = {};
+    ++m_generation;
+    m_phase = Phase::Idle;
+    m_pending.clear();
     m_pane->setArticle({}, nullptr);
     m_structure.clear();
     m_lineCount = 0;
@@ -49,10 +53,48 @@ QStringList textAreaLines(const EditBuffer *textArea, int firstLine, int count)
 
 void PreviewFollower::readWholeText()
 {
+    const quint64 generation = ++m_generation;
+    m_pending.clear();
+    m_phase = Phase::SplittingLines;
     m_lineCount = m_textArea->document()->blockCount();
-    const QStringList lines = textAreaLines(m_textArea, 0, m_lineCount);
-    m_structure.setLines(lines);
-    m_pane->setArticle(lines, &m_structure);
+    const QString text = m_textArea->rawText();
+    QtConcurrent::run([text] {
+        return text.split(QChar::ParagraphSeparator);
+    }).then(this, [this, generation](QStringList lines) { takeLines(generation, std::move(lines)); });
+}
+
+void PreviewFollower::takeLines(quint64 generation, QStringList lines)
+{
+    if (generation != m_generation)
+        return;
+    for (const LineChange &change : m_pending) {
+        lines.remove(change.firstLine, std::min<qsizetype>(change.removed, lines.size() - change.firstLine));
+        for (qsizetype i = 0; i < change.inserted.size(); ++i)
+            lines.insert(change.firstLine + i, change.inserted.at(i));
+    }
+    m_pending.clear();
+    // Shown at once; the structure, which only finds the window's start in a long article, follows.
+    m_pane->setArticle(lines, nullptr);
+    m_phase = Phase::ReadingStructure;
+    QtConcurrent::run([lines] {
+        Structure::ArticleStructure structure;
+        structure.setLines(lines);
+        return structure;
+    }).then(this, [this, generation](Structure::ArticleStructure structure) {
+        takeStructure(generation, std::move(structure));
+    });
+}
+
+void PreviewFollower::takeStructure(quint64 generation, Structure::ArticleStructure structure)
+{
+    if (generation != m_generation)
+        return;
+    m_structure = std::move(structure);
+    for (const LineChange &change : m_pending)
+        m_structure.applyChange(change.firstLine, change.removed, change.inserted);
+    m_pending.clear();
+    m_phase = Phase::Following;
+    m_pane->setStructure(&m_structure);
 }
 
 void PreviewFollower::followChange(const TextChange &change)
@@ -72,6 +114,18 @@ void PreviewFollower::followChange(const TextChange &change)
     }
     const ChangedLines changed = changedLines(startLine, endLine, before, m_lineCount);
     const QStringList inserted = textAreaLines(m_textArea, changed.firstLine, changed.insertedLineCount);
-    m_structure.applyChange(changed.firstLine, changed.removedLineCount, inserted);
+    switch (m_phase) {
+    case Phase::Idle:
+        return;
+    case Phase::SplittingLines:
+        m_pending.push_back({changed.firstLine, changed.removedLineCount, inserted});
+        return;
+    case Phase::ReadingStructure:
+        m_pending.push_back({changed.firstLine, changed.removedLineCount, inserted});
+        break;
+    case Phase::Following:
+        m_structure.applyChange(changed.firstLine, changed.removedLineCount, inserted);
+        break;
+    }
     m_pane->articleChanged(changed.firstLine, changed.removedLineCount, inserted);
 }

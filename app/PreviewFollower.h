@@ -2,7 +2,9 @@
 // What keeps the preview in step with the text area while it is shown: the structure of the
 // article, fed from the text area's one stream of edits, and the pane told each change of lines
 // after the structure took it. While the preview is hidden it follows nothing and keeps nothing;
-// showing it reads the text shown once.
+// showing it, or a load, reads the text shown once: its lines and then its structure are made on
+// worker threads, so that a long article costs the event loop only the copy of its text, and the
+// changes made meanwhile are given to them in order once they are done.
 #pragma once
 
 #include "ArticleStructure.h"
@@ -10,6 +12,8 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QStringList>
+
+#include <vector>
 
 class EditBuffer;
 class TextChange;
@@ -43,15 +47,31 @@ public:
     void start();
     void stop();
     bool isFollowing() const { return bool(m_connection); }
+    // Whether the structure has the text shown (it is read off the event loop after a load).
+    bool hasStructure() const { return m_phase == Phase::Following; }
     const Structure::ArticleStructure &structure() const { return m_structure; }
 
 private:
+    struct LineChange {
+        int firstLine;
+        int removed;
+        QStringList inserted;
+    };
+    enum class Phase { Idle, SplittingLines, ReadingStructure, Following };
+
     void followChange(const TextChange &change);
     void readWholeText();
+    void takeLines(quint64 generation, QStringList lines);
+    void takeStructure(quint64 generation, Structure::ArticleStructure structure);
 
     EditBuffer *const m_textArea;
     Preview::PreviewPane *const m_pane;
     Structure::ArticleStructure m_structure;
     QMetaObject::Connection m_connection;
     int m_lineCount = 0;
+    Phase m_phase = Phase::Idle;
+    // Counts the readings of the whole text: a reading that a later one replaced is dropped.
+    quint64 m_generation = 0;
+    // The changes made since the reading under way took its text, given to it when it is done.
+    std::vector<LineChange> m_pending;
 };

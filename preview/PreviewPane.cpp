@@ -98,6 +98,14 @@ void PreviewPane::setArticle(const QStringList &lines, const Structure::ArticleS
     scheduleWholeBuild(0);
 }
 
+void PreviewPane::setStructure(const Structure::ArticleStructure *structure)
+{
+    m_structure = structure;
+    // Only a window of the article reads it.
+    if (m_totalBytes > m_budget)
+        scheduleWholeBuild(0);
+}
+
 void PreviewPane::articleChanged(int firstLine, int removedLineCount, const QStringList &insertedLines)
 {
     const int first = std::clamp(firstLine, 0, int(m_lines.size()));
