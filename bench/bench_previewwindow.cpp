@@ -13,12 +13,14 @@
 //   idle     processor time in a second of rest, two seconds (VELLORA_BENCH_REST_MS) after the
 //            preview is up to date
 //   rss      resident memory of a fresh process that opened it and is up to date, in MB
+// and then the time File > Export as PDF takes on each article (the window waits for it).
 // Without a display it runs on the offscreen platform.
 #include "BenchSupport.h"
 #include "Document.h"
 #include "EditBuffer.h"
 #include "MainWindow.h"
 #include "PreviewPane.h"
+#include "PrintProof.h"
 #include "ProgramWindows.h"
 
 #include <QApplication>
@@ -250,6 +252,20 @@ int main(int argc, char *argv[])
                         idle, rss);
             std::fflush(stdout);
         }
+    }
+    for (const int megabytes : sizes) {
+        const QString file = folder.filePath(QStringLiteral("article-%1.txt").arg(megabytes));
+        QFile article(file);
+        if (!article.open(QIODevice::ReadOnly))
+            return 1;
+        const QStringList lines = QString::fromLatin1(article.readAll()).split(QStringLiteral("\r\n"));
+        QElapsedTimer clock;
+        clock.start();
+        const Preview::PdfExport exported =
+            Preview::exportPdf(folder.filePath(QStringLiteral("proof.pdf")), lines, {QString(), file, folder.path()});
+        std::printf("%3d MB proof as PDF: %.0f ms, %d pages%s\n", megabytes, double(clock.nsecsElapsed()) / 1e6,
+                    exported.pages, exported.ok ? "" : " (failed)");
+        std::fflush(stdout);
     }
     return 0;
 }
