@@ -130,6 +130,7 @@ private:
     void followArticleFolder();
     void goToPreviewSource(int line, int column);
     Preview::ProofDetails proofDetails() const;
+    bool proofUnderWay();
     void printProof();
     void exportProof();
     void showProofFailure(const QString &message);
@@ -172,6 +173,7 @@ private:
     PreviewFollower *m_previewFollower = nullptr;
     int m_previewWidth = 0;
     bool m_previewWidthPending = false;
+    bool m_proofUnderWay = false;
     QTimer m_previewSettingsSave;
     // The desk.
     std::unique_ptr<RecentFileList> m_recentFiles;

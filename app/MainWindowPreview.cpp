@@ -26,6 +26,9 @@
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QVBoxLayout>
+#include <QtConcurrentRun>
+
+#include <memory>
 
 void MainWindow::setUpPreview()
 {
@@ -177,11 +180,23 @@ Preview::ProofDetails MainWindow::proofDetails() const
     return details;
 }
 
+// The proof of a long article takes a while: it is made on a worker, from a copy of the text, while
+// the author goes on; one at a time.
+bool MainWindow::proofUnderWay()
+{
+    if (m_proofUnderWay)
+        m_statusBar->showMessage(QStringLiteral("A proof is still being made."), 5000);
+    return m_proofUnderWay;
+}
+
 void MainWindow::printProof()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(proofDetails().fileName);
-    QPrintDialog dialog(&printer, this);
+    if (proofUnderWay())
+        return;
+    const auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    const Preview::ProofDetails details = proofDetails();
+    printer->setDocName(details.fileName);
+    QPrintDialog dialog(printer.get(), this);
     dialog.setObjectName(QStringLiteral("PrintDialog1"));
     dialog.setWindowTitle(QStringLiteral("Print"));
     auto *options = new QWidget;
@@ -195,19 +210,28 @@ void MainWindow::printProof()
     dialog.setOptionTabs({options});
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const QStringList lines = textAreaLines(textArea, 0, textArea->document()->blockCount());
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const int pages = rawText->isChecked() ? Preview::printRawText(printer, lines, proofDetails())
-                                           : Preview::printRendering(printer, lines, proofDetails());
-    QGuiApplication::restoreOverrideCursor();
-    if (pages < 0)
-        showProofFailure(QStringLiteral("The printer could not be started."));
-    else
-        m_statusBar->showMessage(QStringLiteral("Printed %1 page(s).").arg(pages), 5000);
+    const bool raw = rawText->isChecked();
+    const QString text = textArea->rawText();
+    m_proofUnderWay = true;
+    m_statusBar->showMessage(QStringLiteral("Printing..."));
+    QtConcurrent::run([printer, text, details, raw] {
+        const QStringList lines = text.split(QChar::ParagraphSeparator);
+        return raw ? Preview::printRawText(*printer, lines, details)
+                   : Preview::printRendering(*printer, lines, details);
+    }).then(this, [this](int pages) {
+        m_proofUnderWay = false;
+        m_statusBar->clearMessage();
+        if (pages < 0)
+            showProofFailure(QStringLiteral("The printer could not be started."));
+        else
+            m_statusBar->showMessage(QStringLiteral("Printed %1 page(s).").arg(pages), 5000);
+    });
 }
 
 void MainWindow::exportProof()
 {
+    if (proofUnderWay())
+        return;
     const QString fileName = m_document->fileName();
     QFileDialog box(this);
     box.setWindowTitle(QStringLiteral("Export as PDF"));
@@ -222,15 +246,22 @@ void MainWindow::exportProof()
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
         return;
     const QString path = box.selectedFiles().constFirst();
-    const QStringList lines = textAreaLines(textArea, 0, textArea->document()->blockCount());
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const Preview::PdfExport result = Preview::exportPdf(path, lines, proofDetails());
-    QGuiApplication::restoreOverrideCursor();
-    if (!result.ok)
-        showProofFailure(result.error);
-    else
-        m_statusBar->showMessage(
-            QStringLiteral("Exported %1 (%2 page(s)).").arg(QDir::toNativeSeparators(path)).arg(result.pages), 5000);
+    const QString text = textArea->rawText();
+    const Preview::ProofDetails details = proofDetails();
+    m_proofUnderWay = true;
+    m_statusBar->showMessage(QStringLiteral("Exporting..."));
+    QtConcurrent::run([path, text, details] {
+        return Preview::exportPdf(path, text.split(QChar::ParagraphSeparator), details);
+    }).then(this, [this, path](const Preview::PdfExport &result) {
+        m_proofUnderWay = false;
+        m_statusBar->clearMessage();
+        if (!result.ok)
+            showProofFailure(result.error);
+        else
+            m_statusBar->showMessage(
+                QStringLiteral("Exported %1 (%2 page(s)).").arg(QDir::toNativeSeparators(path)).arg(result.pages),
+                5000);
+    });
 }
 
 void MainWindow::showProofFailure(const QString &message)
