@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QVector>
 
@@ -39,8 +40,11 @@ MainWindow::MainWindow(const QStringList &arguments, const ProgramWindows &windo
     // whatever frame the desktop draws around the window, so the rule follows its size.
     m_client = new QWidget(this);
     setCentralWidget(m_client);
-    textArea = new EditBuffer(m_client);
-    textArea->move(TextAreaSideMargin, 0);
+    m_splitter = new QSplitter(Qt::Horizontal, m_client);
+    m_splitter->setObjectName(QStringLiteral("PreviewSplitter1"));
+    m_splitter->move(TextAreaSideMargin, 0);
+    textArea = new EditBuffer(m_splitter);
+    m_splitter->addWidget(textArea);
     m_client->installEventFilter(this);
     textArea->setAccessibleName(QStringLiteral("Article text"));
     textArea->setAccessibleDescription(QStringLiteral(
@@ -84,10 +88,16 @@ MainWindow::MainWindow(const QStringList &arguments, const ProgramWindows &windo
     setUpDesk();
     // The pictures' files are looked for beside the article.
     connect(m_document.get(), &Document::fileNameChanged, m_check, &CheckControl::setArticleFile);
+    setUpPreview();
     m_document->openStartUpFile(arguments);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The pane's width, when the author has only just set it.
+    if (m_previewSettingsSave.isActive())
+        savePreviewSettings();
+}
 
 void MainWindow::buildMenu()
 {
@@ -179,6 +189,9 @@ void MainWindow::runCommand(MenuTable::Command command)
     case C::RawGt: writeAfterSelection(QStringLiteral(">")); break;
     case C::RawQuot: writeAfterSelection(QStringLiteral("\"")); break;
     case C::RawAmp: writeAfterSelection(QStringLiteral("&")); break;
+    case C::Preview: togglePreview(); break;
+    case C::Print: printProof(); break;
+    case C::ExportPdf: exportProof(); break;
     case C::About: showInsertDialog(m_windows.aboutBox()); break;
     case C::Undo: case C::Redo: case C::Cut: case C::Copy: case C::Paste: case C::Delete: case C::SelectAll:
     case C::Find: case C::FindNext: case C::FindPrevious: case C::Replace: case C::GoToLine:
@@ -231,7 +244,8 @@ QSize MainWindow::textAreaSizeForClientSize(QSize client)
 
 void MainWindow::fitTextArea()
 {
-    textArea->resize(textAreaSizeForClientSize(m_client->size()));
+    m_splitter->resize(textAreaSizeForClientSize(m_client->size()));
+    applyPreviewWidth();
 }
 
 // Direct markup ---------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -41,6 +42,13 @@ class QMenuBar;
 class QStatusBar;
 class InsertDialog;
 class ProgramWindows;
+class PreviewFollower;
+class QSplitter;
+
+namespace Preview {
+class PreviewPane;
+struct ProofDetails;
+}
 
 class MainWindow : public QMainWindow
 {
@@ -75,6 +83,12 @@ public:
     SpellingControl *spelling() const { return m_spelling; }
     // The article check: the problems marked and listed, the moves to them and to matching tags.
     CheckControl *articleCheck() const { return m_check; }
+
+    // The preview (MainWindowPreview.cpp): View > Preview beside the text, made when first shown.
+    Preview::PreviewPane *previewPane();
+    bool isPreviewShown() const;
+    void setPreviewShown(bool shown);
+    QSplitter *splitter() const { return m_splitter; }
 
     // The desk (MainWindowDesk.cpp): File > Open Recent, the new windows, the UTF-8 notice, the
     // document's state in the status bar and Help > Keys and Commands.
@@ -122,6 +136,20 @@ private:
     void wrapWords(bool wrap);
     void keepTextSize(qreal points);
     void keepView(const std::function<void(ViewSettings::Settings &)> &change);
+    // The preview (MainWindowPreview.cpp).
+    void setUpPreview();
+    void togglePreview();
+    void savePreviewSettings();
+    void applyPreviewWidth();
+    void followCaretInPreview();
+    void followScrollInPreview();
+    void followArticleFolder();
+    void goToPreviewSource(int line, int column);
+    Preview::ProofDetails proofDetails() const;
+    bool proofUnderWay();
+    void printProof();
+    void exportProof();
+    void showProofFailure(const QString &message);
     // The desk (MainWindowDesk.cpp).
     void setUpDesk();
     void runDeskCommand(MenuTable::Command command);
@@ -139,6 +167,8 @@ private:
 
     const ProgramWindows &m_windows;
     QWidget *m_client = nullptr;
+    // The text and, when shown, the preview beside it.
+    QSplitter *m_splitter = nullptr;
     QStatusBar *m_statusBar = nullptr;
     QMenuBar *m_menuBar = nullptr;
     QHash<MenuTable::Command, QAction *> m_commandItems;
@@ -157,6 +187,13 @@ private:
     CheckControl *m_check = nullptr;
     // Where the View menu's choices are kept; empty when nowhere.
     QString m_viewSettingsFolder;
+    // The preview.
+    Preview::PreviewPane *m_preview = nullptr;
+    PreviewFollower *m_previewFollower = nullptr;
+    int m_previewWidth = 0;
+    bool m_previewWidthPending = false;
+    bool m_proofUnderWay = false;
+    QTimer m_previewSettingsSave;
     // The desk.
     std::unique_ptr<RecentFileList> m_recentFiles;
     ProgramStarter m_programStarter;

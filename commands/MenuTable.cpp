@@ -27,6 +27,10 @@ constexpr std::array table{
     Entry{1, K::Item, "Save2", "&Save", ctrl('S'), C::Save, false},
     Entry{1, K::Item, "Save1", "Save As...", 0, C::SaveAs, false},
     Entry{1, K::Item, "UnsavedDrafts1", "Unsaved &Drafts...", 0, C::UnsavedDrafts, false},
+    Entry{1, K::Separator, "PrintSeparator1", "-", 0, C::None, false},
+    // The proof of the article as the preview renders it, or its raw text, from the text shown.
+    Entry{1, K::Item, "Print1", "&Print...", ctrl('P'), C::Print, false},
+    Entry{1, K::Item, "ExportPdf1", "&Export as PDF...", 0, C::ExportPdf, false},
     Entry{1, K::Separator, "Exit1", "-", 0, C::None, false},
     Entry{1, K::Item, "Exit2", "E&xit", 0, C::Exit, false},
 
@@ -72,6 +76,8 @@ constexpr std::array table{
     Entry{1, K::Item, "HighlightCurrentLine1", "&Highlight Current Line", 0, C::HighlightCurrentLine, false},
     Entry{1, K::Item, "WordWrap1", "&Word Wrap", 0, C::WordWrap, false},
     Entry{1, K::Item, "ProblemsList1", "Pro&blems", 0, C::ProblemsList, false},
+    // The article rendered beside its text; F12 is no chord of the markup's.
+    Entry{1, K::Item, "Preview1", "&Preview", VkF12, C::Preview, false},
     Entry{1, K::Separator, "N19", "-", 0, C::None, false},
     Entry{1, K::Item, "ZoomIn1", "Zoom &In", CtrlBit | ShiftBit | VkEqualPlus, C::ZoomIn, false},
     Entry{1, K::Item, "ZoomOut1", "Zoom &Out", CtrlBit | VkMinus, C::ZoomOut, false},

@@ -30,6 +30,7 @@ inline constexpr quint8 VkEqualPlus = 0xBB;
 inline constexpr quint8 VkMinus = 0xBD;
 inline constexpr quint8 VkAdd = 0x6B;
 inline constexpr quint8 VkSubtract = 0x6D;
+inline constexpr quint8 VkF12 = VkF1 + 11;
 
 enum class Command {
     None,
@@ -44,6 +45,7 @@ enum class Command {
     ProblemsList, NextProblem, PreviousProblem, GoToMatchingTag,
     NewWindow, OpenInNewWindow, KeysAndCommands,
     LineNumbers, HighlightCurrentLine, WordWrap, ZoomIn, ZoomOut, NormalSize,
+    Print, ExportPdf, Preview,
     // Menus that the program sets up or fills as it runs; they run nothing themselves.
     SpellingMenu, LanguageMenu, RecentMenu,
 };

@@ -98,6 +98,14 @@ void PreviewPane::setArticle(const QStringList &lines, const Structure::ArticleS
     scheduleWholeBuild(0);
 }
 
+void PreviewPane::setStructure(const Structure::ArticleStructure *structure)
+{
+    m_structure = structure;
+    // Only a window of the article reads it.
+    if (m_totalBytes > m_budget)
+        scheduleWholeBuild(0);
+}
+
 void PreviewPane::articleChanged(int firstLine, int removedLineCount, const QStringList &insertedLines)
 {
     const int first = std::clamp(firstLine, 0, int(m_lines.size()));
@@ -134,6 +142,19 @@ void PreviewPane::showSourcePosition(int line, int column)
     m_caret = {line, column};
     m_hasCaret = true;
     markCaret(true);
+}
+
+void PreviewPane::scrollToSourceLine(int line)
+{
+    if (!m_rendering || !m_window.contains(line))
+        return;
+    const auto position = m_rendering->map.documentPosition({line, 0});
+    if (!position)
+        return;
+    QTextCursor cursor(m_rendering->document.get());
+    cursor.setPosition(std::clamp(*position, 0, m_rendering->document->characterCount() - 1));
+    QScrollBar *bar = m_view->verticalScrollBar();
+    bar->setValue(bar->value() + m_view->cursorRect(cursor).top());
 }
 
 void PreviewPane::setArticleFolder(const QString &folder)

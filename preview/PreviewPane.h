@@ -44,12 +44,18 @@ public:
 
     // The whole article; the structure must outlive the pane or be replaced before it goes.
     void setArticle(const QStringList &lines, const Structure::ArticleStructure *structure);
+    // The structure of the lines given, once it is read (null until then: a long article's window
+    // then starts where its lines say, without the pairs open there).
+    void setStructure(const Structure::ArticleStructure *structure);
     // Lines [firstLine, firstLine + removedLineCount) were replaced by insertedLines.
     void articleChanged(int firstLine, int removedLineCount, const QStringList &insertedLines);
     // Where the caret stands in the text: marked in the preview and kept in view.
     void setCaret(int line, int column);
     // Scrolls to the element made from the source position and marks it.
     void showSourcePosition(int line, int column);
+    // Scrolls so that what the line made stands at the top, as the text shows that line at its
+    // top; the mark stays on the caret's element.
+    void scrollToSourceLine(int line);
 
     void setArticleFolder(const QString &folder);
     void setPage(Page page);

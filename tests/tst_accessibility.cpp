@@ -13,6 +13,7 @@
 #include "MainWindow.h"
 #include "MenuItems.h"
 #include "ProblemsPanel.h"
+#include "PreviewPane.h"
 #include "ProgramWindows.h"
 #include "TextAreaText.h"
 #include "UnsavedDraftsDialog.h"
@@ -32,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+#include <QTextEdit>
 
 #include <functional>
 #include <memory>
@@ -121,6 +123,7 @@ QStringList programWindows()
 const QString WithUtf8Notice = QStringLiteral("Form1 with the UTF-8 notice");
 // The main window with the Problems list open on an article that has problems.
 const QString WithProblemsList = QStringLiteral("Form1 with the Problems list");
+const QString WithPreview = QStringLiteral("Form1 with the preview");
 
 } // namespace
 
@@ -142,6 +145,7 @@ private Q_SLOTS:
     void problemsListReadsItsRows();
     void accessKeysAreTheirWindowsOwn_data();
     void accessKeysAreTheirWindowsOwn();
+    void previewIsReadAsReadOnlyText();
 
 private:
     QWidget *showWindow(const QString &objectName);
@@ -172,6 +176,10 @@ QWidget *tst_Accessibility::showWindow(const QString &objectName)
     if (objectName == QLatin1String("KeysAndCommandsWindow")) {
         main->runCommand(MenuTable::Command::KeysAndCommands);
         return QTest::qWaitForWindowExposed(main->keysWindow()) ? main->keysWindow() : nullptr;
+    }
+    if (objectName == WithPreview) {
+        main->setPreviewShown(true);
+        return main;
     }
     if (objectName == WithUtf8Notice) {
         if (!m_folder.isValid())
@@ -299,6 +307,7 @@ void tst_Accessibility::everyFocusableControlHasAName_data()
         QTest::newRow(qPrintable(window)) << window;
     QTest::newRow(qPrintable(WithUtf8Notice)) << WithUtf8Notice;
     QTest::newRow(qPrintable(WithProblemsList)) << WithProblemsList;
+    QTest::newRow(qPrintable(WithPreview)) << WithPreview;
 }
 
 // Walks the window as the bridge does: no focusable control may be silent, and no field or combo
@@ -324,7 +333,11 @@ void tst_Accessibility::everyFocusableControlHasAName()
                 faults << QStringLiteral("no name: ") + describe(node);
         }
         const bool field = node->role() == QAccessible::EditableText || node->role() == QAccessible::ComboBox;
-        if (field && node->object() != m_windows->mainWindow()->textArea && !captions.contains(name))
+        // The article's two views, the text and its preview, have no caption beside them.
+        MainWindow *const main = m_windows->mainWindow();
+        const bool articleView = node->object() == main->textArea ||
+                                 (main->isPreviewShown() && node->object() == main->previewPane()->view());
+        if (field && !articleView && !captions.contains(name))
             faults << QStringLiteral("named \"%1\", which the window does not show: %2").arg(name, describe(node));
         if (name.contains(QLatin1Char('\t')))
             faults << QStringLiteral("a tab in the name: ") + describe(node);
@@ -471,6 +484,7 @@ void tst_Accessibility::accessKeysAreTheirWindowsOwn_data()
     QTest::newRow("Unsaved Drafts") << QStringLiteral("UnsavedDrafts");
     QTest::newRow("main window with the UTF-8 notice and the find and replace bar") << WithUtf8Notice;
     QTest::newRow("main window with the Problems list") << WithProblemsList;
+    QTest::newRow("main window with the preview") << WithPreview;
 }
 
 // An access key that two controls of one window share (or a control and a menu of the menu bar)
@@ -525,6 +539,27 @@ void tst_Accessibility::accessKeysAreTheirWindowsOwn()
             faults << QStringLiteral("Alt+%1: %2").arg(key, QStringList(owners.values(key)).join(QStringLiteral(", ")));
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+// The preview is read as any read-only text: its name, then the article as it is rendered.
+void tst_Accessibility::previewIsReadAsReadOnlyText()
+{
+    QAccessible::setActive(true);
+    MainWindow *const main = m_windows->mainWindow();
+    main->textArea->ReplaceSelection(QStringLiteral("<p>Spring &amp; news<p><b>Read</b> on"));
+    main->setPreviewShown(true);
+    Preview::PreviewPane *pane = main->previewPane();
+    QTRY_VERIFY(pane->isUpToDate() && pane->rendering());
+    QAccessibleInterface *view = QAccessible::queryAccessibleInterface(pane->view());
+    QVERIFY(view);
+    QCOMPARE(view->text(QAccessible::Name), QStringLiteral("Preview"));
+    QVERIFY(view->state().readOnly);
+    QAccessibleTextInterface *text = view->textInterface();
+    QVERIFY(text);
+    const QString read = text->text(0, text->characterCount());
+    QVERIFY2(read.contains(QStringLiteral("Spring & news")), qPrintable(read));
+    QVERIFY2(read.contains(QStringLiteral("Read on")), qPrintable(read));
+    QVERIFY(!read.contains(QLatin1Char('<')));
 }
 
 QTEST_MAIN(tst_Accessibility)

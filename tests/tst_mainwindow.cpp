@@ -136,7 +136,8 @@ void tst_MainWindow::menuTree()
 
     QCOMPARE(visibleItems(bar[0]->menu()),
              QStringList({"&New\tCtrl+N", "New &Window", "&Open...\tCtrl+O", "Open &Recent", "Open &in New Window...",
-                          "&Save\tCtrl+S", "Save As...", "Unsaved &Drafts...", "-", "E&xit"}));
+                          "&Save\tCtrl+S", "Save As...", "Unsaved &Drafts...", "-", "&Print...\tCtrl+P",
+                          "&Export as PDF...", "-", "E&xit"}));
     // The editing keys shown are the platform's own, and stay the focused control's.
     const auto key = [](QKeySequence::StandardKey standard) {
         return QLatin1Char('\t') + QKeySequence(standard).toString(QKeySequence::NativeText);
@@ -153,7 +154,7 @@ void tst_MainWindow::menuTree()
         QStringList({"&Check Spelling", "&Language", "-", "&Next Misspelling\tF7", "&Previous Misspelling\tShift+F7"}));
     // The keypad's keys and Ctrl+= are hidden items of their own.
     QCOMPARE(visibleItems(bar[2]->menu()),
-             QStringList({"Line &Numbers", "&Highlight Current Line", "&Word Wrap", "Pro&blems", "-", "Zoom &In\tCtrl++",
+             QStringList({"Line &Numbers", "&Highlight Current Line", "&Word Wrap", "Pro&blems", "&Preview\tF12", "-", "Zoom &In\tCtrl++",
                           "Zoom &Out\tCtrl+-", "Normal &Size\tCtrl+0"}));
     // The Special Characters submenu never shows.
     QCOMPARE(visibleItems(bar[3]->menu()),
@@ -212,7 +213,7 @@ void tst_MainWindow::resizeRule()
     // Between the menu bar and the status bar, 1 pixel in from either side.
     const QRect memo(textArea()->mapTo(window, QPoint(0, 0)), textArea()->size());
     const QWidget *statusBar = window->statusBar();
-    QCOMPARE(textArea()->pos(), QPoint(1, 0));
+    QCOMPARE(textArea()->mapTo(window->centralWidget(), QPoint(0, 0)), QPoint(1, 0));
     QCOMPARE(memo.top(), window->menuBar()->geometry().bottom() + 1);
     QCOMPARE(memo.bottom() + 1, statusBar->geometry().top());
     QCOMPARE(memo.left(), 1);

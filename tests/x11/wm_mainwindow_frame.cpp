@@ -130,10 +130,11 @@ void tst_MainWindowFrame::textAreaFillsTheClientArea()
     const EditBuffer *memo = main->textArea;
     const QRect client = placeIn(main, main->centralWidget());
     const QRect statusBar = main->statusBar()->geometry();
-    QCOMPARE(memo->parentWidget(), main->centralWidget());
+    // In the client area, beside the preview's place.
+    QVERIFY(main->centralWidget()->isAncestorOf(memo));
     QTRY_COMPARE(placeIn(main, memo).bottom() + 1, statusBar.top());
     QCOMPARE(statusBar.bottom() + 1, main->height());
-    QCOMPARE(memo->pos(), QPoint(1, 0));
+    QCOMPARE(memo->mapTo(main->centralWidget(), QPoint(0, 0)), QPoint(1, 0));
     QCOMPARE(client.top(), main->menuBar()->geometry().bottom() + 1);
     QCOMPARE(placeIn(main, memo).right() + 1, main->width() - 1);
     QVERIFY(client.contains(placeIn(main, memo)));

@@ -1,0 +1,267 @@
+// SPDX-License-Identifier: MIT
+// The preview in the main window: shown and hidden by View > Preview and F12 with the focus left
+// where it was, its state and width kept in the settings file among lines it does not own, the
+// rendering kept in step with every kind of edit, and the two ways between caret and preview.
+#include "ArticleHeaderDialog.h"
+#include "EditBuffer.h"
+#include "InsertDialog.h"
+#include "MainWindow.h"
+#include "PreviewFollower.h"
+#include "PreviewPane.h"
+#include "PreviewRendering.h"
+#include "PreviewSettings.h"
+#include "ProgramWindows.h"
+#include "SpellingSettings.h"
+#include "TextAreaText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <memory>
+
+using Preview::PaneSettings;
+
+class tst_PreviewWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void paneSettingsFromLines_data();
+    void paneSettingsFromLines();
+    void paneSettingsKeepOtherLines();
+    void changedLinesOfAChange_data();
+    void changedLinesOfAChange();
+
+    void f12TogglesAndLeavesTheFocus();
+    void f12WorksFromADialog();
+    void shownAndWidthKeptBetweenRuns();
+    void renderingFollowsEveryKindOfEdit();
+    void clickInThePreviewPutsTheCaretAtItsSource();
+    void caretMovesMarkThePreview();
+
+private:
+    MainWindow *window() const { return m_windows->mainWindow(); }
+    EditBuffer *textArea() const { return window()->textArea; }
+    Preview::PreviewPane *pane() const { return window()->previewPane(); }
+    void waitUpToDate() const;
+    QString shownText() const { return pane()->rendering()->document->toPlainText(); }
+
+    std::unique_ptr<ProgramWindows> m_windows;
+};
+
+void tst_PreviewWindow::init()
+{
+    QFile::remove(SpellingSettings::settingsFile(SpellingSettings::settingsFolder()));
+    m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")});
+    m_windows->showMain();
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+    textArea()->setFocus();
+}
+
+void tst_PreviewWindow::cleanup()
+{
+    m_windows.reset();
+}
+
+void tst_PreviewWindow::waitUpToDate() const
+{
+    QTRY_VERIFY(pane()->isUpToDate() && pane()->rendering());
+}
+
+void tst_PreviewWindow::paneSettingsFromLines_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<int>("width");
+    QTest::newRow("none") << QStringList() << false << 0;
+    QTest::newRow("shown and wide") << QStringList{"preview-shown=true", "preview-width=420"} << true << 420;
+    QTest::newRow("blanks around") << QStringList{"  preview-shown = true ", "preview-width= 300"} << true << 300;
+    QTest::newRow("hidden") << QStringList{"preview-shown=false", "preview-width=300"} << false << 300;
+    QTest::newRow("damaged values") << QStringList{"preview-shown=maybe", "preview-width=-5"} << false << 0;
+    QTest::newRow("absurd width") << QStringList{"preview-width=99999999999"} << false << 0;
+    QTest::newRow("not a number") << QStringList{"preview-width=wide"} << false << 0;
+    QTest::newRow("another key alike") << QStringList{"preview-shownx=true"} << false << 0;
+}
+
+void tst_PreviewWindow::paneSettingsFromLines()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(bool, shown);
+    QFETCH(int, width);
+    QCOMPARE(Preview::paneSettings(lines), (PaneSettings{shown, width}));
+    // What is written reads back the same.
+    const PaneSettings settings{shown, width};
+    QCOMPARE(Preview::paneSettings(Preview::withPaneSettings(lines, settings)), settings);
+}
+
+void tst_PreviewWindow::paneSettingsKeepOtherLines()
+{
+    const QStringList lines{"zoom=3", "preview-shown=true", "line-numbers=on", "preview-width=10"};
+    QCOMPARE(Preview::withPaneSettings(lines, {false, 250}),
+             (QStringList{"zoom=3", "line-numbers=on", "preview-shown=false", "preview-width=250"}));
+}
+
+void tst_PreviewWindow::changedLinesOfAChange_data()
+{
+    QTest::addColumn<QList<int>>("given");    // start line, end line, lines before, lines after
+    QTest::addColumn<QList<int>>("expected"); // first line, removed, inserted
+    QTest::newRow("a key in a line") << QList<int>{4, 4, 10, 10} << QList<int>{4, 1, 1};
+    QTest::newRow("a line break typed") << QList<int>{4, 5, 10, 11} << QList<int>{4, 1, 2};
+    QTest::newRow("lines joined") << QList<int>{4, 4, 10, 8} << QList<int>{4, 3, 1};
+    QTest::newRow("lines pasted over lines") << QList<int>{0, 5, 3, 7} << QList<int>{0, 2, 6};
+}
+
+void tst_PreviewWindow::changedLinesOfAChange()
+{
+    QFETCH(QList<int>, given);
+    QFETCH(QList<int>, expected);
+    QCOMPARE(changedLines(given[0], given[1], given[2], given[3]),
+             (ChangedLines{expected[0], expected[1], expected[2]}));
+}
+
+void tst_PreviewWindow::f12TogglesAndLeavesTheFocus()
+{
+    QVERIFY(!window()->isPreviewShown());
+    QTest::keyClick(textArea(), Qt::Key_F12);
+    QVERIFY(window()->isPreviewShown());
+    QVERIFY(window()->menuItem(MenuTable::Command::Preview)->isChecked());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(textArea()));
+    QVERIFY(pane()->width() > 0);
+    QVERIFY(textArea()->width() > 0);
+    QCOMPARE(pane()->view()->accessibleName(), QStringLiteral("Preview"));
+    QTest::keyClicks(textArea(), QStringLiteral("Hello"));
+    QCOMPARE(TextAreaText::documentText(textArea()), QStringLiteral("Hello"));
+
+    QTest::keyClick(textArea(), Qt::Key_F12);
+    QVERIFY(!window()->isPreviewShown());
+    QVERIFY(!window()->menuItem(MenuTable::Command::Preview)->isChecked());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(textArea()));
+    // Hidden, the text area has the whole width again.
+    QTRY_COMPARE(textArea()->width(), window()->splitter()->width());
+}
+
+void tst_PreviewWindow::f12WorksFromADialog()
+{
+    InsertDialog *dialog = m_windows->articleHeaderDialog();
+    dialog->showDialog();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QWidget *field = dialog->findChild<QLineEdit *>();
+    QVERIFY(field);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_F12);
+    QVERIFY(window()->isPreviewShown());
+    QCOMPARE(QApplication::focusWidget(), field);
+    dialog->hide();
+}
+
+void tst_PreviewWindow::shownAndWidthKeptBetweenRuns()
+{
+    const QString folder = SpellingSettings::settingsFolder();
+    QVERIFY(SpellingSettings::writeFile(folder, QStringLiteral("settings.conf"), "someone-elses=line\n") ==
+            std::nullopt);
+    window()->runCommand(MenuTable::Command::Preview);
+    QVERIFY(window()->isPreviewShown());
+    const int whole = window()->splitter()->width();
+    window()->splitter()->setSizes({whole - 200, 200});
+    QTRY_COMPARE(pane()->width(), 200);
+    window()->runCommand(MenuTable::Command::Preview); // hidden: the width is kept
+    window()->runCommand(MenuTable::Command::Preview);
+    QTRY_COMPARE(pane()->width(), 200);
+    QFile file(SpellingSettings::settingsFile(folder));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(lines.contains(QStringLiteral("someone-elses=line")));
+    QVERIFY(lines.contains(QStringLiteral("preview-shown=true")));
+    QVERIFY(lines.contains(QStringLiteral("preview-width=200")));
+
+    m_windows.reset();
+    m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")});
+    m_windows->showMain();
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+    QVERIFY(window()->isPreviewShown());
+    QTRY_COMPARE(pane()->width(), 200);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(textArea()));
+}
+
+void tst_PreviewWindow::renderingFollowsEveryKindOfEdit()
+{
+    window()->setPreviewShown(true);
+    const auto expected = [this] {
+        const QStringList lines = textAreaLines(textArea(), 0, textArea()->document()->blockCount());
+        Preview::RenderRange range;
+        range.endLine = int(lines.size());
+        return Preview::renderArticle(lines, range, {}).document->toPlainText();
+    };
+    const auto check = [&](const char *step) {
+        waitUpToDate();
+        QVERIFY2(shownText() == expected(), step);
+    };
+    QTest::keyClicks(textArea(), QStringLiteral("first words"));
+    check("typed");
+    QTest::keyClick(textArea(), Qt::Key_Return);
+    QTest::keyClicks(textArea(), QStringLiteral("<p>second <b>bold"));
+    check("a line break and half a pair");
+    textArea()->ReplaceSelection(QStringLiteral("</b> line\n<p>third\n<p>fourth"));
+    check("lines put in by a command");
+    QTextCursor cursor = textArea()->textCursor();
+    cursor.setPosition(3);
+    cursor.setPosition(textArea()->document()->lastBlock().position() + 2, QTextCursor::KeepAnchor);
+    textArea()->setTextCursor(cursor);
+    QTest::keyClick(textArea(), Qt::Key_Delete);
+    check("lines deleted across");
+    textArea()->undo();
+    check("undone");
+    textArea()->redo();
+    check("redone");
+    window()->runCommand(MenuTable::Command::New);
+    check("another document");
+    QVERIFY(shownText().trimmed().isEmpty());
+}
+
+void tst_PreviewWindow::clickInThePreviewPutsTheCaretAtItsSource()
+{
+    window()->setPreviewShown(true);
+    textArea()->ReplaceSelection(QStringLiteral("<p>one\n<table><row><cell>A<cell>B</table>"));
+    waitUpToDate();
+    emit pane()->sourcePositionClicked(1, 16);
+    const QTextCursor caret = textArea()->textCursor();
+    QCOMPARE(caret.blockNumber(), 1);
+    QCOMPARE(caret.positionInBlock(), 16);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(textArea()));
+    // A place beyond the text (an older rendering's) goes to the nearest one there is.
+    emit pane()->sourcePositionClicked(1, 500);
+    QCOMPARE(textArea()->textCursor().positionInBlock(), textArea()->document()->findBlockByNumber(1).length() - 1);
+    emit pane()->sourcePositionClicked(50, 0);
+    QCOMPARE(textArea()->textCursor().blockNumber(), 1);
+}
+
+void tst_PreviewWindow::caretMovesMarkThePreview()
+{
+    window()->setPreviewShown(true);
+    textArea()->ReplaceSelection(QStringLiteral("<p>alpha\n<p>omega"));
+    waitUpToDate();
+    QTextCursor cursor(textArea()->document()->findBlockByNumber(1));
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    textArea()->setTextCursor(cursor);
+    QTRY_VERIFY(!pane()->view()->extraSelections().isEmpty());
+    QVERIFY(pane()->view()->extraSelections().constFirst().cursor.selectedText().contains(QStringLiteral("omega")) ||
+            QStringLiteral("omega").contains(pane()->view()->extraSelections().constFirst().cursor.selectedText()));
+}
+
+QTEST_MAIN(tst_PreviewWindow)
+#include "tst_previewwindow.moc"
