@@ -15,15 +15,6 @@ namespace {
 
 constexpr qint64 LargestFile = 64 * 1024;
 
-std::optional<bool> parseBool(QStringView value)
-{
-    if (value == u"true" || value == u"on" || value == u"1")
-        return true;
-    if (value == u"false" || value == u"off" || value == u"0")
-        return false;
-    return std::nullopt;
-}
-
 QByteArray boolText(bool value)
 {
     return value ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
@@ -47,25 +38,21 @@ QByteArray toText(const Settings &settings)
 Settings fromText(const QByteArray &text)
 {
     Settings settings;
-    const QString whole = QString::fromUtf8(text);
-    for (const QStringView line : QStringView(whole).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QStringView trimmed = line.trimmed();
-        const qsizetype equals = trimmed.indexOf(QLatin1Char('='));
-        const QStringView key = equals < 0 ? trimmed : trimmed.left(equals).trimmed();
-        const QStringView value = equals < 0 ? QStringView() : trimmed.sliced(equals + 1).trimmed();
-        bool *const flag = key == u"line-numbers"             ? &settings.lineNumbers
-                           : key == u"highlight-current-line" ? &settings.highlightCurrentLine
-                           : key == u"word-wrap"              ? &settings.wordWrap
-                                                              : nullptr;
+    QString decoded;
+    for (const SpellingSettings::Line &line : SpellingSettings::linesOf(text, decoded)) {
+        bool *const flag = line.key == u"line-numbers"             ? &settings.lineNumbers
+                           : line.key == u"highlight-current-line" ? &settings.highlightCurrentLine
+                           : line.key == u"word-wrap"              ? &settings.wordWrap
+                                                                   : nullptr;
         if (flag) {
-            *flag = parseBool(value).value_or(*flag);
-        } else if (key == u"text-size") {
+            *flag = SpellingSettings::boolValue(line.value).value_or(*flag);
+        } else if (line.key == u"text-size") {
             bool isNumber = false;
-            const double size = value.toDouble(&isNumber);
+            const double size = line.value.toDouble(&isNumber);
             if (isNumber && std::isfinite(size))
                 settings.textSize = TextZoom::bounded(size);
-        } else if (!trimmed.isEmpty()) {
-            settings.otherLines.append(trimmed.toString());
+        } else {
+            settings.otherLines.append(line.text.toString());
         }
     }
     return settings;

@@ -8,6 +8,7 @@
 //   bench_preview [MB...]   articles of those sizes (default 1 10 50)
 //
 // Times in ms.
+#include "BenchSupport.h"
 #include "ArticleStructure.h"
 #include "PreviewPane.h"
 #include "PreviewRendering.h"
@@ -31,14 +32,7 @@ namespace {
 
 qint64 residentBytes()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
+    return Bench::memoryFigure("VmRSS");
 }
 
 // An article of about that many characters: paragraphs of prose with bold, italic and linked

@@ -8,6 +8,7 @@
 //                             the largest
 //
 // Times in ms.
+#include "BenchSupport.h"
 #include "ArticleStructure.h"
 
 #include <QElapsedTimer>
@@ -25,14 +26,7 @@ using Structure::ArticleStructure;
 
 qint64 residentBytes()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
+    return Bench::memoryFigure("VmRSS");
 }
 
 // An article of about that many characters: a header, then paragraphs of prose with bold, italic

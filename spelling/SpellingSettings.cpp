@@ -66,15 +66,6 @@ QString existingAncestor(QString path)
     return path;
 }
 
-bool parseBool(QStringView value, bool fallback)
-{
-    if (value == u"true" || value == u"on" || value == u"1")
-        return true;
-    if (value == u"false" || value == u"off" || value == u"0")
-        return false;
-    return fallback;
-}
-
 } // namespace
 
 QString settingsFolder(const QString &xdgConfigHome, const QString &home)
@@ -108,21 +99,41 @@ QByteArray toText(const Settings &settings)
     return text;
 }
 
+QList<Line> linesOf(const QByteArray &text, QString &decoded)
+{
+    decoded = QString::fromUtf8(text);
+    QList<Line> lines;
+    for (const QStringView line : QStringView(decoded).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringView trimmed = line.trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        const qsizetype equals = trimmed.indexOf(QLatin1Char('='));
+        lines.append({equals < 0 ? trimmed : trimmed.left(equals).trimmed(),
+                      equals < 0 ? QStringView() : trimmed.sliced(equals + 1).trimmed(), trimmed});
+    }
+    return lines;
+}
+
+std::optional<bool> boolValue(QStringView value)
+{
+    if (value == u"true" || value == u"on" || value == u"1")
+        return true;
+    if (value == u"false" || value == u"off" || value == u"0")
+        return false;
+    return std::nullopt;
+}
+
 Settings fromText(const QByteArray &text)
 {
     Settings settings;
-    const QString whole = QString::fromUtf8(text);
-    for (const QStringView line : QStringView(whole).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QStringView trimmed = line.trimmed();
-        const qsizetype equals = trimmed.indexOf(QLatin1Char('='));
-        const QStringView key = equals < 0 ? trimmed : trimmed.left(equals).trimmed();
-        const QStringView value = equals < 0 ? QStringView() : trimmed.sliced(equals + 1).trimmed();
-        if (key == u"check-spelling")
-            settings.checkSpelling = parseBool(value, settings.checkSpelling);
-        else if (key == u"spelling-language")
-            settings.language = value.toString();
-        else if (!trimmed.isEmpty())
-            settings.otherLines.append(trimmed.toString());
+    QString decoded;
+    for (const Line &line : linesOf(text, decoded)) {
+        if (line.key == u"check-spelling")
+            settings.checkSpelling = boolValue(line.value).value_or(settings.checkSpelling);
+        else if (line.key == u"spelling-language")
+            settings.language = line.value.toString();
+        else
+            settings.otherLines.append(line.text.toString());
     }
     return settings;
 }

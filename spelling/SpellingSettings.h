@@ -4,8 +4,10 @@
 // is written only when the user changes one of them. No widgets.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <optional>
 
@@ -37,6 +39,18 @@ Settings read(const QString &folder);
 std::optional<QString> write(const QString &folder, const Settings &settings);
 // Writes another file of the program's settings into the folder, in the same safe way.
 std::optional<QString> writeFile(const QString &folder, const QString &fileName, const QByteArray &text);
+
+// One line of the file that says something: "key=value", with the blanks around either dropped
+// (a line without "=" is all key); `text` is the line as it is kept when nobody knows the key.
+struct Line {
+    QStringView key;
+    QStringView value;
+    QStringView text;
+};
+// The lines of a file's text, decoded into `decoded`, which they point into.
+QList<Line> linesOf(const QByteArray &text, QString &decoded);
+// A choice that is on or off: "true", "on", "1" or "false", "off", "0"; nothing for another value.
+std::optional<bool> boolValue(QStringView value);
 
 // The file's text for the settings, and the settings in a file's text.
 QByteArray toText(const Settings &settings);
