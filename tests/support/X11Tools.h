@@ -22,4 +22,19 @@ inline bool run(const QString &program, const QStringList &arguments, QString *o
     return finished;
 }
 
+// Keys named as xdotool names them, one after another, separated by blanks, as a person would
+// press them (a short pause between keys, so that no two arrive in one read of the server).
+inline bool pressKeys(const QString &keys, int delayMs = 30)
+{
+    return run(QStringLiteral("xdotool"),
+               QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QString::number(delayMs)} +
+                   keys.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+}
+
+// Whether the server now has that keyboard layout (us, gb, ...).
+inline bool setKeyboardLayout(const QString &layout)
+{
+    return run(QStringLiteral("setxkbmap"), {layout});
+}
+
 } // namespace X11Tools

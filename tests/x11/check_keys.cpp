@@ -17,8 +17,6 @@
 
 #include <memory>
 
-using X11Tools::run;
-
 namespace {
 
 // Three problems: a closing tag that closes nothing, a colour of five digits, and the <u> never
@@ -56,7 +54,7 @@ void tst_CheckKeys::initTestCase()
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     QVERIFY(m_folder.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_folder.filePath(QStringLiteral("config"))));
-    QVERIFY(run(QStringLiteral("setxkbmap"), {QStringLiteral("us")}));
+    QVERIFY(X11Tools::setKeyboardLayout(QStringLiteral("us")));
 }
 
 void tst_CheckKeys::init()
@@ -80,9 +78,7 @@ void tst_CheckKeys::cleanup()
 
 bool tst_CheckKeys::press(const QString &keys)
 {
-    return run(QStringLiteral("xdotool"),
-               QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")} +
-                   keys.split(QLatin1Char(' ')));
+    return X11Tools::pressKeys(keys);
 }
 
 void tst_CheckKeys::nextAndPreviousProblemGoRound_data()
@@ -95,7 +91,7 @@ void tst_CheckKeys::nextAndPreviousProblemGoRound_data()
 void tst_CheckKeys::nextAndPreviousProblemGoRound()
 {
     QFETCH(QString, layout);
-    QVERIFY(run(QStringLiteral("setxkbmap"), {layout}));
+    QVERIFY(X11Tools::setKeyboardLayout(layout));
     QTest::qWait(200);
     QVERIFY(press(QStringLiteral("F8")));
     QTRY_COMPARE(selected(), QStringLiteral("</i>"));
@@ -111,7 +107,7 @@ void tst_CheckKeys::nextAndPreviousProblemGoRound()
     QTRY_COMPARE(selected(), QStringLiteral("<u>"));
     QVERIFY(press(QStringLiteral("shift+F8")));
     QTRY_COMPARE(selected(), QStringLiteral("<font col=12345>"));
-    QVERIFY(run(QStringLiteral("setxkbmap"), {QStringLiteral("us")}));
+    QVERIFY(X11Tools::setKeyboardLayout(QStringLiteral("us")));
 }
 
 // As the other chords, F8 works from the dialogs too, and acts on the main window's text.

@@ -14,8 +14,6 @@
 
 #include <memory>
 
-using X11Tools::run;
-
 using TextAreaText::documentText;
 
 namespace {
@@ -74,10 +72,10 @@ void tst_PhysicalKeys::cleanup()
 
 void tst_PhysicalKeys::press(const QString &layout, const QString &keys)
 {
-    QVERIFY(run(QStringLiteral("setxkbmap"), {layout}));
+    QVERIFY(X11Tools::setKeyboardLayout(layout));
     // Let the program take in the new keyboard map before the keys arrive.
     QTest::qWait(200);
-    QVERIFY(run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"), keys}));
+    QVERIFY(X11Tools::pressKeys(keys));
 }
 
 void tst_PhysicalKeys::chords_data()

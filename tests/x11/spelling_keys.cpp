@@ -113,16 +113,14 @@ void tst_SpellingKeys::whenMenuOpens(const std::function<void(QMenu *)> &act)
 
 void tst_SpellingKeys::setLayout(const QString &layout)
 {
-    QVERIFY(run(QStringLiteral("setxkbmap"), {layout}));
+    QVERIFY(X11Tools::setKeyboardLayout(layout));
     // Let the program take in the new keyboard map before the keys arrive.
     QTest::qWait(200);
 }
 
 bool tst_SpellingKeys::press(const QString &keys)
 {
-    return run(QStringLiteral("xdotool"),
-               QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")} +
-                   keys.split(QLatin1Char(' ')));
+    return X11Tools::pressKeys(keys);
 }
 
 void tst_SpellingKeys::nextAndPreviousMisspelling_data()

@@ -18,8 +18,6 @@
 
 #include <memory>
 
-using X11Tools::run;
-
 class tst_ViewKeys : public QObject
 {
     Q_OBJECT
@@ -94,12 +92,10 @@ void tst_ViewKeys::sizeKeys()
         dialog->showDialog();
         QVERIFY(QTest::qWaitForWindowActive(dialog));
     }
-    QVERIFY(run(QStringLiteral("setxkbmap"), {layout}));
+    QVERIFY(X11Tools::setKeyboardLayout(layout));
     // Let the program take in the new keyboard map before the keys arrive.
     QTest::qWait(200);
-    QVERIFY(run(QStringLiteral("xdotool"),
-                QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")} +
-                    keys.split(QLatin1Char(' '))));
+    QVERIFY(X11Tools::pressKeys(keys));
     const qreal expected = TextZoom::stepped(normal, steps);
     QTRY_COMPARE(area->textPointSize(), expected);
     // A chord used up: nothing typed.

@@ -90,9 +90,7 @@ constexpr unsigned MotifDecorationMaximise = 64;
 
 void pressKeys(const QString &keys)
 {
-    QVERIFY2(
-        run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"), keys}),
-        qPrintable(keys));
+    QVERIFY2(X11Tools::pressKeys(keys), qPrintable(keys));
 }
 
 // How the user answers one modal box: the file name to type into a file dialog (none: keep what it

@@ -24,8 +24,6 @@
 
 #include <memory>
 
-using X11Tools::run;
-
 using MenuItems::menuItem;
 using TextAreaText::documentText;
 
@@ -83,7 +81,7 @@ void tst_WmEditKeys::cleanup()
 
 void tst_WmEditKeys::layout(const QString &name)
 {
-    QVERIFY(run(QStringLiteral("setxkbmap"), {name}));
+    QVERIFY(X11Tools::setKeyboardLayout(name));
     // Let the program take in the new keyboard map before the keys arrive.
     QTest::qWait(200);
 }
@@ -91,10 +89,7 @@ void tst_WmEditKeys::layout(const QString &name)
 // Keys named as xdotool names them, one after another, separated by blanks.
 void tst_WmEditKeys::press(const QString &keys)
 {
-    QVERIFY2(run(QStringLiteral("xdotool"), QStringList{QStringLiteral("key"), QStringLiteral("--delay"),
-                                                        QStringLiteral("30")} +
-                                                keys.split(QLatin1Char(' '))),
-             qPrintable(keys));
+    QVERIFY2(X11Tools::pressKeys(keys), qPrintable(keys));
 }
 
 void tst_WmEditKeys::findFromTheMainWindow_data()

@@ -50,7 +50,7 @@ private:
 void tst_WmPreview::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    QVERIFY(run(QStringLiteral("setxkbmap"), {QStringLiteral("gb")}));
+    QVERIFY(X11Tools::setKeyboardLayout(QStringLiteral("gb")));
 }
 
 void tst_WmPreview::init()
@@ -69,10 +69,7 @@ void tst_WmPreview::cleanup()
 
 void tst_WmPreview::press(const QString &keys)
 {
-    QVERIFY2(run(QStringLiteral("xdotool"),
-                 QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")} +
-                     keys.split(QLatin1Char(' '))),
-             qPrintable(keys));
+    QVERIFY2(X11Tools::pressKeys(keys), qPrintable(keys));
 }
 
 void tst_WmPreview::aWordTypedIsShownInThePreview()
