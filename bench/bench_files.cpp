@@ -13,6 +13,7 @@
 // Without a display it runs on the offscreen platform; under X it shows real windows.
 #include "../tests/TestFiles.h"
 #include "ArticleFileSystem.h"
+#include "BenchArticles.h"
 #include "BenchSupport.h"
 #include "CodePage.h"
 #include "Document.h"
@@ -42,6 +43,7 @@
 
 namespace {
 
+using Bench::median;
 // Lines of 40 to 120 characters of words and tags, CR LF breaks, and some bytes 0x80 to 0xFF as
 // the code page's accented letters, quotation marks and dashes.
 QByteArray generateArticle(qint64 size, quint32 seed)
@@ -197,14 +199,6 @@ double waitForWholeTextNoting(const ProgramWindows &windows)
 double best(std::vector<double> values)
 {
     return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // An article of that size with lines of 40 to 120 characters, or with that many long lines.

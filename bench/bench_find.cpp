@@ -15,6 +15,7 @@
 // and for the 50 MB article, Replace All of a word with 100,000 matches and its undo, each until
 // painted. The articles are written by bench_files --generate, which must stand beside this
 // program. Without a display it runs on the offscreen platform.
+#include "BenchArticles.h"
 #include "BenchSupport.h"
 #include "Document.h"
 #include "DocumentWordCount.h"
@@ -42,21 +43,10 @@
 
 namespace {
 
+using Bench::median;
+using Bench::msSince;
 using Bench::openWith;
 using Bench::PaintWatcher;
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double msSince(const QElapsedTimer &clock)
-{
-    return double(clock.nsecsElapsed()) / 1e6;
-}
 
 // The longest time between two turns of the event loop while it runs, as a key would wait. It
 // looks every millisecond rather than spinning the loop, which would take a processor from the

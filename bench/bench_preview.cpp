@@ -8,6 +8,7 @@
 //   bench_preview [MB...]   articles of those sizes (default 1 10 50)
 //
 // Times in ms.
+#include "BenchArticles.h"
 #include "BenchSupport.h"
 #include "ArticleStructure.h"
 #include "PreviewPane.h"
@@ -30,6 +31,9 @@
 
 namespace {
 
+using Bench::median;
+using Bench::msSince;
+
 qint64 residentBytes()
 {
     return Bench::memoryFigure("VmRSS");
@@ -40,36 +44,8 @@ qint64 residentBytes()
 QStringList generateArticle(qint64 characters, quint32 seed)
 {
     QRandomGenerator random(seed);
-    static const QStringList words = {
-        QStringLiteral("the"),      QStringLiteral("magazine"), QStringLiteral("article"), QStringLiteral("reader"),
-        QStringLiteral("spring"),   QStringLiteral("news"),     QStringLiteral("of"),      QStringLiteral("and"),
-        QStringLiteral("story"),    QStringLiteral("picture"),  QStringLiteral("a"),       QStringLiteral("viewer"),
-        QStringLiteral("table"),    QStringLiteral("colour"),   QStringLiteral("with"),    QStringLiteral("&amp;"),
-        QStringLiteral("everyone"), QStringLiteral("town"),     QStringLiteral("week"),    QStringLiteral("in"),
-    };
     const auto prose = [&](int count) {
-        QString line;
-        for (int i = 0; i < count; ++i) {
-            if (i > 0)
-                line += QLatin1Char(' ');
-            const QString &word = words.at(random.bounded(qsizetype(words.size())));
-            switch (random.bounded(40)) {
-            case 0:
-                line += QStringLiteral("<b>") + word + QStringLiteral("</b>");
-                break;
-            case 1:
-                line += QStringLiteral("<i>") + word + QStringLiteral("</i>");
-                break;
-            case 2:
-                line += QStringLiteral("<link article=news%1 color=FFFFFF selcolor=FFFFFF viscolor=FFFFFF>")
-                            .arg(random.bounded(100)) +
-                        word + QStringLiteral("</link>");
-                break;
-            default:
-                line += word;
-            }
-        }
-        return line;
+        return Bench::prose(random, count, QStringLiteral("color=FFFFFF selcolor=FFFFFF viscolor=FFFFFF"));
     };
     QStringList lines;
     qint64 written = 0;
@@ -101,17 +77,6 @@ QStringList generateArticle(qint64 characters, quint32 seed)
         }
     }
     return lines;
-}
-
-double msSince(const QElapsedTimer &clock)
-{
-    return double(clock.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // The longest gap between the ticks of a 1 ms timer while the condition is waited for: the longest

@@ -8,6 +8,7 @@
 //                             the largest
 //
 // Times in ms.
+#include "BenchArticles.h"
 #include "BenchSupport.h"
 #include "ArticleStructure.h"
 
@@ -21,6 +22,10 @@
 #include <vector>
 
 namespace {
+
+using Bench::median;
+using Bench::msSince;
+using Bench::percentile99;
 
 using Structure::ArticleStructure;
 
@@ -36,37 +41,9 @@ qint64 residentBytes()
 QStringList generateArticle(qint64 characters, quint32 seed)
 {
     QRandomGenerator random(seed);
-    static const QStringList words = {
-        QStringLiteral("the"),      QStringLiteral("magazine"), QStringLiteral("article"), QStringLiteral("reader"),
-        QStringLiteral("spring"),   QStringLiteral("news"),     QStringLiteral("of"),      QStringLiteral("and"),
-        QStringLiteral("story"),    QStringLiteral("picture"),  QStringLiteral("a"),       QStringLiteral("viewer"),
-        QStringLiteral("table"),    QStringLiteral("colour"),   QStringLiteral("with"),    QStringLiteral("&amp;"),
-        QStringLiteral("everyone"), QStringLiteral("town"),     QStringLiteral("week"),    QStringLiteral("in"),
-    };
     const auto prose = [&](int count) {
-        QString line;
-        for (int i = 0; i < count; ++i) {
-            if (i > 0)
-                line += QLatin1Char(' ');
-            const QString &word = words.at(random.bounded(qsizetype(words.size())));
-            switch (random.bounded(40)) {
-            case 0:
-                line += QStringLiteral("<b>") + word + QStringLiteral("</b>");
-                break;
-            case 1:
-                line += QStringLiteral("<i>") + word + QStringLiteral("</i>");
-                break;
-            case 2:
-                line += QStringLiteral("<link article=news%1 desc=My first story color=FFFFFF selcolor=FFFFFF "
-                                       "viscolor=FFFFFF>")
-                            .arg(random.bounded(100)) +
-                        word + QStringLiteral("</link>");
-                break;
-            default:
-                line += word;
-            }
-        }
-        return line;
+        return Bench::prose(random, count,
+                            QStringLiteral("desc=My first story color=FFFFFF selcolor=FFFFFF viscolor=FFFFFF"));
     };
     QStringList lines;
     qint64 written = 0;
@@ -111,23 +88,6 @@ QStringList generateArticle(qint64 characters, quint32 seed)
         }
     }
     return lines;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-double percentile99(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[std::min(values.size() - 1, values.size() * 99 / 100)];
-}
-
-double msSince(const QElapsedTimer &clock)
-{
-    return double(clock.nsecsElapsed()) / 1e6;
 }
 
 } // namespace
