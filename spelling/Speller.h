@@ -55,9 +55,10 @@ public:
     bool isAvailable() const { return m_dictionary != nullptr || m_dictionaryAwaited; }
     // Whether the chosen dictionary is loaded: without it, every word counts as correct.
     bool hasDictionary() const { return m_dictionary != nullptr; }
-    // The chosen language's dictionary when it is still to be loaded, else nothing; what another
-    // thread may run while this checker is in use on its own.
+    // The chosen language when its dictionary is still to be loaded, else nothing.
     std::optional<QString> awaitedLanguage() const;
+    // Loads that language's dictionary for adoptDictionary(): what another thread may run while
+    // this checker is in use.
     LoadedDictionary loadDictionary(const QString &language) const;
     // Takes that dictionary into use when it is the one still awaited, else frees it. True when
     // the verdicts or the availability changed: what was checked is to be checked again. A
