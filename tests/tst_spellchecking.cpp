@@ -631,13 +631,17 @@ void tst_SpellChecking::startsAfterTheFirstPaint()
 void tst_SpellChecking::dictionaryComesWithTheFirstWord_data()
 {
     QTest::addColumn<bool>("nextMisspelling");
-    QTest::newRow("typed") << false;
-    QTest::newRow("typed, then F7") << true;
+    QTest::addColumn<bool>("closedMeanwhile");
+    QTest::newRow("typed") << false << false;
+    QTest::newRow("typed, then F7") << true << false;
+    // The window goes while the dictionary is being loaded: nothing is left behind or used after.
+    QTest::newRow("closed meanwhile") << false << true;
 }
 
 void tst_SpellChecking::dictionaryComesWithTheFirstWord()
 {
     QFETCH(bool, nextMisspelling);
+    QFETCH(bool, closedMeanwhile);
     m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")});
     EditBuffer *area = m_windows->mainWindow()->textArea;
     m_windows->showMain();
@@ -645,6 +649,10 @@ void tst_SpellChecking::dictionaryComesWithTheFirstWord()
     QTRY_VERIFY(spelling()->isStarted());
     QVERIFY(!spelling()->speller()->hasDictionary());
     QTest::keyClicks(area, QStringLiteral("Thiss is a tset "));
+    if (closedMeanwhile) {
+        m_windows.reset();
+        return;
+    }
     if (nextMisspelling) {
         area->moveCursor(QTextCursor::Start);
         spelling()->goToMisspelling(true);
