@@ -101,7 +101,10 @@ void SpellingControl::start(std::unique_ptr<Speller> speller)
     if (!m_textArea->document()->isEmpty())
         loadDictionary();
     else
-        m_firstEdit = connect(m_textArea->editStream(), &EditStream::changed, this, &SpellingControl::loadDictionary);
+        m_firstEdit = connect(m_textArea->editStream(), &EditStream::changed, this, [this] {
+            if (!m_textArea->document()->isEmpty())
+                loadDictionary();
+        });
 }
 
 void SpellingControl::loadDictionary()

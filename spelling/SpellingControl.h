@@ -38,6 +38,8 @@ public:
     // still without its dictionary has it loaded on a thread of its own once there is text.
     void start(std::unique_ptr<Speller> speller = nullptr);
     bool isStarted() const { return m_speller != nullptr; }
+    // Whether the checker's dictionary is being loaded on its thread.
+    bool isLoadingDictionary() const { return m_dictionaryLoader != nullptr; }
     Speller *speller() const { return m_speller.get(); }
 
     OnTheFlyChecking &checking() { return m_checking; }

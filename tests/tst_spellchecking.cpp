@@ -622,7 +622,8 @@ void tst_SpellChecking::startsAfterTheFirstPaint()
     QVERIFY(menuItem(m_windows->mainWindow(), QStringLiteral("CheckSpelling1"))->isEnabled());
     QVERIFY(!QFile::exists(m_config.filePath(QStringLiteral("config/vellora-dtp"))));
     QVERIFY(!QFile::exists(m_config.filePath(QStringLiteral("enchant"))));
-    // An empty text has no word to check: its dictionary waits for one.
+    // An empty text has no word to check: the dictionary waits for one.
+    QVERIFY(!spelling()->isLoadingDictionary());
     QVERIFY(!spelling()->speller()->hasDictionary());
 }
 
@@ -648,7 +649,9 @@ void tst_SpellChecking::dictionaryComesWithTheFirstWord()
     QVERIFY(QTest::qWaitForWindowExposed(m_windows->mainWindow()));
     QTRY_VERIFY(spelling()->isStarted());
     QVERIFY(!spelling()->speller()->hasDictionary());
+    QVERIFY(!spelling()->isLoadingDictionary());
     QTest::keyClicks(area, QStringLiteral("Thiss is a tset "));
+    QVERIFY(spelling()->isLoadingDictionary() || spelling()->speller()->hasDictionary());
     if (closedMeanwhile) {
         m_windows.reset();
         return;
