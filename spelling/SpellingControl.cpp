@@ -136,9 +136,6 @@ void SpellingControl::useLoadedDictionary()
         if (!m_speller->isAvailable())
             emit message(m_speller->unavailableReason());
     }
-    // Another language chosen meanwhile may be awaiting its own.
-    if (m_speller->awaitedLanguage())
-        loadDictionary();
     disconnect(m_searchEnd);
     if (const std::optional<bool> forward = std::exchange(m_searchAwaitingDictionary, std::nullopt))
         goToMisspelling(*forward);
