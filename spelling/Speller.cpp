@@ -151,7 +151,13 @@ Speller::Speller(const Setup &setup) : m_library(setup.library), m_api(std::make
         m_reason = QStringLiteral("No spelling dictionary is installed.");
         return;
     }
-    if (!setLanguageLocked(SpellingLanguages::firstLanguage(m_languages, QLocale::system().name()))) {
+    const QString language = m_languages.contains(setup.language)
+                                 ? setup.language
+                                 : SpellingLanguages::firstLanguage(m_languages, QLocale::system().name());
+    if (!setup.loadDictionary) {
+        m_language = language;
+        m_dictionaryAwaited = true;
+    } else if (!setLanguageLocked(language)) {
         m_reason = QStringLiteral("The spelling dictionary for %1 could not be loaded.")
                        .arg(SpellingLanguages::readableName(m_languages.front()));
     }
@@ -178,23 +184,72 @@ bool Speller::setLanguageLocked(const QString &language)
 {
     if (!m_api || !m_broker || !m_languages.contains(language))
         return false;
-    if (language == m_language && m_dictionary)
+    // The awaited dictionary is on its way, or comes when there is a word to check.
+    if (language == m_language && (m_dictionary || m_dictionaryAwaited))
         return true;
     // Enchant makes the user's word-list folder (the home and its .config too, when missing) and
     // an empty list as it loads a dictionary. Until the user adds a word there is nothing to keep,
     // and a program that only reads an article leaves nothing in the home folder.
-    const bool deferred = !QFileInfo(wordListFolder()).isDir();
+    const bool deferred = wordListMissing();
     EnchantDict *const dictionary = requestDictionary(language, !deferred);
     if (dictionary == nullptr)
         return false;
     if (m_dictionary)
         m_api->freeDict(m_broker, m_dictionary);
     m_dictionary = dictionary;
+    m_dictionaryAwaited = false;
     m_wordListDeferred = deferred;
     m_language = language;
     m_reason.clear();
     forgetVerdicts();
     return true;
+}
+
+std::optional<QString> Speller::awaitedLanguage() const
+{
+    if (!m_dictionaryAwaited)
+        return std::nullopt;
+    return m_language;
+}
+
+// Reads only what the constructor set, so that it may run beside the thread that uses the checker.
+Speller::LoadedDictionary Speller::loadDictionary(const QString &language) const
+{
+    LoadedDictionary loaded;
+    loaded.language = language;
+    if (!m_api || !m_broker || !m_languages.contains(language))
+        return loaded;
+    const QMutexLocker lock(&libraryLock());
+    loaded.wordListDeferred = wordListMissing();
+    loaded.dictionary = requestDictionary(language, !loaded.wordListDeferred);
+    return loaded;
+}
+
+bool Speller::adoptDictionary(const LoadedDictionary &loaded)
+{
+    const QMutexLocker lock(&libraryLock());
+    if (!m_dictionaryAwaited || loaded.language != m_language) {
+        // Another language was chosen meanwhile, which brought its own.
+        if (loaded.dictionary)
+            m_api->freeDict(m_broker, loaded.dictionary);
+        return false;
+    }
+    m_dictionaryAwaited = false;
+    if (loaded.dictionary == nullptr) {
+        // Listed when the program started, gone or broken by now.
+        m_reason = QStringLiteral("The spelling dictionary for %1 could not be loaded.")
+                       .arg(SpellingLanguages::readableName(m_language));
+    } else {
+        m_dictionary = loaded.dictionary;
+        m_wordListDeferred = loaded.wordListDeferred;
+    }
+    forgetVerdicts();
+    return true;
+}
+
+bool Speller::wordListMissing() const
+{
+    return !QFileInfo(wordListFolder()).isDir();
 }
 
 QString Speller::wordListFolder() const
@@ -209,7 +264,7 @@ QString Speller::wordListFolder() const
     return result;
 }
 
-str_enchant_dict *Speller::requestDictionary(const QString &language, bool keepWordList)
+str_enchant_dict *Speller::requestDictionary(const QString &language, bool keepWordList) const
 {
     // Enchant takes its folder from the environment alone, which another thread may be reading:
     // rather than point it elsewhere for a moment, what it makes is taken away again. The

@@ -3,8 +3,9 @@
 // linked, so that a machine without it still runs the editor, only without spelling. Enchant
 // drives Hunspell and the distribution's dictionaries and keeps the user's own word list where
 // the desktop's other programs find it. One checker is used from one thread at a time; it may be
-// made on another thread than the one that uses it. The library is entered by one thread at a
-// time, whichever checker asks.
+// made on another thread than the one that uses it, and its dictionary, which takes far longer to
+// load than the list of languages, may be loaded on another thread while it is in use. The library
+// is entered by one thread at a time, whichever checker asks.
 #pragma once
 
 #include <QHash>
@@ -29,6 +30,18 @@ public:
         // When not empty, only these languages of the installed ones are offered; for the tests,
         // which cannot take the machine's dictionaries away.
         std::optional<QStringList> onlyLanguages;
+        // The language to check in when it is installed; else the desktop's, or the first.
+        QString language;
+        // When false, only the languages are read: the dictionary is left for loadDictionary()
+        // and adoptDictionary(), and words count as correct until it is there.
+        bool loadDictionary = true;
+    };
+
+    // A dictionary loaded for a checker, not yet in its use.
+    struct LoadedDictionary {
+        QString language;
+        str_enchant_dict *dictionary = nullptr;
+        bool wordListDeferred = false;
     };
 
     explicit Speller(const Setup &setup);
@@ -37,8 +50,20 @@ public:
     Speller(const Speller &) = delete;
     Speller &operator=(const Speller &) = delete;
 
-    // Whether words can be checked: the library is there and has a dictionary.
-    bool isAvailable() const { return m_dictionary != nullptr; }
+    // Whether words can be checked: the library is there and has a dictionary, loaded or only
+    // chosen (see Setup::loadDictionary).
+    bool isAvailable() const { return m_dictionary != nullptr || m_dictionaryAwaited; }
+    // Whether the chosen dictionary is loaded: without it, every word counts as correct.
+    bool hasDictionary() const { return m_dictionary != nullptr; }
+    // The chosen language when its dictionary is still to be loaded, else nothing.
+    std::optional<QString> awaitedLanguage() const;
+    // Loads that language's dictionary for adoptDictionary(): what another thread may run while
+    // this checker is in use.
+    LoadedDictionary loadDictionary(const QString &language) const;
+    // Takes that dictionary into use when it is the one still awaited, else frees it. True when
+    // the verdicts or the availability changed: what was checked is to be checked again. A
+    // dictionary that could not be loaded leaves nothing to check, and says why.
+    bool adoptDictionary(const LoadedDictionary &loaded);
     // Why nothing can be checked, for the user; empty while words can be.
     QString unavailableReason() const { return m_reason; }
 
@@ -73,7 +98,9 @@ private:
     QString wordListFolder() const;
     // The language's dictionary with the user's word list; unless `keepWordList`, a word-list
     // folder that was not there is not there afterwards either.
-    str_enchant_dict *requestDictionary(const QString &language, bool keepWordList);
+    str_enchant_dict *requestDictionary(const QString &language, bool keepWordList) const;
+    // Whether Enchant would make the user's word-list folder, which is not there.
+    bool wordListMissing() const;
 
     QLibrary m_library;
     std::unique_ptr<Api> m_api;
@@ -87,4 +114,6 @@ private:
     int m_generation = 0;
     // Loaded while the user's word list had no folder, which is made when a word is added.
     bool m_wordListDeferred = false;
+    // The language is chosen, its dictionary not yet loaded.
+    bool m_dictionaryAwaited = false;
 };

@@ -1,21 +1,23 @@
 // SPDX-License-Identifier: MIT
-// Spelling in the main window, as one object: the checker, made on a thread of its own while the
-// window is made and started once it has been painted, which both the on-the-fly checking (the
-// underlines, Next and Previous Misspelling) and the menus (Edit > Spelling, the context menu's
-// suggestions) use.
+// Spelling in the main window, as one object: the checker, which both the on-the-fly checking
+// (the underlines, Next and Previous Misspelling) and the menus (Edit > Spelling, the context
+// menu's suggestions) use. Once the window has been painted, the checker is made on a thread of its
+// own with the languages alone; its dictionary, which costs far more time and memory, is loaded on
+// such a thread too, once there is a word to check.
 #pragma once
 
 #include "OnTheFlyChecking.h"
+#include "Speller.h"
 #include "SpellingMenu.h"
 
 #include <QObject>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class EditBuffer;
 class QThread;
-class Speller;
 
 class SpellingControl : public QObject
 {
@@ -28,14 +30,16 @@ public:
                     QObject *parent = nullptr);
     ~SpellingControl() override;
 
-    // Makes the checker on a thread of its own from now on, and starts with it once the text area
-    // has been painted for the first time, so that neither the window nor a large article waits
-    // for the dictionary.
+    // Makes the checker on a thread of its own once the text area has been painted for the first
+    // time, and starts with it, so that neither the window nor a large article waits for it.
     void startAfterFirstPaint();
-    // Starts it now, with that checker (the tests' own) or the desktop's; once only. A checker
-    // being made meanwhile is waited for, and used when none is given.
+    // Starts it now, with that checker (the tests' own) or the desktop's with its dictionary; once
+    // only. A checker being made meanwhile is waited for, and used when none is given. A checker
+    // still without its dictionary has it loaded on a thread of its own once there is text.
     void start(std::unique_ptr<Speller> speller = nullptr);
     bool isStarted() const { return m_speller != nullptr; }
+    // Whether the checker's dictionary is being loaded on its thread.
+    bool isLoadingDictionary() const { return m_dictionaryLoader != nullptr; }
     Speller *speller() const { return m_speller.get(); }
 
     OnTheFlyChecking &checking() { return m_checking; }
@@ -46,8 +50,12 @@ public:
     bool isChecking() const { return m_checking.isChecking(); }
     void setChecking(bool on) { m_menu.setChecking(on); }
     bool chooseLanguage(const QString &language) { return m_menu.chooseLanguage(language); }
-    void goToMisspelling(bool forward) { m_checking.goToMisspelling(forward); }
-    bool isLookingForMisspelling() const { return m_checking.isLookingForMisspelling(); }
+    // Waits for the dictionary first, without holding the window, when it is still being loaded.
+    void goToMisspelling(bool forward);
+    bool isLookingForMisspelling() const
+    {
+        return m_searchAwaitingDictionary.has_value() || m_checking.isLookingForMisspelling();
+    }
     static QString lookingMessage() { return OnTheFlyChecking::lookingMessage(); }
     QList<QAction *> contextMenuItems(int position, QObject *parent)
     {
@@ -61,17 +69,27 @@ signals:
     void messageWithdrawn(const QString &text);
 
 private:
-    // Makes the desktop's checker, with its dictionary, on a thread below normal priority: loading
-    // the dictionary takes longer than making the whole window.
+    // Makes the desktop's checker, with its languages alone, on a thread below normal priority.
     void startInBackground();
-    // Starts with that checker once it is made and the first paint is done.
+    // Starts with that checker once it is made.
     void startWithLoadedSpeller();
+    // Loads the checker's dictionary on a thread below normal priority, unless it is there or on
+    // its way: loading it takes longer than making the whole window, and tens of megabytes.
+    void loadDictionary();
+    void useLoadedDictionary();
 
     const QString m_settingsFolder;
+    EditBuffer *const m_textArea;
     // The thread that makes the checker, and what it made, read once it has ended.
     std::unique_ptr<QThread> m_loader;
     std::unique_ptr<Speller> m_loaded;
-    bool m_painted = false;
+    // The thread that loads the dictionary, and what it loaded, likewise.
+    std::unique_ptr<QThread> m_dictionaryLoader;
+    Speller::LoadedDictionary m_loadedDictionary;
+    QMetaObject::Connection m_firstEdit;
+    // Next or Previous Misspelling asked for before the dictionary was there.
+    std::optional<bool> m_searchAwaitingDictionary;
+    QMetaObject::Connection m_searchEnd;
     // Declared first, so that the checking and the menus that use it go before it.
     std::unique_ptr<Speller> m_speller;
     OnTheFlyChecking m_checking;

@@ -2,7 +2,6 @@
 #include "SpellingLanguages.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -14,8 +13,10 @@ namespace {
 QString plainTag(QString name)
 {
     name.replace(QLatin1Char('-'), QLatin1Char('_'));
-    const qsizetype cut = name.indexOf(QRegularExpression(QStringLiteral("[.@]")));
-    return cut >= 0 ? name.left(cut) : name;
+    // Read at start-up, where a regular expression would cost its library's first use.
+    const auto cut = std::find_if(name.cbegin(), name.cend(),
+                                  [](QChar c) { return c == QLatin1Char('.') || c == QLatin1Char('@'); });
+    return name.left(cut - name.cbegin());
 }
 
 QString languageOf(const QString &tag)

@@ -37,6 +37,8 @@ public:
 
     // The checker has started (and outlives this): its languages are offered.
     void start(Speller &speller);
+    // The checker's dictionary came, or could not be had: the items say so.
+    void checkerChanged() { enableItems(); }
 
     // Check Spelling and Language as the menu sets them, kept in the settings.
     void setChecking(bool on);

@@ -11,9 +11,9 @@
 #include "MarkupColouring.h"
 #include "MarkupReader.h"
 #include "MarkupStyles.h"
-#include "ProblemUnderlines.h"
 #include "MenuItems.h"
 #include "PaintedRegion.h"
+#include "ProblemUnderlines.h"
 #include "ProgramWindows.h"
 #include "Speller.h"
 #include "SpellingControl.h"
@@ -107,6 +107,8 @@ private slots:
     void noDictionary();
     void startsAfterTheFirstPaint();
     void underlinesOnceTheCheckerIsMadeAfterThePaint();
+    void dictionaryComesWithTheFirstWord_data();
+    void dictionaryComesWithTheFirstWord();
 
 private:
     // The program with that text, spelling started with the test's checker in en_GB, shown.
@@ -617,7 +619,51 @@ void tst_SpellChecking::startsAfterTheFirstPaint()
     QTRY_VERIFY(spelling()->isStarted());
     // Nothing was written for it: no settings, and no word list until a word is added to it.
     QVERIFY(spelling()->speller()->isAvailable());
+    QVERIFY(menuItem(m_windows->mainWindow(), QStringLiteral("CheckSpelling1"))->isEnabled());
     QVERIFY(!QFile::exists(m_config.filePath(QStringLiteral("config/vellora-dtp"))));
+    QVERIFY(!QFile::exists(m_config.filePath(QStringLiteral("enchant"))));
+    // An empty text has no word to check: the dictionary waits for one.
+    QVERIFY(!spelling()->isLoadingDictionary());
+    QVERIFY(!spelling()->speller()->hasDictionary());
+}
+
+// Started with no file, the dictionary comes once there is a word, without a paint being asked
+// for; Next Misspelling asked for before it is there goes on once it is.
+void tst_SpellChecking::dictionaryComesWithTheFirstWord_data()
+{
+    QTest::addColumn<bool>("nextMisspelling");
+    QTest::addColumn<bool>("closedMeanwhile");
+    QTest::newRow("typed") << false << false;
+    QTest::newRow("typed, then F7") << true << false;
+    // The window goes while the dictionary is being loaded: nothing is left behind or used after.
+    QTest::newRow("closed meanwhile") << false << true;
+}
+
+void tst_SpellChecking::dictionaryComesWithTheFirstWord()
+{
+    QFETCH(bool, nextMisspelling);
+    QFETCH(bool, closedMeanwhile);
+    m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")});
+    EditBuffer *area = m_windows->mainWindow()->textArea;
+    m_windows->showMain();
+    QVERIFY(QTest::qWaitForWindowExposed(m_windows->mainWindow()));
+    QTRY_VERIFY(spelling()->isStarted());
+    QVERIFY(!spelling()->speller()->hasDictionary());
+    QVERIFY(!spelling()->isLoadingDictionary());
+    QTest::keyClicks(area, QStringLiteral("Thiss is a tset "));
+    QVERIFY(spelling()->isLoadingDictionary() || spelling()->speller()->hasDictionary());
+    if (closedMeanwhile) {
+        m_windows.reset();
+        return;
+    }
+    if (nextMisspelling) {
+        area->moveCursor(QTextCursor::Start);
+        spelling()->goToMisspelling(true);
+        QTRY_COMPARE(area->textCursor().selectedText(), QStringLiteral("Thiss"));
+    }
+    QTRY_COMPARE(underlined(area->document()->firstBlock()),
+                 (QStringList{QStringLiteral("Thiss"), QStringLiteral("tset")}));
+    QVERIFY(spelling()->speller()->hasDictionary());
     QVERIFY(!QFile::exists(m_config.filePath(QStringLiteral("enchant"))));
 }
 

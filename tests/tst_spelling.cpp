@@ -8,9 +8,11 @@
 #include "SpellingLanguages.h"
 #include "SpellingSettings.h"
 
+#include <QThread>
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -85,6 +87,8 @@ private slots:
     void ignoreAllLastsForTheRun();
     void noDictionary();
     void noLibrary();
+    void dictionaryLoadedBesideItsUse_data();
+    void dictionaryLoadedBesideItsUse();
 
     void readableNames_data();
     void readableNames();
@@ -354,6 +358,88 @@ void TestSpelling::noLibrary()
     QVERIFY(speller.isCorrect(u"recieve"));
     QVERIFY(speller.suggestions(u"recieve").isEmpty());
     QVERIFY(!speller.addToDictionary(u"recieve"));
+}
+
+// The checker made with its languages alone, its dictionary loaded on another thread and taken
+// into use afterwards, whatever happened meanwhile.
+enum class Meanwhile { Nothing, OtherLanguageChosen, DictionaryRemoved };
+
+void TestSpelling::dictionaryLoadedBesideItsUse_data()
+{
+    QTest::addColumn<Meanwhile>("meanwhile");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("adopted");
+    QTest::addColumn<bool>("available");
+    QTest::addColumn<bool>("misspeltMarked");
+    QTest::newRow("nothing") << Meanwhile::Nothing << "en_GB" << true << true << true;
+    QTest::newRow("another language chosen") << Meanwhile::OtherLanguageChosen << "en_US" << false << true << true;
+    // Listed when the program started, uninstalled before there was a word to check.
+    QTest::newRow("dictionary removed") << Meanwhile::DictionaryRemoved << "xx_YY" << true << false << false;
+}
+
+void TestSpelling::dictionaryLoadedBesideItsUse()
+{
+    QFETCH(Meanwhile, meanwhile);
+    QFETCH(QString, language);
+    QFETCH(bool, adopted);
+    QFETCH(bool, available);
+    QFETCH(bool, misspeltMarked);
+    // A dictionary of the test's own, where Enchant looks for the user's.
+    const QString own = m_wordLists + QStringLiteral("/hunspell/xx_YY");
+    Speller::Setup setup;
+    setup.loadDictionary = false;
+    setup.language = QStringLiteral("en_GB");
+    if (meanwhile == Meanwhile::DictionaryRemoved) {
+        QVERIFY(QDir().mkpath(QFileInfo(own).path()));
+        for (const auto &[suffix, text] : {std::pair{".aff", "SET UTF-8\n"}, std::pair{".dic", "1\nvellum\n"}}) {
+            QFile file(own + QLatin1String(suffix));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write(text) > 0);
+        }
+        setup.language = QStringLiteral("xx_YY");
+        setup.onlyLanguages = QStringList{setup.language};
+    }
+    Speller speller(setup);
+    QCOMPARE(speller.languages().contains(setup.language), true);
+    QCOMPARE(speller.language(), setup.language);
+    QVERIFY(speller.isAvailable());
+    QVERIFY(!speller.hasDictionary());
+    QCOMPARE(speller.awaitedLanguage(), std::optional<QString>(setup.language));
+    // Nothing is marked until the dictionary is there.
+    QVERIFY(speller.isCorrect(u"recieve"));
+    QVERIFY(speller.suggestions(u"recieve").isEmpty());
+    const int generation = speller.generation();
+
+    Speller::LoadedDictionary loaded;
+    const std::unique_ptr<QThread> loader(
+        QThread::create([&speller, &loaded, language = setup.language] { loaded = speller.loadDictionary(language); }));
+    if (meanwhile == Meanwhile::DictionaryRemoved) {
+        QVERIFY(QFile::remove(own + QStringLiteral(".aff")));
+        QVERIFY(QFile::remove(own + QStringLiteral(".dic")));
+    }
+    loader->start();
+    if (meanwhile == Meanwhile::OtherLanguageChosen)
+        QVERIFY(speller.setLanguage(QStringLiteral("en_US")));
+    QVERIFY(loader->wait());
+    QCOMPARE(speller.adoptDictionary(loaded), adopted);
+
+    QCOMPARE(speller.language(), language);
+    QCOMPARE(speller.isAvailable(), available);
+    QCOMPARE(speller.hasDictionary(), available);
+    QVERIFY(!speller.awaitedLanguage());
+    QCOMPARE(speller.isCorrect(u"recieve"), !misspeltMarked);
+    QCOMPARE(speller.isCorrect(u"receive"), true);
+    QCOMPARE(speller.generation() != generation, true);
+    if (available) {
+        QCOMPARE(speller.unavailableReason(), QString());
+        QVERIFY(!speller.suggestions(u"recieve").isEmpty());
+    } else {
+        QVERIFY2(speller.unavailableReason().startsWith(QStringLiteral("The spelling dictionary for ")),
+                 qPrintable(speller.unavailableReason()));
+    }
+    // Loading left the user's word lists as they were: none.
+    if (meanwhile != Meanwhile::DictionaryRemoved)
+        QVERIFY(!QFileInfo::exists(m_wordLists));
 }
 
 void TestSpelling::readableNames_data()
