@@ -11,6 +11,8 @@
 //   zoom     Ctrl++, Ctrl+-, Ctrl+- and Ctrl++ until the text is painted in its new size
 //   pause    the longest the event loop went without turning, from the zoom's key until a quarter
 //            of a second after its paint: the zoom's own work and anything it left for later
+//   settled  the longest the event loop went without turning after the last of the four, until
+//            the size has settled and the line numbers' strip has taken its width
 // The article is written by bench_files --generate, which must stand beside this program. Without
 // a display it runs on the offscreen platform.
 #include "BenchSupport.h"
@@ -46,7 +48,7 @@ double median(std::vector<double> values)
 }
 
 struct Figures {
-    std::vector<double> key, line, page, zoom, pause;
+    std::vector<double> key, line, page, zoom, pause, settled;
 };
 
 // The longest time between two turns of the event loop while it lives: a timer due at every turn
@@ -152,6 +154,10 @@ bool measure(const QString &file, bool on, Figures &figures)
     session.zoom(Qt::Key_Minus, Qt::ControlModifier, figures);
     session.zoom(Qt::Key_Minus, Qt::ControlModifier, figures);
     session.zoom(Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier, figures);
+    PauseWatcher pauses;
+    pauses.restart();
+    idleFor(EditBuffer::ZoomSettling + 250);
+    figures.settled.push_back(pauses.longestMs());
     return true;
 }
 
@@ -184,12 +190,12 @@ int main(int argc, char *argv[])
     std::printf("platform: %s; 50 MB article; medians of %d rounds, line numbers and the caret's line on and off "
                 "in turns; times in ms\n",
                 qPrintable(QGuiApplication::platformName()), rounds);
-    std::printf("%-4s %8s %8s %8s %8s %8s %8s\n", "", "key", "line", "page", "zoom", "pause", "worst");
+    std::printf("%-4s %8s %8s %8s %8s %8s %8s %8s\n", "", "key", "line", "page", "zoom", "pause", "worst", "settled");
     for (const bool shown : {true, false}) {
         const Figures &figures = shown ? on : off;
-        std::printf("%-4s %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f\n", shown ? "on" : "off", median(figures.key),
+        std::printf("%-4s %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f\n", shown ? "on" : "off", median(figures.key),
                     median(figures.line), median(figures.page), median(figures.zoom), median(figures.pause),
-                    *std::max_element(figures.pause.begin(), figures.pause.end()));
+                    *std::max_element(figures.pause.begin(), figures.pause.end()), median(figures.settled));
     }
     return 0;
 }

@@ -66,6 +66,8 @@ private slots:
     void numbersAreTheBlocksOnTheScreen();
     void gutterWidensAndFollowsTheSize();
     void gutterKeepsItsWidthWhileAFileComesIn();
+    void gutterSettlesAfterZoomSteps_data();
+    void gutterSettlesAfterZoomSteps();
     void caretLineIsHighlighted_data();
     void caretLineIsHighlighted();
     void wordWrapOffScrollsSideways();
@@ -203,8 +205,8 @@ void tst_View::gutterWidensAndFollowsTheSize()
     QVERIFY2(fourDigits > twoDigits, qPrintable(QStringLiteral("%1 %2").arg(fourDigits).arg(twoDigits)));
     window()->runCommand(C::ZoomIn);
     window()->runCommand(C::ZoomIn);
-    QVERIFY(area()->lineNumberGutter()->width() > fourDigits);
     QCOMPARE(area()->lineNumberGutter()->font().pointSizeF(), area()->textPointSize());
+    QTRY_VERIFY(area()->lineNumberGutter()->width() > fourDigits);
     window()->runCommand(C::LineNumbers);
     QVERIFY(!area()->lineNumberGutter()->isVisible());
     QCOMPARE(area()->viewport()->x(), area()->contentsRect().left());
@@ -238,6 +240,62 @@ void tst_View::gutterKeepsItsWidthWhileAFileComesIn()
     // Another text takes the room for its own lines.
     window()->runCommand(C::New);
     QTRY_COMPARE(gutter->width(), gutter->widthFor(1));
+}
+
+void tst_View::gutterSettlesAfterZoomSteps_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<double>("from");
+    QTest::addColumn<int>("steps"); // below zero: smaller
+    QTest::newRow("one step larger") << 150 << 10.0 << 1;
+    QTest::newRow("many steps larger") << 12000 << 9.0 << 8;
+    QTest::newRow("one step smaller") << 150 << 14.0 << -1;
+    QTest::newRow("many steps smaller") << 12000 << 40.0 << -8;
+    QTest::newRow("larger and back") << 1200 << 12.0 << 0;
+}
+
+// Each change of the strip's width lays the whole text out again: it keeps its width while the size
+// changes step by step, its numbers drawn small enough to fit, and fits the last line's number in
+// the text's own size once the size has settled.
+void tst_View::gutterSettlesAfterZoomSteps()
+{
+    QFETCH(int, lines);
+    QFETCH(double, from);
+    QFETCH(int, steps);
+    start();
+    area()->setTextPointSize(from);
+    area()->setPlainText(article(lines));
+    LineNumberGutter *gutter = area()->lineNumberGutter();
+    QTRY_COMPARE(gutter->width(), gutter->widthFor(lines));
+    const int before = gutter->width();
+    const int textWidth = area()->viewport()->width();
+    const QString last = QString::number(lines);
+    const auto numbersFit = [&] {
+        return QFontMetricsF(gutter->numberFont()).horizontalAdvance(last) <= gutter->width();
+    };
+    const int stepsThere = steps == 0 ? 3 : steps;
+    for (int i = 0; i < qAbs(stepsThere); ++i) {
+        window()->runCommand(stepsThere > 0 ? C::ZoomIn : C::ZoomOut);
+        QCOMPARE(gutter->width(), before);
+        QCOMPARE(area()->viewport()->width(), textWidth);
+        QVERIFY(numbersFit());
+    }
+    if (steps == 0) {
+        for (int i = 0; i < stepsThere; ++i)
+            window()->runCommand(C::ZoomOut);
+    }
+    QCOMPARE(area()->textPointSize(), TextZoom::stepped(from, steps));
+    // Settled: the numbers in the text's size, in a strip at most a digit wider than they need.
+    const auto settled = [&] {
+        const int spare = gutter->width() - gutter->widthFor(lines);
+        return spare >= 0 && spare < gutter->digitWidth() &&
+               gutter->numberFont().pointSizeF() == area()->textPointSize();
+    };
+    QTRY_VERIFY2(settled(), qPrintable(QStringLiteral("%1 %2").arg(gutter->width()).arg(gutter->widthFor(lines))));
+    QCOMPARE(area()->viewport()->x(), gutter->width() + area()->contentsRect().left());
+    QVERIFY(numbersFit());
+    if (steps == 0)
+        QCOMPARE(gutter->width(), before);
 }
 
 void tst_View::caretLineIsHighlighted_data()

@@ -133,6 +133,9 @@ EditBuffer::EditBuffer(QWidget *parent)
     m_longWordCheck.setSingleShot(true);
     m_longWordCheck.setInterval(200);
     connect(&m_longWordCheck, &QTimer::timeout, this, &EditBuffer::checkLongWords);
+    m_zoomSettling.setSingleShot(true);
+    m_zoomSettling.setInterval(ZoomSettling);
+    connect(&m_zoomSettling, &QTimer::timeout, this, &EditBuffer::fitGutter);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Tab moves the focus; the text area is the only control of its window, so the focus stays here.
@@ -838,12 +841,22 @@ bool EditBuffer::lineNumbersShown() const
     return m_gutter && !m_gutter->isHidden();
 }
 
-// The viewport makes room for the strip, which only changes when the last line's number takes
-// another digit or the font another size.
+// The viewport makes room for the strip. Any change of the viewport's width makes Qt lay out every
+// line of the text again, which on a long article stands the event loop still for longer than a
+// change of the font does, so the strip keeps its width while it can: while the text's size is
+// changed step by step (its numbers are drawn smaller if they do not fit meanwhile), and while it
+// is too wide by less than a digit, as one step smaller leaves it.
 void EditBuffer::fitGutter()
 {
-    const int width = lineNumbersShown() ? m_gutter->widthFor(qMax(blockCount(), m_expectedLines)) : 0;
-    if (viewportMargins().left() != width)
+    const int current = viewportMargins().left();
+    int width = 0;
+    if (lineNumbersShown()) {
+        const int needed = m_gutter->widthFor(qMax(blockCount(), m_expectedLines));
+        const bool zooming = m_zoomSettling.isActive() && current > 0;
+        const bool fits = needed <= current && current - needed < m_gutter->digitWidth();
+        width = zooming || fits ? current : needed;
+    }
+    if (current != width)
         setViewportMargins(width, 0, 0, 0);
     if (!m_gutter)
         return;
@@ -893,6 +906,7 @@ void EditBuffer::setTextPointSize(qreal points)
         return;
     QFont larger = font();
     larger.setPointSizeF(size);
+    m_zoomSettling.start();
     setFont(larger);
 }
 

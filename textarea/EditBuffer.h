@@ -131,8 +131,12 @@ public:
     // Off, each line stays one screen line and the view scrolls sideways.
     void setWordWrap(bool wrap);
     bool wordWrap() const { return lineWrapMode() != QPlainTextEdit::NoWrap; }
-    // The text's size in points, kept within TextZoom's limits; the desktop's to begin with.
+    // The text's size in points, kept within TextZoom's limits; the desktop's to begin with. The
+    // line numbers' strip keeps its width until the size has settled (see ZoomSettling).
     void setTextPointSize(qreal points);
+    // How long after the last change of the text's size the strip of line numbers takes the width
+    // of the new size.
+    static constexpr int ZoomSettling = 500;
     qreal textPointSize() const { return font().pointSizeF(); }
     qreal normalPointSize() const { return m_normalPointSize; }
 
@@ -230,6 +234,8 @@ private:
     ContextMenuItems m_contextMenuItems;
     // Whether the document shown still holds a long word, asked once its edits pause.
     QTimer m_longWordCheck;
+    // Runs from a change of the text's size until it has settled.
+    QTimer m_zoomSettling;
     LineNumberGutter *m_gutter = nullptr;
     bool m_highlightCurrentLine = false;
     // The block that the caret's line highlight is drawn for, and where it was last drawn.
