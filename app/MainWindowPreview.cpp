@@ -105,13 +105,17 @@ void MainWindow::setPreviewShown(bool shown)
 }
 
 // The width that the author gave the pane, once the window has its size; a window that grows or
-// shrinks later widens or narrows the text.
+// shrinks later widens or narrows the text. Every change of the text's width lays the whole text out
+// again, so the text takes its width once: the splitter would show the handle before the pane only
+// when it next lays them out, and then narrow the text by the handle's width.
 void MainWindow::applyPreviewWidth()
 {
     if (!m_previewWidthPending || !isVisible() || !isPreviewShown())
         return;
     m_previewWidthPending = false;
-    const int whole = m_splitter->width();
+    if (QSplitterHandle *handle = m_splitter->handle(m_splitter->indexOf(m_preview)))
+        handle->show();
+    const int whole = m_splitter->width() - m_splitter->handleWidth();
     const int width = m_previewWidth > 0 ? std::min(m_previewWidth, whole * 4 / 5) : whole / 2;
     m_splitter->setSizes({whole - width, width});
 }
