@@ -68,6 +68,8 @@ private slots:
     void gutterKeepsItsWidthWhileAFileComesIn();
     void gutterSettlesAfterZoomSteps_data();
     void gutterSettlesAfterZoomSteps();
+    void longTextGutterWaitsForTheNextLayout_data();
+    void longTextGutterWaitsForTheNextLayout();
     void caretLineIsHighlighted_data();
     void caretLineIsHighlighted();
     void wordWrapOffScrollsSideways();
@@ -296,6 +298,53 @@ void tst_View::gutterSettlesAfterZoomSteps()
     QVERIFY(numbersFit());
     if (steps == 0)
         QCOMPARE(gutter->width(), before);
+}
+
+void tst_View::longTextGutterWaitsForTheNextLayout_data()
+{
+    QTest::addColumn<int>("steps"); // below zero: smaller
+    QTest::newRow("larger") << 2;
+    QTest::newRow("smaller") << -3;
+}
+
+// A long text takes tens of milliseconds to lay out again at another width: after a change of the
+// size alone the strip keeps its width, its numbers drawn to fit, and takes its own width when the
+// text's width changes, in the same layout of the whole text.
+void tst_View::longTextGutterWaitsForTheNextLayout()
+{
+    QFETCH(int, steps);
+    start();
+    window()->resize(600, 400);
+    area()->setTextPointSize(14);
+    const int lines = EditBuffer::LongText + 1;
+    area()->setPlainText(QStringLiteral("line of words\n").repeated(lines - 1) + QStringLiteral("the last line"));
+    LineNumberGutter *gutter = area()->lineNumberGutter();
+    QTRY_COMPARE(gutter->width(), gutter->widthFor(lines));
+    const int before = gutter->width();
+    for (int i = 0; i < qAbs(steps); ++i)
+        window()->runCommand(steps > 0 ? C::ZoomIn : C::ZoomOut);
+    QTest::qWait(EditBuffer::ZoomSettling * 2);
+    QCOMPARE(gutter->width(), before);
+    QVERIFY(QFontMetricsF(gutter->numberFont()).horizontalAdvance(QString::number(lines)) <= gutter->width());
+
+    // Qt's plain text layout asks its views to paint everything each time it lays the whole text out
+    // at a new width.
+    int wholeLayouts = 0;
+    const QRectF everything(0, 0, 1000000000., 1000000000.);
+    const QMetaObject::Connection counting =
+        connect(area()->document()->documentLayout(), &QAbstractTextDocumentLayout::update, this,
+                [&](const QRectF &rect) { wholeLayouts += rect == everything; });
+    window()->resize(640, 400);
+    QTRY_COMPARE(gutter->width(), gutter->widthFor(lines));
+    disconnect(counting);
+    QCOMPARE(wholeLayouts, 1);
+    QCOMPARE(gutter->numberFont().pointSizeF(), area()->textPointSize());
+    QCOMPARE(area()->viewport()->x(), gutter->width() + area()->contentsRect().left());
+    const QTextLayout *last = area()->document()->lastBlock().layout();
+    area()->moveCursor(QTextCursor::End);
+    area()->viewport()->repaint();
+    QVERIFY(last->lineCount() > 0);
+    QVERIFY(last->lineAt(0).width() <= area()->viewport()->width());
 }
 
 void tst_View::caretLineIsHighlighted_data()

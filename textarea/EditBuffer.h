@@ -137,6 +137,9 @@ public:
     // How long after the last change of the text's size the strip of line numbers takes the width
     // of the new size.
     static constexpr int ZoomSettling = 500;
+    // A text of more lines than this takes long enough to lay out again (tens of milliseconds) that
+    // the strip keeps its width after a change of the size alone, until the text's width changes.
+    static constexpr int LongText = 100000;
     qreal textPointSize() const { return font().pointSizeF(); }
     qreal normalPointSize() const { return m_normalPointSize; }
 
@@ -173,7 +176,12 @@ private:
     bool isEndShown() const;
     void paintWaves(const QRect &exposed);
     void paintCurrentLine(const QRect &exposed);
+    // How closely the strip's width follows the last line's number in the text's size: exactly when
+    // the text is laid out again anyway, otherwise only when the change is worth laying it out.
+    enum class GutterFit { Exactly, WhenNeeded };
+    int gutterWidth(GutterFit fit) const;
     void fitGutter();
+    void setGutterWidth(int width);
     void lineCountChanged();
     void scrollGutter(const QRect &rect, int dy);
     void followCaretLine();
@@ -243,6 +251,10 @@ private:
     QRect m_highlighted;
     qreal m_normalPointSize = 0;
     int m_expectedLines = 0;
+    // The digits that the strip was last fitted to.
+    int m_gutterDigits = 0;
+    // Counts the viewport's resizes, to tell whether one came in meanwhile.
+    int m_viewportResizes = 0;
     bool m_appending = false;
     // What the wheel has turned with Ctrl short of a whole step.
     int m_wheelAngle = 0;
