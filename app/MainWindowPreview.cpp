@@ -25,6 +25,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTextBlock>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrentRun>
 
@@ -86,11 +87,16 @@ void MainWindow::setPreviewShown(bool shown)
     QWidget *focused = QApplication::focusWidget();
     Preview::PreviewPane *pane = previewPane();
     if (shown) {
-        m_previewFollower->start();
         pane->show();
         m_previewWidthPending = true;
         applyPreviewWidth();
         followCaretInPreview();
+        // The text is laid out at its new width in this turn of the event loop and the preview reads
+        // the text in the next, so that on a long article neither waits for the other to be done.
+        QTimer::singleShot(0, m_previewFollower, [this] {
+            if (isPreviewShown())
+                m_previewFollower->start();
+        });
     } else {
         m_previewWidth = pane->width();
         const bool focusInPane = focused && pane->isAncestorOf(focused);
