@@ -205,6 +205,11 @@ void tst_View::gutterWidensAndFollowsTheSize()
     QCoreApplication::processEvents();
     const int fourDigits = area()->lineNumberGutter()->width();
     QVERIFY2(fourDigits > twoDigits, qPrintable(QStringLiteral("%1 %2").arg(fourDigits).arg(twoDigits)));
+    // A digit fewer narrows it to the digits left.
+    area()->setPlainText(article(999));
+    QCOMPARE(area()->lineNumberGutter()->width(), area()->lineNumberGutter()->widthFor(999));
+    area()->setPlainText(article(1200));
+    QCOMPARE(area()->lineNumberGutter()->width(), fourDigits);
     window()->runCommand(C::ZoomIn);
     window()->runCommand(C::ZoomIn);
     QCOMPARE(area()->lineNumberGutter()->font().pointSizeF(), area()->textPointSize());

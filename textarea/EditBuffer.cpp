@@ -856,9 +856,9 @@ int EditBuffer::gutterWidth(GutterFit fit) const
     const int needed = m_gutter->widthFor(lines);
     if (current == 0 || fit == GutterFit::Exactly)
         return needed;
-    if (needed <= current && current - needed < m_gutter->digitWidth())
-        return current;
     const bool sizeAlone = LineNumberGutter::digitsFor(lines) == m_gutterDigits;
+    if (sizeAlone && needed <= current && current - needed < m_gutter->digitWidth())
+        return current;
     if (m_zoomSettling.isActive() || (sizeAlone && lines > LongText))
         return current;
     return needed;
