@@ -25,6 +25,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTextBlock>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrentRun>
 
@@ -86,11 +87,16 @@ void MainWindow::setPreviewShown(bool shown)
     QWidget *focused = QApplication::focusWidget();
     Preview::PreviewPane *pane = previewPane();
     if (shown) {
-        m_previewFollower->start();
         pane->show();
         m_previewWidthPending = true;
         applyPreviewWidth();
         followCaretInPreview();
+        // The text is laid out at its new width in this turn of the event loop and the preview reads
+        // the text in the next, so that on a long article neither waits for the other to be done.
+        QTimer::singleShot(0, m_previewFollower, [this] {
+            if (isPreviewShown())
+                m_previewFollower->start();
+        });
     } else {
         m_previewWidth = pane->width();
         const bool focusInPane = focused && pane->isAncestorOf(focused);
@@ -105,13 +111,17 @@ void MainWindow::setPreviewShown(bool shown)
 }
 
 // The width that the author gave the pane, once the window has its size; a window that grows or
-// shrinks later widens or narrows the text.
+// shrinks later widens or narrows the text. Every change of the text's width lays the whole text out
+// again, so the text takes its width once: the splitter would show the handle before the pane only
+// when it next lays them out, and then narrow the text by the handle's width.
 void MainWindow::applyPreviewWidth()
 {
     if (!m_previewWidthPending || !isVisible() || !isPreviewShown())
         return;
     m_previewWidthPending = false;
-    const int whole = m_splitter->width();
+    if (QSplitterHandle *handle = m_splitter->handle(m_splitter->indexOf(m_preview)))
+        handle->show();
+    const int whole = m_splitter->width() - m_splitter->handleWidth();
     const int width = m_previewWidth > 0 ? std::min(m_previewWidth, whole * 4 / 5) : whole / 2;
     m_splitter->setSizes({whole - width, width});
 }

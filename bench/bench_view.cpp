@@ -11,6 +11,8 @@
 //   zoom     Ctrl++, Ctrl+-, Ctrl+- and Ctrl++ until the text is painted in its new size
 //   pause    the longest the event loop went without turning, from the zoom's key until a quarter
 //            of a second after its paint: the zoom's own work and anything it left for later
+//   settled  after one Ctrl++ more, the longest the event loop went without turning from its paint
+//            until the size has settled and the line numbers' strip may have taken its width
 // The article is written by bench_files --generate, which must stand beside this program. Without
 // a display it runs on the offscreen platform.
 #include "BenchSupport.h"
@@ -30,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -46,7 +49,7 @@ double median(std::vector<double> values)
 }
 
 struct Figures {
-    std::vector<double> key, line, page, zoom, pause;
+    std::vector<double> key, line, page, zoom, pause, settled;
 };
 
 // The longest time between two turns of the event loop while it lives: a timer due at every turn
@@ -134,11 +137,21 @@ struct Session {
     }
 };
 
-bool measure(const QString &file, bool on, Figures &figures)
+bool measure(const QString &file, bool on, bool resized, Figures &figures)
 {
     Session session(file, on);
     if (session.windows.mainWindow()->document()->fileName() != file)
         return false;
+    if (resized) {
+        // Qt keeps a layout object for every line once it has laid the whole text out at a new
+        // width, as any change of the window's width or the preview's opening does; a change of the
+        // font then goes over all of them.
+        MainWindow *window = session.windows.mainWindow();
+        PaintWatcher watcher(session.area->viewport());
+        window->resize(window->width() - 20, window->height());
+        watcher.waitForPaint();
+        idleFor(100);
+    }
     for (int i = 0; i < 5; ++i)
         figures.key.push_back(session.typeAndPaint(Qt::Key_A));
     for (int i = 0; i < 5; ++i)
@@ -152,6 +165,12 @@ bool measure(const QString &file, bool on, Figures &figures)
     session.zoom(Qt::Key_Minus, Qt::ControlModifier, figures);
     session.zoom(Qt::Key_Minus, Qt::ControlModifier, figures);
     session.zoom(Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier, figures);
+    // One step more that the strip's width cannot stay at: the pause until it has settled.
+    session.typeAndPaint(Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier);
+    PauseWatcher pauses;
+    pauses.restart();
+    idleFor(EditBuffer::ZoomSettling + 250);
+    figures.settled.push_back(pauses.longestMs());
     return true;
 }
 
@@ -173,23 +192,29 @@ int main(int argc, char *argv[])
     }
     Figures on;
     Figures off;
+    Figures onResized;
     for (int round = 0; round < rounds; ++round) {
         for (const bool shown : {round % 2 == 0, round % 2 != 0}) {
-            if (!measure(file, shown, shown ? on : off)) {
+            if (!measure(file, shown, false, shown ? on : off)) {
                 std::fprintf(stderr, "a round failed\n");
                 return 1;
             }
         }
+        if (!measure(file, true, true, onResized)) {
+            std::fprintf(stderr, "a round failed\n");
+            return 1;
+        }
     }
     std::printf("platform: %s; 50 MB article; medians of %d rounds, line numbers and the caret's line on and off "
-                "in turns; times in ms\n",
+                "in turns, and on* (on, the window's width changed once before); times in ms\n",
                 qPrintable(QGuiApplication::platformName()), rounds);
-    std::printf("%-4s %8s %8s %8s %8s %8s %8s\n", "", "key", "line", "page", "zoom", "pause", "worst");
-    for (const bool shown : {true, false}) {
-        const Figures &figures = shown ? on : off;
-        std::printf("%-4s %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f\n", shown ? "on" : "off", median(figures.key),
-                    median(figures.line), median(figures.page), median(figures.zoom), median(figures.pause),
-                    *std::max_element(figures.pause.begin(), figures.pause.end()));
+    std::printf("%-4s %8s %8s %8s %8s %8s %8s %8s\n", "", "key", "line", "page", "zoom", "pause", "worst", "settled");
+    for (const auto &[name, figures] :
+         {std::pair<const char *, const Figures &>{"on", on}, std::pair<const char *, const Figures &>{"off", off},
+          std::pair<const char *, const Figures &>{"on*", onResized}}) {
+        std::printf("%-4s %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f\n", name, median(figures.key), median(figures.line),
+                    median(figures.page), median(figures.zoom), median(figures.pause),
+                    *std::max_element(figures.pause.begin(), figures.pause.end()), median(figures.settled));
     }
     return 0;
 }

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QResizeEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -50,6 +51,8 @@ private slots:
     void f12TogglesAndLeavesTheFocus();
     void f12WorksFromADialog();
     void shownAndWidthKeptBetweenRuns();
+    void textTakesItsNewWidthOnce_data();
+    void textTakesItsNewWidthOnce();
     void renderingFollowsEveryKindOfEdit();
     void clickInThePreviewPutsTheCaretAtItsSource();
     void caretMovesMarkThePreview();
@@ -196,6 +199,66 @@ void tst_PreviewWindow::shownAndWidthKeptBetweenRuns()
     QVERIFY(window()->isPreviewShown());
     QTRY_COMPARE(pane()->width(), 200);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(textArea()));
+}
+
+void tst_PreviewWindow::textTakesItsNewWidthOnce_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<int>("paneWidth"); // 0: half the splitter
+    QTest::newRow("first time: half") << QByteArray() << 0;
+    QTest::newRow("a kept width") << QByteArray("preview-width=230\n") << 230;
+}
+
+// Each change of the text area's width lays the whole text out again: opening the pane narrows the
+// text once, to its width beside the pane and the handle, and the text wraps at that width.
+void tst_PreviewWindow::textTakesItsNewWidthOnce()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(int, paneWidth);
+    QVERIFY(SpellingSettings::writeFile(SpellingSettings::settingsFolder(), QStringLiteral("settings.conf"),
+                                        settings) == std::nullopt);
+    m_windows.reset();
+    m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")});
+    m_windows->showMain();
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+    window()->resize(900, 500);
+    textArea()->setPlainText(QStringLiteral("a line of words that wraps ").repeated(12));
+    QTRY_COMPARE(textArea()->width(), window()->splitter()->width());
+    QCoreApplication::processEvents();
+    const QTextLayout *layout = textArea()->document()->firstBlock().layout();
+    const int linesBefore = layout->lineCount();
+
+    struct WidthChanges : QObject {
+        QList<int> widths;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Resize) {
+                const auto *resize = static_cast<const QResizeEvent *>(event);
+                if (resize->size().width() != resize->oldSize().width())
+                    widths << resize->size().width();
+            }
+            return false;
+        }
+    } changes;
+    textArea()->viewport()->installEventFilter(&changes);
+    window()->runCommand(MenuTable::Command::Preview);
+    waitUpToDate();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    textArea()->viewport()->removeEventFilter(&changes);
+
+    QSplitter *splitter = window()->splitter();
+    QCOMPARE(changes.widths.size(), 1);
+    QCOMPARE(changes.widths.first(), textArea()->viewport()->width());
+    QCOMPARE(textArea()->width() + splitter->handleWidth() + pane()->width(), splitter->width());
+    if (paneWidth > 0)
+        QCOMPARE(pane()->width(), paneWidth);
+    else
+        QVERIFY(qAbs(pane()->width() - textArea()->width()) <= 1);
+    textArea()->viewport()->repaint();
+    QVERIFY(layout->lineCount() > linesBefore);
+    for (int i = 0; i < layout->lineCount(); ++i)
+        QVERIFY(layout->lineAt(i).naturalTextWidth() <= textArea()->viewport()->width());
 }
 
 void tst_PreviewWindow::renderingFollowsEveryKindOfEdit()

@@ -66,6 +66,10 @@ private slots:
     void numbersAreTheBlocksOnTheScreen();
     void gutterWidensAndFollowsTheSize();
     void gutterKeepsItsWidthWhileAFileComesIn();
+    void gutterSettlesAfterZoomSteps_data();
+    void gutterSettlesAfterZoomSteps();
+    void longTextGutterWaitsForTheNextLayout_data();
+    void longTextGutterWaitsForTheNextLayout();
     void caretLineIsHighlighted_data();
     void caretLineIsHighlighted();
     void wordWrapOffScrollsSideways();
@@ -201,10 +205,15 @@ void tst_View::gutterWidensAndFollowsTheSize()
     QCoreApplication::processEvents();
     const int fourDigits = area()->lineNumberGutter()->width();
     QVERIFY2(fourDigits > twoDigits, qPrintable(QStringLiteral("%1 %2").arg(fourDigits).arg(twoDigits)));
+    // A digit fewer narrows it to the digits left.
+    area()->setPlainText(article(999));
+    QCOMPARE(area()->lineNumberGutter()->width(), area()->lineNumberGutter()->widthFor(999));
+    area()->setPlainText(article(1200));
+    QCOMPARE(area()->lineNumberGutter()->width(), fourDigits);
     window()->runCommand(C::ZoomIn);
     window()->runCommand(C::ZoomIn);
-    QVERIFY(area()->lineNumberGutter()->width() > fourDigits);
     QCOMPARE(area()->lineNumberGutter()->font().pointSizeF(), area()->textPointSize());
+    QTRY_VERIFY(area()->lineNumberGutter()->width() > fourDigits);
     window()->runCommand(C::LineNumbers);
     QVERIFY(!area()->lineNumberGutter()->isVisible());
     QCOMPARE(area()->viewport()->x(), area()->contentsRect().left());
@@ -238,6 +247,109 @@ void tst_View::gutterKeepsItsWidthWhileAFileComesIn()
     // Another text takes the room for its own lines.
     window()->runCommand(C::New);
     QTRY_COMPARE(gutter->width(), gutter->widthFor(1));
+}
+
+void tst_View::gutterSettlesAfterZoomSteps_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<double>("from");
+    QTest::addColumn<int>("steps"); // below zero: smaller
+    QTest::newRow("one step larger") << 150 << 10.0 << 1;
+    QTest::newRow("many steps larger") << 12000 << 9.0 << 8;
+    QTest::newRow("one step smaller") << 150 << 14.0 << -1;
+    QTest::newRow("many steps smaller") << 12000 << 40.0 << -8;
+    QTest::newRow("larger and back") << 1200 << 12.0 << 0;
+}
+
+// Each change of the strip's width lays the whole text out again: it keeps its width while the size
+// changes step by step, its numbers drawn small enough to fit, and fits the last line's number in
+// the text's own size once the size has settled.
+void tst_View::gutterSettlesAfterZoomSteps()
+{
+    QFETCH(int, lines);
+    QFETCH(double, from);
+    QFETCH(int, steps);
+    start();
+    area()->setTextPointSize(from);
+    area()->setPlainText(article(lines));
+    LineNumberGutter *gutter = area()->lineNumberGutter();
+    QTRY_COMPARE(gutter->width(), gutter->widthFor(lines));
+    const int before = gutter->width();
+    const int textWidth = area()->viewport()->width();
+    const QString last = QString::number(lines);
+    const auto numbersFit = [&] {
+        return QFontMetricsF(gutter->numberFont()).horizontalAdvance(last) <= gutter->width();
+    };
+    const int stepsThere = steps == 0 ? 3 : steps;
+    for (int i = 0; i < qAbs(stepsThere); ++i) {
+        window()->runCommand(stepsThere > 0 ? C::ZoomIn : C::ZoomOut);
+        QCOMPARE(gutter->width(), before);
+        QCOMPARE(area()->viewport()->width(), textWidth);
+        QVERIFY(numbersFit());
+    }
+    if (steps == 0) {
+        for (int i = 0; i < stepsThere; ++i)
+            window()->runCommand(C::ZoomOut);
+    }
+    QCOMPARE(area()->textPointSize(), TextZoom::stepped(from, steps));
+    // Settled: the numbers in the text's size, in a strip at most a digit wider than they need.
+    const auto settled = [&] {
+        const int spare = gutter->width() - gutter->widthFor(lines);
+        return spare >= 0 && spare < gutter->digitWidth() &&
+               gutter->numberFont().pointSizeF() == area()->textPointSize();
+    };
+    QTRY_VERIFY2(settled(), qPrintable(QStringLiteral("%1 %2").arg(gutter->width()).arg(gutter->widthFor(lines))));
+    QCOMPARE(area()->viewport()->x(), gutter->width() + area()->contentsRect().left());
+    QVERIFY(numbersFit());
+    if (steps == 0)
+        QCOMPARE(gutter->width(), before);
+}
+
+void tst_View::longTextGutterWaitsForTheNextLayout_data()
+{
+    QTest::addColumn<int>("steps"); // below zero: smaller
+    QTest::newRow("larger") << 2;
+    QTest::newRow("smaller") << -3;
+}
+
+// A long text takes tens of milliseconds to lay out again at another width: after a change of the
+// size alone the strip keeps its width, its numbers drawn to fit, and takes its own width when the
+// text's width changes, in the same layout of the whole text.
+void tst_View::longTextGutterWaitsForTheNextLayout()
+{
+    QFETCH(int, steps);
+    start();
+    window()->resize(600, 400);
+    area()->setTextPointSize(14);
+    const int lines = EditBuffer::LongText + 1;
+    area()->setPlainText(QStringLiteral("line of words\n").repeated(lines - 1) + QStringLiteral("the last line"));
+    LineNumberGutter *gutter = area()->lineNumberGutter();
+    QTRY_COMPARE(gutter->width(), gutter->widthFor(lines));
+    const int before = gutter->width();
+    for (int i = 0; i < qAbs(steps); ++i)
+        window()->runCommand(steps > 0 ? C::ZoomIn : C::ZoomOut);
+    QTest::qWait(EditBuffer::ZoomSettling * 2);
+    QCOMPARE(gutter->width(), before);
+    QVERIFY(QFontMetricsF(gutter->numberFont()).horizontalAdvance(QString::number(lines)) <= gutter->width());
+
+    // Qt's plain text layout asks its views to paint everything each time it lays the whole text out
+    // at a new width.
+    int wholeLayouts = 0;
+    const QRectF everything(0, 0, 1000000000., 1000000000.);
+    const QMetaObject::Connection counting =
+        connect(area()->document()->documentLayout(), &QAbstractTextDocumentLayout::update, this,
+                [&](const QRectF &rect) { wholeLayouts += rect == everything; });
+    window()->resize(640, 400);
+    QTRY_COMPARE(gutter->width(), gutter->widthFor(lines));
+    disconnect(counting);
+    QCOMPARE(wholeLayouts, 1);
+    QCOMPARE(gutter->numberFont().pointSizeF(), area()->textPointSize());
+    QCOMPARE(area()->viewport()->x(), gutter->width() + area()->contentsRect().left());
+    const QTextLayout *last = area()->document()->lastBlock().layout();
+    area()->moveCursor(QTextCursor::End);
+    area()->viewport()->repaint();
+    QVERIFY(last->lineCount() > 0);
+    QVERIFY(last->lineAt(0).width() <= area()->viewport()->width());
 }
 
 void tst_View::caretLineIsHighlighted_data()

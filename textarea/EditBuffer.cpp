@@ -133,6 +133,9 @@ EditBuffer::EditBuffer(QWidget *parent)
     m_longWordCheck.setSingleShot(true);
     m_longWordCheck.setInterval(200);
     connect(&m_longWordCheck, &QTimer::timeout, this, &EditBuffer::checkLongWords);
+    m_zoomSettling.setSingleShot(true);
+    m_zoomSettling.setInterval(ZoomSettling);
+    connect(&m_zoomSettling, &QTimer::timeout, this, &EditBuffer::fitGutter);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Tab moves the focus; the text area is the only control of its window, so the focus stays here.
@@ -838,13 +841,41 @@ bool EditBuffer::lineNumbersShown() const
     return m_gutter && !m_gutter->isHidden();
 }
 
-// The viewport makes room for the strip, which only changes when the last line's number takes
-// another digit or the font another size.
+// The viewport makes room for the strip. Any change of the viewport's width makes Qt lay out every
+// line of the text again, which on a long text stands the event loop still for longer than a change
+// of the font does, so the strip keeps its width while it can: while it is too wide by less than a
+// digit, as one step smaller leaves it; while the text's size is changed step by step (its numbers
+// are drawn smaller meanwhile if they do not fit); and, in a long text, after a change of the size
+// alone, until the text is laid out again anyway (see resizeEvent()).
+int EditBuffer::gutterWidth(GutterFit fit) const
+{
+    if (!lineNumbersShown())
+        return 0;
+    const int current = viewportMargins().left();
+    const int lines = qMax(blockCount(), m_expectedLines);
+    const int needed = m_gutter->widthFor(lines);
+    if (current == 0 || fit == GutterFit::Exactly)
+        return needed;
+    const bool sizeAlone = LineNumberGutter::digitsFor(lines) == m_gutterDigits;
+    if (sizeAlone && needed <= current && current - needed < m_gutter->digitWidth())
+        return current;
+    if (m_zoomSettling.isActive() || (sizeAlone && lines > LongText))
+        return current;
+    return needed;
+}
+
 void EditBuffer::fitGutter()
 {
-    const int width = lineNumbersShown() ? m_gutter->widthFor(qMax(blockCount(), m_expectedLines)) : 0;
-    if (viewportMargins().left() != width)
+    setGutterWidth(gutterWidth(GutterFit::WhenNeeded));
+}
+
+void EditBuffer::setGutterWidth(int width)
+{
+    if (viewportMargins().left() != width) {
+        if (lineNumbersShown() && width == m_gutter->widthFor(qMax(blockCount(), m_expectedLines)))
+            m_gutterDigits = LineNumberGutter::digitsFor(qMax(blockCount(), m_expectedLines));
         setViewportMargins(width, 0, 0, 0);
+    }
     if (!m_gutter)
         return;
     const QRect inner = contentsRect();
@@ -870,8 +901,22 @@ void EditBuffer::scrollGutter(const QRect &rect, int dy)
         m_gutter->update(0, rect.y(), m_gutter->width(), rect.height());
 }
 
+// The text area's own handler lays out the whole text again at a new width; the strip takes its
+// exact width first, so that the text is laid out once, at the width that is left beside it.
 void EditBuffer::resizeEvent(QResizeEvent *event)
 {
+    ++m_viewportResizes;
+    if (event->size().width() != event->oldSize().width()) {
+        const int width = gutterWidth(GutterFit::Exactly);
+        if (width != viewportMargins().left()) {
+            const int resizes = m_viewportResizes;
+            setGutterWidth(width);
+            // The viewport's new size came as a resize of its own, which laid the text out; a hidden
+            // viewport gets it only when shown, and the text is laid out at its width here.
+            if (m_viewportResizes != resizes)
+                return;
+        }
+    }
     QPlainTextEdit::resizeEvent(event);
     fitGutter();
 }
@@ -893,6 +938,7 @@ void EditBuffer::setTextPointSize(qreal points)
         return;
     QFont larger = font();
     larger.setPointSizeF(size);
+    m_zoomSettling.start();
     setFont(larger);
 }
 

@@ -131,8 +131,15 @@ public:
     // Off, each line stays one screen line and the view scrolls sideways.
     void setWordWrap(bool wrap);
     bool wordWrap() const { return lineWrapMode() != QPlainTextEdit::NoWrap; }
-    // The text's size in points, kept within TextZoom's limits; the desktop's to begin with.
+    // The text's size in points, kept within TextZoom's limits; the desktop's to begin with. The
+    // line numbers' strip keeps its width until the size has settled (see ZoomSettling).
     void setTextPointSize(qreal points);
+    // How long after the last change of the text's size the strip of line numbers takes the width
+    // of the new size.
+    static constexpr int ZoomSettling = 500;
+    // A text of more lines than this takes long enough to lay out again (tens of milliseconds) that
+    // the strip keeps its width after a change of the size alone, until the text's width changes.
+    static constexpr int LongText = 100000;
     qreal textPointSize() const { return font().pointSizeF(); }
     qreal normalPointSize() const { return m_normalPointSize; }
 
@@ -169,7 +176,12 @@ private:
     bool isEndShown() const;
     void paintWaves(const QRect &exposed);
     void paintCurrentLine(const QRect &exposed);
+    // How closely the strip's width follows the last line's number in the text's size: exactly when
+    // the text is laid out again anyway, otherwise only when the change is worth laying it out.
+    enum class GutterFit { Exactly, WhenNeeded };
+    int gutterWidth(GutterFit fit) const;
     void fitGutter();
+    void setGutterWidth(int width);
     void lineCountChanged();
     void scrollGutter(const QRect &rect, int dy);
     void followCaretLine();
@@ -230,6 +242,8 @@ private:
     ContextMenuItems m_contextMenuItems;
     // Whether the document shown still holds a long word, asked once its edits pause.
     QTimer m_longWordCheck;
+    // Runs from a change of the text's size until it has settled.
+    QTimer m_zoomSettling;
     LineNumberGutter *m_gutter = nullptr;
     bool m_highlightCurrentLine = false;
     // The block that the caret's line highlight is drawn for, and where it was last drawn.
@@ -237,6 +251,10 @@ private:
     QRect m_highlighted;
     qreal m_normalPointSize = 0;
     int m_expectedLines = 0;
+    // The digits that the strip was last fitted to.
+    int m_gutterDigits = 0;
+    // Counts the viewport's resizes, to tell whether one came in meanwhile.
+    int m_viewportResizes = 0;
     bool m_appending = false;
     // What the wheel has turned with Ctrl short of a whole step.
     int m_wheelAngle = 0;

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QTextBlock>
 
+#include <cmath>
+
 namespace {
 
 // Room left and right of the numbers, in widths of a digit.
@@ -34,8 +36,24 @@ int LineNumberGutter::digitsFor(int lineCount)
 
 int LineNumberGutter::widthFor(int lineCount) const
 {
-    const qreal digit = fontMetrics().horizontalAdvance(QLatin1Char('9'));
-    return qCeil(digit * (digitsFor(lineCount) + 2 * SideRoom));
+    return qCeil(digitWidth() * (digitsFor(lineCount) + 2 * SideRoom));
+}
+
+qreal LineNumberGutter::digitWidth() const
+{
+    return QFontMetricsF(font()).horizontalAdvance(QLatin1Char('9'));
+}
+
+QFont LineNumberGutter::numberFont() const
+{
+    QFont fitted = font();
+    const int needed = widthFor(m_textArea->blockCount());
+    if (width() <= 0 || needed <= width() || fitted.pointSizeF() <= 0)
+        return fitted;
+    // Glyphs do not scale quite in proportion with the size; half points down stay on the safe side.
+    const qreal size = std::floor(2 * fitted.pointSizeF() * width() / needed) / 2;
+    fitted.setPointSizeF(qMax(1.0, size));
+    return fitted;
 }
 
 QSize LineNumberGutter::sizeHint() const
@@ -49,9 +67,9 @@ QList<LineNumberGutter::Number> LineNumberGutter::numbersShown(const QRect &area
     // The strip stands beside the viewport, top to top.
     const int shift = m_textArea->viewport()->y() - y();
     const int caretBlock = m_textArea->textCursor().blockNumber();
-    const qreal digit = fontMetrics().horizontalAdvance(QLatin1Char('9'));
-    const int right = width() - qRound(digit * SideRoom);
-    const int lineHeight = fontMetrics().height();
+    const QFontMetricsF metrics(numberFont());
+    const int right = width() - qRound(metrics.horizontalAdvance(QLatin1Char('9')) * SideRoom);
+    const int lineHeight = qCeil(metrics.height());
     for (const EditBuffer::ShownBlock &shown : m_textArea->shownBlocks(area.top() - shift, area.bottom() - shift)) {
         const QRectF bounds = shown.bounds.translated(0, shift);
         const QTextLayout *const layout = shown.block.layout();
@@ -66,6 +84,7 @@ QList<LineNumberGutter::Number> LineNumberGutter::numbersShown(const QRect &area
 void LineNumberGutter::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    painter.setFont(numberFont());
     const QPalette &colours = m_textArea->palette();
     painter.fillRect(event->rect(), colours.color(QPalette::Window));
     const QColor faint = colours.color(QPalette::PlaceholderText);

@@ -20,6 +20,11 @@ public:
     static int digitsFor(int lineCount);
     // The strip's width for a text of that many lines, in the text area's font.
     int widthFor(int lineCount) const;
+    // The width of a digit in the text area's font.
+    qreal digitWidth() const;
+    // The text area's font, smaller where the strip is too narrow for the last line's number in it,
+    // as it is while the text's size changes (see EditBuffer::fitGutter()).
+    QFont numberFont() const;
 
     // A number as the strip shows it: the line's number from 1, where it is drawn (the first
     // screen line of its block, in the strip's coordinates), and whether the caret is on it.
