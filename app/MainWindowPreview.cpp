@@ -4,6 +4,7 @@
 // Print and Export as PDF through the desktop's dialogs.
 #include "MainWindow.h"
 
+#include "CheckControl.h"
 #include "Document.h"
 #include "EditBuffer.h"
 #include "PreviewFollower.h"
@@ -60,7 +61,7 @@ Preview::PreviewPane *MainWindow::previewPane()
         m_splitter->setCollapsible(m_splitter->indexOf(textArea), false);
         m_splitter->setStretchFactor(m_splitter->indexOf(textArea), 1);
         m_splitter->setStretchFactor(m_splitter->indexOf(m_preview), 0);
-        m_previewFollower = new PreviewFollower(textArea, m_preview, this);
+        m_previewFollower = new PreviewFollower(textArea, &m_check->check(), m_preview, this);
         connect(m_preview, &Preview::PreviewPane::sourcePositionClicked, this, &MainWindow::goToPreviewSource);
         followArticleFolder();
     }
