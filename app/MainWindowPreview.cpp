@@ -87,6 +87,9 @@ void MainWindow::setPreviewShown(bool shown)
     QWidget *focused = QApplication::focusWidget();
     Preview::PreviewPane *pane = previewPane();
     if (shown) {
+        // The first build is made around the caret, and starts before the text is made narrower.
+        const QTextCursor caret = textArea->textCursor();
+        pane->setCaret(caret.blockNumber(), caret.positionInBlock());
         m_previewFollower->start();
         pane->show();
         m_previewWidthPending = true;

@@ -9,6 +9,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <cstdlib>
+
 ChangedLines changedLines(int startLine, int endLine, int lineCountBefore, int lineCountAfter)
 {
     const int inserted = endLine - startLine + 1;
@@ -31,22 +33,57 @@ int TextAreaLines::lineCount() const
     return m_textArea->document()->blockCount();
 }
 
+QTextBlock TextAreaLines::block(int index) const
+{
+    QTextDocument *const document = m_textArea->document();
+    if (m_document != document || m_revision != document->revision() || m_blockNumber < 0 ||
+        std::abs(index - m_blockNumber) > 16) {
+        m_document = document;
+        m_revision = document->revision();
+        m_block = document->findBlockByNumber(index);
+        m_blockNumber = m_block.isValid() ? index : -1;
+        return m_block;
+    }
+    for (; m_blockNumber < index && m_block.isValid(); ++m_blockNumber)
+        m_block = m_block.next();
+    for (; m_blockNumber > index && m_block.isValid(); --m_blockNumber)
+        m_block = m_block.previous();
+    if (!m_block.isValid())
+        m_blockNumber = -1;
+    return m_block;
+}
+
+// A block holds its own text but for the characters that the text area keeps as stand-ins, which
+// only the text area can give back.
+QString TextAreaLines::typedText(const QTextBlock &block) const
+{
+    QString text = block.text();
+    if (EditBuffer::needsStandIns(text))
+        return m_textArea->editStream()->text(block.position(), block.length() - 1);
+    return text;
+}
+
 QString TextAreaLines::line(int index) const
 {
-    const QTextBlock block = m_textArea->document()->findBlockByNumber(index);
-    return block.isValid() ? m_textArea->editStream()->text(block.position(), block.length() - 1) : QString();
+    const QTextBlock found = block(index);
+    return found.isValid() ? typedText(found) : QString();
 }
 
 QStringList TextAreaLines::lines(int first, int end) const
 {
-    return textAreaLines(m_textArea, first, end - first);
+    QStringList result;
+    result.reserve(std::max(0, end - first));
+    QTextBlock at = block(first);
+    for (int index = first; index < end && at.isValid(); ++index, at = at.next())
+        result.append(typedText(at));
+    return result;
 }
 
 qsizetype TextAreaLines::lineBytes(int index) const
 {
     // The block's length counts its line break once; the file has two bytes there.
-    const QTextBlock block = m_textArea->document()->findBlockByNumber(index);
-    return block.isValid() ? qsizetype(block.length()) + 1 : 0;
+    const QTextBlock found = block(index);
+    return found.isValid() ? qsizetype(found.length()) + 1 : 0;
 }
 
 qsizetype TextAreaLines::totalBytes() const

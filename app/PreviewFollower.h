@@ -13,9 +13,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QTextBlock>
 
 class ArticleCheck;
 class EditBuffer;
+class QTextDocument;
 class TextChange;
 
 namespace Preview {
@@ -36,7 +38,9 @@ ChangedLines changedLines(int startLine, int endLine, int lineCountBefore, int l
 // Lines [firstLine, firstLine + count) of the text area as typed (stand-ins given back).
 QStringList textAreaLines(const EditBuffer *textArea, int firstLine, int count);
 
-// The text area's lines, read from the document it shows at the time each is asked for.
+// The text area's lines, read from the document it shows at the time each is asked for. The
+// window of a long article is chosen a line at a time from the caret outwards: the block last read
+// is kept, so that its neighbour is found from it rather than searched for.
 class TextAreaLines final : public Preview::ArticleLines
 {
 public:
@@ -49,7 +53,15 @@ public:
     qsizetype totalBytes() const override;
 
 private:
+    QTextBlock block(int index) const;
+    QString typedText(const QTextBlock &block) const;
+
     const EditBuffer *const m_textArea;
+    // The block last read, while its document and that document's revision last.
+    mutable QPointer<QTextDocument> m_document;
+    mutable int m_revision = -1;
+    mutable int m_blockNumber = -1;
+    mutable QTextBlock m_block;
 };
 
 class PreviewFollower : public QObject

@@ -102,7 +102,11 @@ void PreviewPane::setArticle(const ArticleLines *lines, const Structure::Article
     m_changes.clear();
     m_changesInBuild = 0;
     m_structure = structure;
-    scheduleWholeBuild(0);
+    // Started at once, not after a turn of the event loop: the worker builds while the window
+    // makes room for the pane.
+    m_pause.stop();
+    m_wholeBuildNeeded = true;
+    startBuild();
 }
 
 void PreviewPane::setStructure(const Structure::ArticleStructure *structure)
@@ -132,12 +136,20 @@ void PreviewPane::setCaret(int line, int column)
     m_hasCaret = true;
     if (!m_rendering)
         return;
-    if (m_lines->totalBytes() > m_budget && windowShouldMove(m_window, line, m_lines->lineCount())) {
-        m_scrollToCaret = true;
-        m_wholeBuildNeeded = true;
-        if (!m_pause.isActive())
-            scheduleBuild(0);
-        return;
+    if (m_lines->totalBytes() > m_budget) {
+        // The window that a whole build under way will show is the one to follow.
+        const LineWindow coming = m_windowInBuild.value_or(m_window);
+        if (windowShouldMove(coming, line, m_lines->lineCount())) {
+            m_scrollToCaret = true;
+            m_wholeBuildNeeded = true;
+            if (!m_pause.isActive())
+                scheduleBuild(0);
+            return;
+        }
+        if (m_windowInBuild) {
+            m_scrollToCaret = true;
+            return;
+        }
     }
     showSourcePosition(line, column);
 }
@@ -419,6 +431,7 @@ void PreviewPane::startBuild()
     input.range.firstLine = window.firstLine;
     input.range.endLine = window.endLine;
     input.range.lineOffset = window.firstLine;
+    m_windowInBuild = window;
     if (m_structure && m_structure->lineCount() == count && window.firstLine > 0) {
         input.range.openAtStart = m_structure->openAt(window.firstLine);
         for (const Structure::OpenPair &open : std::as_const(input.range.openAtStart))
@@ -440,6 +453,7 @@ void PreviewPane::showBuiltRendering()
     if (!m_building)
         return;
     m_building = false;
+    m_windowInBuild.reset();
     const std::shared_ptr<Rendering> built = m_watcher.result();
 
     if (m_partInBuild) {

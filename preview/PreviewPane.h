@@ -146,6 +146,8 @@ private:
     LineWindow m_window;
     bool m_wholeBuildNeeded = true;
     std::optional<PartPlan> m_partInBuild;
+    // The lines that the whole build under way shows.
+    std::optional<LineWindow> m_windowInBuild;
     int m_partBuilds = 0;
     bool m_building = false;
     bool m_buildAgain = false;
