@@ -36,10 +36,8 @@ int TextAreaLines::lineCount() const
 QTextBlock TextAreaLines::block(int index) const
 {
     QTextDocument *const document = m_textArea->document();
-    if (m_document != document || m_revision != document->revision() || m_blockNumber < 0 ||
-        std::abs(index - m_blockNumber) > 16) {
+    if (m_document != document || m_blockNumber < 0 || std::abs(index - m_blockNumber) > 16) {
         m_document = document;
-        m_revision = document->revision();
         m_block = document->findBlockByNumber(index);
         m_blockNumber = m_block.isValid() ? index : -1;
         return m_block;
@@ -128,6 +126,7 @@ void PreviewFollower::stop()
 // the check reads a new text: until then a long article's window starts where its lines say.
 void PreviewFollower::showWholeText()
 {
+    m_lines.forgetBlock();
     m_lineCount = m_textArea->document()->blockCount();
     if (m_pane)
         m_pane->setArticle(&m_lines, &m_check->structure());
@@ -141,6 +140,7 @@ void PreviewFollower::followStructure(bool ready)
 
 void PreviewFollower::followChange(const TextChange &change)
 {
+    m_lines.forgetBlock();
     if (change.wholeText || change.documentReplaced) {
         showWholeText();
         return;

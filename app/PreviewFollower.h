@@ -52,14 +52,17 @@ public:
     qsizetype lineBytes(int index) const override;
     qsizetype totalBytes() const override;
 
+    // The text changed: the block kept may be gone.
+    void forgetBlock() const { m_blockNumber = -1; }
+
 private:
     QTextBlock block(int index) const;
     QString typedText(const QTextBlock &block) const;
 
     const EditBuffer *const m_textArea;
-    // The block last read, while its document and that document's revision last.
+    // The block last read, until the text changes (which the follower tells at once) or the text
+    // area shows another document.
     mutable QPointer<QTextDocument> m_document;
-    mutable int m_revision = -1;
     mutable int m_blockNumber = -1;
     mutable QTextBlock m_block;
 };

@@ -12,10 +12,12 @@
 //   opause   the longest the event loop stood still meanwhile
 //   idle     processor time in a second of rest, two seconds (VELLORA_BENCH_REST_MS) after the
 //            preview is up to date
-//   rss      resident memory of a fresh process that opened it and is up to date, in MB
+//   rss      resident memory of a fresh process that opened it and is up to date (the article
+//            check's structure read too), in MB
 // and then the time File > Export as PDF takes on each article (the window waits for it).
 // Without a display it runs on the offscreen platform.
 #include "BenchSupport.h"
+#include "CheckControl.h"
 #include "Document.h"
 #include "EditBuffer.h"
 #include "MainWindow.h"
@@ -179,6 +181,13 @@ int peakChild(const QString &file, bool shown)
         session.openPreview();
         session.settle();
     }
+    // Up to date means the article check's structure of the text too, which both settings keep.
+    ArticleCheck &check = session.window->articleCheck()->check();
+    QElapsedTimer clock;
+    clock.start();
+    while (!check.isReady() && clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    session.settle();
     std::printf("%lld\n", Bench::memoryFigure("VmRSS"));
     return 0;
 }
