@@ -115,8 +115,15 @@ void MainWindow::applyPreviewWidth()
     if (!m_previewWidthPending || !isVisible() || !isPreviewShown())
         return;
     m_previewWidthPending = false;
-    const int whole = m_splitter->width();
+    // The sizes are the two sides' without the handle between them: sizes that fill the splitter
+    // exactly are taken as they are, where a sum too large would be scaled down a moment later,
+    // laying the text's lines out a second time.
+    const int whole = m_splitter->width() - m_splitter->handleWidth();
     const int width = m_previewWidth > 0 ? std::min(m_previewWidth, whole * 4 / 5) : whole / 2;
+    // The handle before the pane is shown only on the splitter's next layout; shown now, the sizes
+    // below are the last, and the text is laid out once at its new width.
+    if (QSplitterHandle *handle = m_splitter->handle(m_splitter->indexOf(m_preview)))
+        handle->show();
     m_splitter->setSizes({whole - width, width});
 }
 
