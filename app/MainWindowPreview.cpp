@@ -191,8 +191,8 @@ Preview::ProofDetails MainWindow::proofDetails() const
     return details;
 }
 
-// The proof of a long article takes a while: it is made on a worker, from a copy of the text, while
-// the author goes on; one at a time.
+// The proof of a long article takes a while: it is made on a worker, from a snapshot of the text's
+// copy (which shares its pieces rather than copying them), while the author goes on; one at a time.
 bool MainWindow::proofUnderWay()
 {
     if (m_proofUnderWay)
@@ -222,11 +222,11 @@ void MainWindow::printProof()
     if (dialog.exec() != QDialog::Accepted)
         return;
     const bool raw = rawText->isChecked();
-    const QString text = textArea->rawText();
+    const DocumentText::Snapshot text = wholeSnapshot(textArea->document());
     m_proofUnderWay = true;
     m_statusBar->showMessage(QStringLiteral("Printing..."));
     QtConcurrent::run([printer, text, details, raw] {
-        const QStringList lines = text.split(QChar::ParagraphSeparator);
+        const QStringList lines = snapshotLines(text);
         return raw ? Preview::printRawText(*printer, lines, details)
                    : Preview::printRendering(*printer, lines, details);
     }).then(this, [this](int pages) {
@@ -257,12 +257,12 @@ void MainWindow::exportProof()
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
         return;
     const QString path = box.selectedFiles().constFirst();
-    const QString text = textArea->rawText();
+    const DocumentText::Snapshot text = wholeSnapshot(textArea->document());
     const Preview::ProofDetails details = proofDetails();
     m_proofUnderWay = true;
     m_statusBar->showMessage(QStringLiteral("Exporting..."));
     QtConcurrent::run([path, text, details] {
-        return Preview::exportPdf(path, text.split(QChar::ParagraphSeparator), details);
+        return Preview::exportPdf(path, snapshotLines(text), details);
     }).then(this, [this, path](const Preview::PdfExport &result) {
         m_proofUnderWay = false;
         m_statusBar->clearMessage();

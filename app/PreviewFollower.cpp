@@ -28,6 +28,29 @@ QStringList textAreaLines(const EditBuffer *textArea, int firstLine, int count)
     return lines;
 }
 
+QStringList snapshotLines(const DocumentText::Snapshot &text)
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QStringList piece = text.piece(i).text().split(QChar::ParagraphSeparator);
+        // Each piece but the last ends its last line, which the split follows with an empty one.
+        if (i + 1 < text.size() && !piece.isEmpty())
+            piece.removeLast();
+        lines.append(std::move(piece));
+    }
+    if (lines.isEmpty())
+        lines.append(QString());
+    return lines;
+}
+
+DocumentText::Snapshot wholeSnapshot(QTextDocument *document)
+{
+    DocumentText *const text = DocumentText::of(document);
+    if (!text->snapshot().isWhole())
+        text->readRest();
+    return text->snapshot();
+}
+
 int TextAreaLines::lineCount() const
 {
     return m_textArea->document()->blockCount();

@@ -7,6 +7,7 @@
 // shown. While the preview is hidden it follows nothing.
 #pragma once
 
+#include "DocumentText.h"
 #include "PreviewWindow.h"
 
 #include <QMetaObject>
@@ -37,6 +38,13 @@ ChangedLines changedLines(int startLine, int endLine, int lineCountBefore, int l
 
 // Lines [firstLine, firstLine + count) of the text area as typed (stand-ins given back).
 QStringList textAreaLines(const EditBuffer *textArea, int firstLine, int count);
+
+// The lines of a snapshot of the text's copy, read on the worker that needs them (the printed
+// proof) rather than copied on the event loop.
+QStringList snapshotLines(const DocumentText::Snapshot &text);
+// The snapshot of the document's text as it stands, whole: what a large change left unread is
+// read first.
+DocumentText::Snapshot wholeSnapshot(QTextDocument *document);
 
 // The text area's lines, read from the document it shows at the time each is asked for. The
 // window of a long article is chosen a line at a time from the caret outwards: the block last read

@@ -52,6 +52,8 @@ private slots:
     void paneSettingsKeepOtherLines();
     void changedLinesOfAChange_data();
     void changedLinesOfAChange();
+    void linesOfASnapshot_data();
+    void linesOfASnapshot();
 
     void f12TogglesAndLeavesTheFocus();
     void f12WorksFromADialog();
@@ -142,6 +144,40 @@ void tst_PreviewWindow::changedLinesOfAChange()
     QFETCH(QList<int>, expected);
     QCOMPARE(changedLines(given[0], given[1], given[2], given[3]),
              (ChangedLines{expected[0], expected[1], expected[2]}));
+}
+
+void tst_PreviewWindow::linesOfASnapshot_data()
+{
+    QTest::addColumn<QString>("text");
+    // Put in at the middle of the text afterwards, as one edit.
+    QTest::addColumn<QString>("pasted");
+    QString manyLines;
+    for (int i = 0; i < 3000; ++i)
+        manyLines += QStringLiteral("line %1 of many, each of about forty\n").arg(i);
+    const QString longLine = QString(40000, QLatin1Char('w'));
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("one line") << QStringLiteral("one") << QString();
+    QTest::newRow("an empty last line") << QStringLiteral("a\nb\n") << QString();
+    QTest::newRow("lines across many pieces") << manyLines << QString();
+    QTest::newRow("a line longer than a piece")
+        << QStringLiteral("before\n") + longLine + QStringLiteral("\nafter") << QString();
+    // A change this large is left to be read a slice at a time.
+    QTest::newRow("a paste not read yet") << manyLines << manyLines.repeated(10);
+}
+
+void tst_PreviewWindow::linesOfASnapshot()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, pasted);
+    textArea()->setDocumentText(text);
+    if (!pasted.isEmpty()) {
+        QTextCursor middle(textArea()->document());
+        middle.setPosition(textArea()->document()->characterCount() / 2);
+        middle.insertText(pasted);
+        QVERIFY(!DocumentText::of(textArea()->document())->snapshot().isWhole());
+    }
+    const QStringList expected = textAreaLines(textArea(), 0, textArea()->document()->blockCount());
+    QCOMPARE(snapshotLines(wholeSnapshot(textArea()->document())), expected);
 }
 
 void tst_PreviewWindow::f12TogglesAndLeavesTheFocus()
