@@ -126,7 +126,8 @@ LineWindow chooseWindow(const ArticleLines &lines, int caretLine, qsizetype budg
             if (open.kind != Structure::PairKind::Table)
                 continue;
             qsizetype cost = 0;
-            for (int line = open.tag.line; line < first; ++line)
+            // Counted no further than the budget: a table begun far above costs nothing to pass by.
+            for (int line = open.tag.line; line < first && cost <= budgetBytes; ++line)
                 cost += lines.lineBytes(line);
             if (cost <= budgetBytes)
                 first = open.tag.line;
