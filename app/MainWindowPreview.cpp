@@ -4,6 +4,7 @@
 // Print and Export as PDF through the desktop's dialogs.
 #include "MainWindow.h"
 
+#include "CheckControl.h"
 #include "Document.h"
 #include "EditBuffer.h"
 #include "PreviewFollower.h"
@@ -61,7 +62,7 @@ Preview::PreviewPane *MainWindow::previewPane()
         m_splitter->setCollapsible(m_splitter->indexOf(textArea), false);
         m_splitter->setStretchFactor(m_splitter->indexOf(textArea), 1);
         m_splitter->setStretchFactor(m_splitter->indexOf(m_preview), 0);
-        m_previewFollower = new PreviewFollower(textArea, m_preview, this);
+        m_previewFollower = new PreviewFollower(textArea, &m_check->check(), m_preview, this);
         connect(m_preview, &Preview::PreviewPane::sourcePositionClicked, this, &MainWindow::goToPreviewSource);
         followArticleFolder();
     }
@@ -87,16 +88,15 @@ void MainWindow::setPreviewShown(bool shown)
     QWidget *focused = QApplication::focusWidget();
     Preview::PreviewPane *pane = previewPane();
     if (shown) {
+        // The first build is made around the caret, on a worker, and starts before the text is made
+        // narrower, so that on a long article neither waits for the other to be done.
+        const QTextCursor caret = textArea->textCursor();
+        pane->setCaret(caret.blockNumber(), caret.positionInBlock());
+        m_previewFollower->start();
         pane->show();
         m_previewWidthPending = true;
         applyPreviewWidth();
         followCaretInPreview();
-        // The text is laid out at its new width in this turn of the event loop and the preview reads
-        // the text in the next, so that on a long article neither waits for the other to be done.
-        QTimer::singleShot(0, m_previewFollower, [this] {
-            if (isPreviewShown())
-                m_previewFollower->start();
-        });
     } else {
         m_previewWidth = pane->width();
         const bool focusInPane = focused && pane->isAncestorOf(focused);
@@ -119,10 +119,13 @@ void MainWindow::applyPreviewWidth()
     if (!m_previewWidthPending || !isVisible() || !isPreviewShown())
         return;
     m_previewWidthPending = false;
-    if (QSplitterHandle *handle = m_splitter->handle(m_splitter->indexOf(m_preview)))
-        handle->show();
+    // The sizes are the two sides' without the handle between them: sizes that fill the splitter
+    // exactly are taken as they are, where a sum too large would be scaled down a moment later,
+    // laying the text's lines out a second time.
     const int whole = m_splitter->width() - m_splitter->handleWidth();
     const int width = m_previewWidth > 0 ? std::min(m_previewWidth, whole * 4 / 5) : whole / 2;
+    if (QSplitterHandle *handle = m_splitter->handle(m_splitter->indexOf(m_preview)))
+        handle->show();
     m_splitter->setSizes({whole - width, width});
 }
 
@@ -190,8 +193,8 @@ Preview::ProofDetails MainWindow::proofDetails() const
     return details;
 }
 
-// The proof of a long article takes a while: it is made on a worker, from a copy of the text, while
-// the author goes on; one at a time.
+// The proof of a long article takes a while: it is made on a worker, from a snapshot of the text's
+// copy (which shares its pieces rather than copying them), while the author goes on; one at a time.
 bool MainWindow::proofUnderWay()
 {
     if (m_proofUnderWay)
@@ -221,11 +224,11 @@ void MainWindow::printProof()
     if (dialog.exec() != QDialog::Accepted)
         return;
     const bool raw = rawText->isChecked();
-    const QString text = textArea->rawText();
+    const DocumentText::Snapshot text = wholeSnapshot(textArea->document());
     m_proofUnderWay = true;
     m_statusBar->showMessage(QStringLiteral("Printing..."));
     QtConcurrent::run([printer, text, details, raw] {
-        const QStringList lines = text.split(QChar::ParagraphSeparator);
+        const QStringList lines = snapshotLines(text);
         return raw ? Preview::printRawText(*printer, lines, details)
                    : Preview::printRendering(*printer, lines, details);
     }).then(this, [this](int pages) {
@@ -256,12 +259,12 @@ void MainWindow::exportProof()
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
         return;
     const QString path = box.selectedFiles().constFirst();
-    const QString text = textArea->rawText();
+    const DocumentText::Snapshot text = wholeSnapshot(textArea->document());
     const Preview::ProofDetails details = proofDetails();
     m_proofUnderWay = true;
     m_statusBar->showMessage(QStringLiteral("Exporting..."));
     QtConcurrent::run([path, text, details] {
-        return Preview::exportPdf(path, text.split(QChar::ParagraphSeparator), details);
+        return Preview::exportPdf(path, snapshotLines(text), details);
     }).then(this, [this, path](const Preview::PdfExport &result) {
         m_proofUnderWay = false;
         m_statusBar->clearMessage();

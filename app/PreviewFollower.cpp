@@ -1,43 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "PreviewFollower.h"
 
+#include "ArticleCheck.h"
 #include "EditBuffer.h"
 #include "EditStream.h"
 #include "PreviewPane.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QtConcurrentRun>
+
+#include <cstdlib>
 
 ChangedLines changedLines(int startLine, int endLine, int lineCountBefore, int lineCountAfter)
 {
     const int inserted = endLine - startLine + 1;
     return {startLine, std::max(0, inserted - (lineCountAfter - lineCountBefore)), inserted};
-}
-
-PreviewFollower::PreviewFollower(EditBuffer *textArea, Preview::PreviewPane *pane, QObject *parent)
-    : QObject(parent), m_textArea(textArea), m_pane(pane)
-{
-}
-
-void PreviewFollower::start()
-{
-    if (m_connection)
-        return;
-    m_connection = connect(m_textArea->editStream(), &EditStream::changed, this, &PreviewFollower::followChange);
-    readWholeText();
-}
-
-void PreviewFollower::stop()
-{
-    disconnect(m_connection);
-    m_connection = {};
-    ++m_generation;
-    m_phase = Phase::Idle;
-    m_pending.clear();
-    m_pane->setArticle({}, nullptr);
-    m_structure.clear();
-    m_lineCount = 0;
 }
 
 QStringList textAreaLines(const EditBuffer *textArea, int firstLine, int count)
@@ -51,56 +28,144 @@ QStringList textAreaLines(const EditBuffer *textArea, int firstLine, int count)
     return lines;
 }
 
-void PreviewFollower::readWholeText()
+QStringList snapshotLines(const DocumentText::Snapshot &text)
 {
-    const quint64 generation = ++m_generation;
-    m_pending.clear();
-    m_phase = Phase::SplittingLines;
-    m_lineCount = m_textArea->document()->blockCount();
-    const QString text = m_textArea->rawText();
-    QtConcurrent::run([text] {
-        return text.split(QChar::ParagraphSeparator);
-    }).then(this, [this, generation](QStringList lines) { takeLines(generation, std::move(lines)); });
-}
-
-void PreviewFollower::takeLines(quint64 generation, QStringList lines)
-{
-    if (generation != m_generation)
-        return;
-    for (const LineChange &change : m_pending) {
-        lines.remove(change.firstLine, std::min<qsizetype>(change.removed, lines.size() - change.firstLine));
-        for (qsizetype i = 0; i < change.inserted.size(); ++i)
-            lines.insert(change.firstLine + i, change.inserted.at(i));
+    QStringList lines;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QStringList piece = text.piece(i).text().split(QChar::ParagraphSeparator);
+        // Each piece but the last ends its last line, which the split follows with an empty one.
+        if (i + 1 < text.size() && !piece.isEmpty())
+            piece.removeLast();
+        lines.append(std::move(piece));
     }
-    m_pending.clear();
-    // Shown at once; the structure, which only finds the window's start in a long article, follows.
-    m_pane->setArticle(lines, nullptr);
-    m_phase = Phase::ReadingStructure;
-    QtConcurrent::run([lines] {
-        Structure::ArticleStructure structure;
-        structure.setLines(lines);
-        return structure;
-    }).then(this, [this, generation](Structure::ArticleStructure structure) {
-        takeStructure(generation, std::move(structure));
-    });
+    if (lines.isEmpty())
+        lines.append(QString());
+    return lines;
 }
 
-void PreviewFollower::takeStructure(quint64 generation, Structure::ArticleStructure structure)
+DocumentText::Snapshot wholeSnapshot(QTextDocument *document)
 {
-    if (generation != m_generation)
+    DocumentText *const text = DocumentText::of(document);
+    if (!text->snapshot().isWhole())
+        text->readRest();
+    return text->snapshot();
+}
+
+int TextAreaLines::lineCount() const
+{
+    return m_textArea->document()->blockCount();
+}
+
+QTextBlock TextAreaLines::block(int index) const
+{
+    QTextDocument *const document = m_textArea->document();
+    if (m_document != document || m_blockNumber < 0 || std::abs(index - m_blockNumber) > 16) {
+        m_document = document;
+        m_block = document->findBlockByNumber(index);
+        m_blockNumber = m_block.isValid() ? index : -1;
+        return m_block;
+    }
+    for (; m_blockNumber < index && m_block.isValid(); ++m_blockNumber)
+        m_block = m_block.next();
+    for (; m_blockNumber > index && m_block.isValid(); --m_blockNumber)
+        m_block = m_block.previous();
+    if (!m_block.isValid())
+        m_blockNumber = -1;
+    return m_block;
+}
+
+// A block holds its own text but for the characters that the text area keeps as stand-ins, which
+// only the text area can give back.
+QString TextAreaLines::typedText(const QTextBlock &block) const
+{
+    QString text = block.text();
+    if (EditBuffer::needsStandIns(text))
+        return m_textArea->editStream()->text(block.position(), block.length() - 1);
+    return text;
+}
+
+QString TextAreaLines::line(int index) const
+{
+    const QTextBlock found = block(index);
+    return found.isValid() ? typedText(found) : QString();
+}
+
+QStringList TextAreaLines::lines(int first, int end) const
+{
+    QStringList result;
+    result.reserve(std::max(0, end - first));
+    QTextBlock at = block(first);
+    for (int index = first; index < end && at.isValid(); ++index, at = at.next())
+        result.append(typedText(at));
+    return result;
+}
+
+qsizetype TextAreaLines::lineBytes(int index) const
+{
+    // The block's length counts its line break once; the file has two bytes there.
+    const QTextBlock found = block(index);
+    return found.isValid() ? qsizetype(found.length()) + 1 : 0;
+}
+
+qsizetype TextAreaLines::totalBytes() const
+{
+    const QTextDocument *document = m_textArea->document();
+    return qsizetype(document->characterCount()) + document->blockCount();
+}
+
+PreviewFollower::PreviewFollower(EditBuffer *textArea, const ArticleCheck *check, Preview::PreviewPane *pane,
+                                 QObject *parent)
+    : QObject(parent), m_textArea(textArea), m_check(check), m_pane(pane), m_lines(textArea)
+{
+}
+
+PreviewFollower::~PreviewFollower()
+{
+    // The pane must not read lines that go with the follower.
+    if (m_pane)
+        m_pane->setArticle(QStringList(), nullptr);
+}
+
+void PreviewFollower::start()
+{
+    if (m_connection)
         return;
-    m_structure = std::move(structure);
-    for (const LineChange &change : m_pending)
-        m_structure.applyChange(change.firstLine, change.removed, change.inserted);
-    m_pending.clear();
-    m_phase = Phase::Following;
-    m_pane->setStructure(&m_structure);
+    m_connection = connect(m_textArea->editStream(), &EditStream::changed, this, &PreviewFollower::followChange);
+    m_structureConnection = connect(m_check, &ArticleCheck::readyChanged, this, &PreviewFollower::followStructure);
+    showWholeText();
+}
+
+void PreviewFollower::stop()
+{
+    disconnect(m_connection);
+    disconnect(m_structureConnection);
+    m_connection = {};
+    m_structureConnection = {};
+    if (m_pane)
+        m_pane->setArticle(QStringList(), nullptr);
+}
+
+// The pane reads the structure only while it has as many lines as the text, which it has not while
+// the check reads a new text: until then a long article's window starts where its lines say.
+void PreviewFollower::showWholeText()
+{
+    m_lines.forgetBlock();
+    m_lineCount = m_textArea->document()->blockCount();
+    if (m_pane)
+        m_pane->setArticle(&m_lines, &m_check->structure());
+}
+
+void PreviewFollower::followStructure(bool ready)
+{
+    if (ready && m_pane)
+        m_pane->setStructure(&m_check->structure());
 }
 
 void PreviewFollower::followChange(const TextChange &change)
 {
+    m_lines.forgetBlock();
     if (change.wholeText || change.documentReplaced) {
-        readWholeText();
+        showWholeText();
         return;
     }
     const QTextDocument *document = m_textArea->document();
@@ -109,23 +174,10 @@ void PreviewFollower::followChange(const TextChange &change)
     const int startLine = document->findBlock(change.position).blockNumber();
     const int endLine = document->findBlock(change.position + change.added).blockNumber();
     if (startLine < 0 || endLine < startLine) {
-        readWholeText();
+        showWholeText();
         return;
     }
     const ChangedLines changed = changedLines(startLine, endLine, before, m_lineCount);
-    const QStringList inserted = textAreaLines(m_textArea, changed.firstLine, changed.insertedLineCount);
-    switch (m_phase) {
-    case Phase::Idle:
-        return;
-    case Phase::SplittingLines:
-        m_pending.push_back({changed.firstLine, changed.removedLineCount, inserted});
-        return;
-    case Phase::ReadingStructure:
-        m_pending.push_back({changed.firstLine, changed.removedLineCount, inserted});
-        break;
-    case Phase::Following:
-        m_structure.applyChange(changed.firstLine, changed.removedLineCount, inserted);
-        break;
-    }
-    m_pane->articleChanged(changed.firstLine, changed.removedLineCount, inserted);
+    if (m_pane)
+        m_pane->linesChanged(changed.firstLine, changed.removedLineCount, changed.insertedLineCount);
 }

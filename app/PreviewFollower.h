@@ -1,21 +1,24 @@
 // SPDX-License-Identifier: MIT
-// What keeps the preview in step with the text area while it is shown: the structure of the
-// article, fed from the text area's one stream of edits, and the pane told each change of lines
-// after the structure took it. While the preview is hidden it follows nothing and keeps nothing;
-// showing it, or a load, reads the text shown once: its lines and then its structure are made on
-// worker threads, so that a long article costs the event loop only the copy of its text, and the
-// changes made meanwhile are given to them in order once they are done.
+// What keeps the preview in step with the text area while it is shown. The preview keeps no text
+// and no structure of its own: it reads the text area's lines where the text area keeps them, and
+// the structure that the article check keeps of them from the same stream of edits (read again on
+// a thread after a load, the edits made meanwhile given to it afterwards). The follower tells the
+// pane which lines each change replaced, and tells it again once the structure is that of the text
+// shown. While the preview is hidden it follows nothing.
 #pragma once
 
-#include "ArticleStructure.h"
+#include "DocumentText.h"
+#include "PreviewWindow.h"
 
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
+#include <QTextBlock>
 
-#include <vector>
-
+class ArticleCheck;
 class EditBuffer;
+class QTextDocument;
 class TextChange;
 
 namespace Preview {
@@ -36,42 +39,67 @@ ChangedLines changedLines(int startLine, int endLine, int lineCountBefore, int l
 // Lines [firstLine, firstLine + count) of the text area as typed (stand-ins given back).
 QStringList textAreaLines(const EditBuffer *textArea, int firstLine, int count);
 
+// The lines of a snapshot of the text's copy, read on the worker that needs them (the printed
+// proof) rather than copied on the event loop.
+QStringList snapshotLines(const DocumentText::Snapshot &text);
+// The snapshot of the document's text as it stands, whole: what a large change left unread is
+// read first.
+DocumentText::Snapshot wholeSnapshot(QTextDocument *document);
+
+// The text area's lines, read from the document it shows at the time each is asked for. The
+// window of a long article is chosen a line at a time from the caret outwards: the block last read
+// is kept, so that its neighbour is found from it rather than searched for.
+class TextAreaLines final : public Preview::ArticleLines
+{
+public:
+    explicit TextAreaLines(const EditBuffer *textArea) : m_textArea(textArea) {}
+
+    int lineCount() const override;
+    QString line(int index) const override;
+    QStringList lines(int first, int end) const override;
+    qsizetype lineBytes(int index) const override;
+    qsizetype totalBytes() const override;
+
+    // The text changed: the block kept may be gone.
+    void forgetBlock() const { m_blockNumber = -1; }
+
+private:
+    QTextBlock block(int index) const;
+    QString typedText(const QTextBlock &block) const;
+
+    const EditBuffer *const m_textArea;
+    // The block last read, until the text changes (which the follower tells at once) or the text
+    // area shows another document.
+    mutable QPointer<QTextDocument> m_document;
+    mutable int m_blockNumber = -1;
+    mutable QTextBlock m_block;
+};
+
 class PreviewFollower : public QObject
 {
     Q_OBJECT
 
 public:
-    PreviewFollower(EditBuffer *textArea, Preview::PreviewPane *pane, QObject *parent = nullptr);
+    // The check and the pane are not owned; the check outlives the follower.
+    PreviewFollower(EditBuffer *textArea, const ArticleCheck *check, Preview::PreviewPane *pane,
+                    QObject *parent = nullptr);
+    ~PreviewFollower() override;
 
-    // Reads the whole text into the structure and the pane, then follows every change.
+    // Gives the pane the whole text and its structure, then follows every change.
     void start();
     void stop();
     bool isFollowing() const { return bool(m_connection); }
-    // Whether the structure has the text shown (it is read off the event loop after a load).
-    bool hasStructure() const { return m_phase == Phase::Following; }
-    const Structure::ArticleStructure &structure() const { return m_structure; }
 
 private:
-    struct LineChange {
-        int firstLine;
-        int removed;
-        QStringList inserted;
-    };
-    enum class Phase { Idle, SplittingLines, ReadingStructure, Following };
-
     void followChange(const TextChange &change);
-    void readWholeText();
-    void takeLines(quint64 generation, QStringList lines);
-    void takeStructure(quint64 generation, Structure::ArticleStructure structure);
+    void followStructure(bool ready);
+    void showWholeText();
 
     EditBuffer *const m_textArea;
-    Preview::PreviewPane *const m_pane;
-    Structure::ArticleStructure m_structure;
+    const ArticleCheck *const m_check;
+    QPointer<Preview::PreviewPane> m_pane;
+    TextAreaLines m_lines;
     QMetaObject::Connection m_connection;
+    QMetaObject::Connection m_structureConnection;
     int m_lineCount = 0;
-    Phase m_phase = Phase::Idle;
-    // Counts the readings of the whole text: a reading that a later one replaced is dropped.
-    quint64 m_generation = 0;
-    // The changes made since the reading under way took its text, given to it when it is done.
-    std::vector<LineChange> m_pending;
 };

@@ -12,10 +12,15 @@
 //   opause   the longest the event loop stood still meanwhile
 //   idle     processor time in a second of rest, two seconds (VELLORA_BENCH_REST_MS) after the
 //            preview is up to date
-//   rss      resident memory of a fresh process that opened it and is up to date, in MB
+//   rss      resident memory of a fresh process that opened it and is up to date (the article
+//            check's structure read too), in MB
+// and a third setting, narrow: the preview hidden and the text area made as narrow as the pane
+// leaves it, where open and opause are the narrowing until the text is painted again: what the text
+// area's own layout costs of the preview's figures.
 // and then the time File > Export as PDF takes on each article (the window waits for it).
 // Without a display it runs on the offscreen platform.
 #include "BenchSupport.h"
+#include "CheckControl.h"
 #include "Document.h"
 #include "EditBuffer.h"
 #include "MainWindow.h"
@@ -141,6 +146,19 @@ struct Session {
         return watcher.waitForPaint();
     }
 
+    // The text area as narrow as the pane leaves it, until painted again, and the longest pause.
+    std::pair<double, double> narrowTextArea()
+    {
+        PauseMeter pauses;
+        QElapsedTimer clock;
+        clock.start();
+        PaintWatcher watcher(area->viewport(), clock);
+        area->setMaximumWidth(area->width() / 2);
+        const double painted = watcher.waitForPaint();
+        settle();
+        return {painted, pauses.longest()};
+    }
+
     std::pair<double, double> openPreview()
     {
         PauseMeter pauses;
@@ -172,13 +190,37 @@ struct Session {
 
 // A fresh process that opens the article, with the preview shown or not, and prints its
 // resident memory once up to date.
-int peakChild(const QString &file, bool shown)
+enum class Setting { Hidden, Shown, Narrow };
+
+const char *settingName(Setting setting)
+{
+    switch (setting) {
+    case Setting::Hidden:
+        return "hidden";
+    case Setting::Shown:
+        return "shown";
+    case Setting::Narrow:
+        return "narrow";
+    }
+    return "";
+}
+
+int peakChild(const QString &file, Setting setting)
 {
     Session session(file);
-    if (shown) {
+    if (setting == Setting::Shown) {
         session.openPreview();
         session.settle();
+    } else if (setting == Setting::Narrow) {
+        session.narrowTextArea();
     }
+    // Up to date means the article check's structure of the text too, which both settings keep.
+    ArticleCheck &check = session.window->articleCheck()->check();
+    QElapsedTimer clock;
+    clock.start();
+    while (!check.isReady() && clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    session.settle();
     std::printf("%lld\n", Bench::memoryFigure("VmRSS"));
     return 0;
 }
@@ -188,8 +230,13 @@ int peakChild(const QString &file, bool shown)
 int main(int argc, char *argv[])
 {
     const Bench::Application app(argc, argv);
-    if (argc == 4 && qstrcmp(argv[1], "--memory") == 0)
-        return peakChild(QString::fromLocal8Bit(argv[2]), qstrcmp(argv[3], "shown") == 0);
+    if (argc == 4 && qstrcmp(argv[1], "--memory") == 0) {
+        for (const Setting setting : {Setting::Hidden, Setting::Shown, Setting::Narrow}) {
+            if (qstrcmp(argv[3], settingName(setting)) == 0)
+                return peakChild(QString::fromLocal8Bit(argv[2]), setting);
+        }
+        return 1;
+    }
 
     const int rounds = Bench::rounds(argc, argv, 5);
     std::vector<int> sizes;
@@ -211,13 +258,16 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "could not generate the %d MB article\n", megabytes);
             return 1;
         }
-        for (const bool shown : {false, true}) {
+        for (const Setting setting : {Setting::Hidden, Setting::Shown, Setting::Narrow}) {
+            const bool shown = setting == Setting::Shown;
             std::vector<double> keys, changes, pauses;
             double open = 0, openPause = 0, idle = 0;
             {
                 Session session(file);
                 if (shown)
                     std::tie(open, openPause) = session.openPreview();
+                else if (setting == Setting::Narrow)
+                    std::tie(open, openPause) = session.narrowTextArea();
                 for (int i = 0; i < rounds; ++i) {
                     const auto [key, change, pause] = session.typeKey();
                     keys.push_back(key);
@@ -244,12 +294,11 @@ int main(int argc, char *argv[])
             }
             QProcess child;
             child.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--memory"), file, shown ? QStringLiteral("shown") : QStringLiteral("hidden")});
+                        {QStringLiteral("--memory"), file, QString::fromLatin1(settingName(setting))});
             child.waitForFinished(300000);
             const double rss = QByteArray(child.readAllStandardOutput()).trimmed().toDouble() / 1048576.0;
-            std::printf("%3d MB %-6s %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f\n", megabytes,
-                        shown ? "shown" : "hidden", median(keys), median(changes), maximum(pauses), open, openPause,
-                        idle, rss);
+            std::printf("%3d MB %-6s %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f\n", megabytes, settingName(setting),
+                        median(keys), median(changes), maximum(pauses), open, openPause, idle, rss);
             std::fflush(stdout);
         }
     }

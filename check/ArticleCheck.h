@@ -3,7 +3,8 @@
 // change re-reads the lines it touched, from the document's blocks. A new text (a load, another
 // document) is read whole again: a short one at once, a long one on a thread of its own once the
 // load has paused, the edits made meanwhile given to it afterwards in their order. Until then the
-// check is not ready and knows no problem.
+// check is not ready and knows no problem. It is the program's one structure of the text: the
+// preview reads it too, rather than keeping one of its own.
 #pragma once
 
 #include "ArticleStructure.h"

@@ -90,34 +90,43 @@ PreviewPane::~PreviewPane()
 
 void PreviewPane::setArticle(const QStringList &lines, const Structure::ArticleStructure *structure)
 {
-    m_lines = lines;
+    m_ownLines = LineList(lines);
+    setArticle(&m_ownLines, structure);
+}
+
+void PreviewPane::setArticle(const ArticleLines *lines, const Structure::ArticleStructure *structure)
+{
+    m_lines = lines ? lines : &m_ownLines;
+    if (m_lines != &m_ownLines)
+        m_ownLines = LineList();
     m_changes.clear();
     m_changesInBuild = 0;
-    m_totalBytes = textBytes(m_lines);
     m_structure = structure;
-    scheduleWholeBuild(0);
+    // Started at once, not after a turn of the event loop: the worker builds while the window
+    // makes room for the pane.
+    m_pause.stop();
+    m_wholeBuildNeeded = true;
+    startBuild();
 }
 
 void PreviewPane::setStructure(const Structure::ArticleStructure *structure)
 {
     m_structure = structure;
     // Only a window of the article reads it.
-    if (m_totalBytes > m_budget)
+    if (m_lines->totalBytes() > m_budget)
         scheduleWholeBuild(0);
 }
 
 void PreviewPane::articleChanged(int firstLine, int removedLineCount, const QStringList &insertedLines)
 {
-    const int first = std::clamp(firstLine, 0, int(m_lines.size()));
-    const int removed = std::clamp(removedLineCount, 0, int(m_lines.size()) - first);
-    for (int line = first; line < first + removed; ++line)
-        m_totalBytes -= m_lines.at(line).size() + 2;
-    m_lines.remove(first, removed);
-    for (int i = 0; i < insertedLines.size(); ++i) {
-        m_lines.insert(first + i, insertedLines.at(i));
-        m_totalBytes += insertedLines.at(i).size() + 2;
-    }
-    m_changes.push_back(LineChange{first, removed, int(insertedLines.size())});
+    const int first = std::clamp(firstLine, 0, m_ownLines.lineCount());
+    const int removed = m_ownLines.replace(first, removedLineCount, insertedLines);
+    linesChanged(first, removed, int(insertedLines.size()));
+}
+
+void PreviewPane::linesChanged(int firstLine, int removedLineCount, int insertedLineCount)
+{
+    m_changes.push_back(LineChange{firstLine, removedLineCount, insertedLineCount});
     scheduleBuild(updateDelay());
 }
 
@@ -127,12 +136,20 @@ void PreviewPane::setCaret(int line, int column)
     m_hasCaret = true;
     if (!m_rendering)
         return;
-    if (m_totalBytes > m_budget && windowShouldMove(m_window, line, int(m_lines.size()))) {
-        m_scrollToCaret = true;
-        m_wholeBuildNeeded = true;
-        if (!m_pause.isActive())
-            scheduleBuild(0);
-        return;
+    if (m_lines->totalBytes() > m_budget) {
+        // The window that a whole build under way will show is the one to follow.
+        const LineWindow coming = m_windowInBuild.value_or(m_window);
+        if (windowShouldMove(coming, line, m_lines->lineCount())) {
+            m_scrollToCaret = true;
+            m_wholeBuildNeeded = true;
+            if (!m_pause.isActive())
+                scheduleBuild(0);
+            return;
+        }
+        if (m_windowInBuild) {
+            m_scrollToCaret = true;
+            return;
+        }
     }
     showSourcePosition(line, column);
 }
@@ -182,7 +199,7 @@ int PreviewPane::updateDelay() const
 {
     // Tens of milliseconds for a short article, growing to 80 ms for a long one, in which a pause
     // between keys is longer before the author has stopped typing.
-    return int(std::min<qsizetype>(80, 25 + m_totalBytes / 400'000));
+    return int(std::min<qsizetype>(80, 25 + m_lines->totalBytes() / 400'000));
 }
 
 bool PreviewPane::isUpToDate() const
@@ -230,7 +247,7 @@ std::optional<PreviewPane::PartPlan> PreviewPane::planPart() const
         delta += shift;
     }
     const LineWindow shown = m_window;
-    const int count = int(m_lines.size());
+    const int count = m_lines->lineCount();
     const int newEnd = shown.endLine + delta;
     if (low < shown.firstLine || high > newEnd || newEnd > count)
         return std::nullopt;
@@ -256,7 +273,7 @@ std::optional<PreviewPane::PartPlan> PreviewPane::planPart() const
         --it;
         // A line at low is a changed one (or, after lines only taken away, the first line after them).
         if (it->line < low ||
-            (low < high && it->line < count && m_lines.at(it->line).startsWith(QLatin1String("<p")))) {
+            (low < high && it->line < count && m_lines->line(it->line).startsWith(QLatin1String("<p")))) {
             firstLine = it->line;
             break;
         }
@@ -269,7 +286,7 @@ std::optional<PreviewPane::PartPlan> PreviewPane::planPart() const
     // A part is worth building alone only while it is small beside the window.
     qsizetype bytes = 0;
     for (int line = plan.firstLine; line < plan.endLine; ++line) {
-        bytes += m_lines.at(line).size() + 2;
+        bytes += m_lines->lineBytes(line);
         if (bytes > 64 * 1024)
             return std::nullopt;
     }
@@ -390,7 +407,7 @@ void PreviewPane::startBuild()
     m_partInBuild = planPart();
     if (m_partInBuild) {
         BuildInput input;
-        input.lines = m_lines.mid(m_partInBuild->firstLine, m_partInBuild->endLine - m_partInBuild->firstLine);
+        input.lines = m_lines->lines(m_partInBuild->firstLine, m_partInBuild->endLine);
         input.range.firstLine = m_partInBuild->firstLine;
         input.range.endLine = m_partInBuild->endLine;
         input.range.lineOffset = m_partInBuild->firstLine;
@@ -406,20 +423,19 @@ void PreviewPane::startBuild()
         return;
     }
     m_wholeBuildNeeded = false;
-    const int count = int(m_lines.size());
-    const LineWindow window = chooseWindow(m_lines, m_totalBytes, m_hasCaret ? m_caret.line : 0, m_budget,
+    const int count = m_lines->lineCount();
+    const LineWindow window = chooseWindow(*m_lines, m_hasCaret ? m_caret.line : 0, m_budget,
                                            m_structure && m_structure->lineCount() == count ? m_structure : nullptr);
     BuildInput input;
-    input.lines = window.firstLine == 0 && window.endLine == count
-                      ? m_lines
-                      : m_lines.mid(window.firstLine, window.endLine - window.firstLine);
+    input.lines = m_lines->lines(window.firstLine, window.endLine);
     input.range.firstLine = window.firstLine;
     input.range.endLine = window.endLine;
     input.range.lineOffset = window.firstLine;
+    m_windowInBuild = window;
     if (m_structure && m_structure->lineCount() == count && window.firstLine > 0) {
         input.range.openAtStart = m_structure->openAt(window.firstLine);
         for (const Structure::OpenPair &open : std::as_const(input.range.openAtStart))
-            input.range.openingLines.append(open.tag.line < count ? m_lines.at(open.tag.line) : QString());
+            input.range.openingLines.append(open.tag.line < count ? m_lines->line(open.tag.line) : QString());
     }
     input.options.page = m_page;
     input.options.articleFolder = m_folder;
@@ -437,6 +453,7 @@ void PreviewPane::showBuiltRendering()
     if (!m_building)
         return;
     m_building = false;
+    m_windowInBuild.reset();
     const std::shared_ptr<Rendering> built = m_watcher.result();
 
     if (m_partInBuild) {
@@ -648,7 +665,7 @@ bool PreviewPane::eventFilter(QObject *watched, QEvent *event)
 
 void PreviewPane::updateLabel()
 {
-    const int count = int(m_lines.size());
+    const int count = m_lines->lineCount();
     if (m_window.firstLine == 0 && m_window.endLine >= count) {
         m_label->hide();
         return;

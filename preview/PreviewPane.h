@@ -5,9 +5,11 @@
 // place in the text is marked and kept in view, a click tells where its source is, and a large
 // article is shown in a window of lines around the caret, which a label names.
 //
-// The owner gives it the text and the structure once (setArticle), then each change of lines as
-// the text area makes it (articleChanged, after the structure has taken it) and the caret's moves
-// (setCaret). The structure is only read on this thread, when a build starts.
+// The owner gives it the lines and the structure once (setArticle), then each change of lines as
+// the text area makes it (linesChanged, or articleChanged for lines that the pane holds itself)
+// and the caret's moves (setCaret). The lines and the structure are only read on this thread, when
+// a build starts: a build's worker gets a copy of the lines it shows alone, so that the pane keeps
+// no copy of a long article.
 #pragma once
 
 #include "PreviewRendering.h"
@@ -42,13 +44,21 @@ public:
     explicit PreviewPane(QWidget *parent = nullptr);
     ~PreviewPane() override;
 
-    // The whole article; the structure must outlive the pane or be replaced before it goes.
+    // The whole article, held by the pane; the structure must outlive the pane or be replaced
+    // before it goes.
     void setArticle(const QStringList &lines, const Structure::ArticleStructure *structure);
+    // The whole article, read where its owner keeps it; the lines, as the structure, must outlive
+    // the pane or be replaced before they go.
+    void setArticle(const ArticleLines *lines, const Structure::ArticleStructure *structure);
     // The structure of the lines given, once it is read (null until then: a long article's window
     // then starts where its lines say, without the pairs open there).
     void setStructure(const Structure::ArticleStructure *structure);
-    // Lines [firstLine, firstLine + removedLineCount) were replaced by insertedLines.
+    // Lines [firstLine, firstLine + removedLineCount) of the lines that the pane holds are replaced
+    // by insertedLines.
     void articleChanged(int firstLine, int removedLineCount, const QStringList &insertedLines);
+    // Lines [firstLine, firstLine + removedLineCount) of the owner's lines were replaced by
+    // insertedLineCount lines.
+    void linesChanged(int firstLine, int removedLineCount, int insertedLineCount);
     // Where the caret stands in the text: marked in the preview and kept in view.
     void setCaret(int line, int column);
     // Scrolls to the element made from the source position and marks it.
@@ -113,8 +123,8 @@ private:
     QFutureWatcher<std::shared_ptr<Rendering>> m_watcher;
     std::shared_ptr<ImageCache> m_images;
 
-    QStringList m_lines;
-    qsizetype m_totalBytes = 0;
+    LineList m_ownLines;
+    const ArticleLines *m_lines = &m_ownLines;
     const Structure::ArticleStructure *m_structure = nullptr;
     QString m_folder;
     Page m_page = Page::Dark;
@@ -136,6 +146,8 @@ private:
     LineWindow m_window;
     bool m_wholeBuildNeeded = true;
     std::optional<PartPlan> m_partInBuild;
+    // The lines that the whole build under way shows.
+    std::optional<LineWindow> m_windowInBuild;
     int m_partBuilds = 0;
     bool m_building = false;
     bool m_buildAgain = false;

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The preview in the main window: shown and hidden by View > Preview and F12 with the focus left
 // where it was, its state and width kept in the settings file among lines it does not own, the
-// rendering kept in step with every kind of edit, and the two ways between caret and preview.
+// rendering kept in step with every kind of edit, the structure that the preview shares with the
+// article check right for both after the same edits and loads, and the two ways between caret and
+// preview.
 #include "ArticleHeaderDialog.h"
+#include "ArticleStructure.h"
+#include "CheckControl.h"
+#include "Document.h"
 #include "EditBuffer.h"
 #include "InsertDialog.h"
 #include "MainWindow.h"
@@ -10,6 +15,7 @@
 #include "PreviewPane.h"
 #include "PreviewRendering.h"
 #include "PreviewSettings.h"
+#include "PreviewWindow.h"
 #include "ProgramWindows.h"
 #include "SpellingSettings.h"
 #include "TextAreaText.h"
@@ -47,6 +53,8 @@ private slots:
     void paneSettingsKeepOtherLines();
     void changedLinesOfAChange_data();
     void changedLinesOfAChange();
+    void linesOfASnapshot_data();
+    void linesOfASnapshot();
 
     void f12TogglesAndLeavesTheFocus();
     void f12WorksFromADialog();
@@ -54,6 +62,8 @@ private slots:
     void textTakesItsNewWidthOnce_data();
     void textTakesItsNewWidthOnce();
     void renderingFollowsEveryKindOfEdit();
+    void previewAndCheckShareTheStructure_data();
+    void previewAndCheckShareTheStructure();
     void clickInThePreviewPutsTheCaretAtItsSource();
     void caretMovesMarkThePreview();
 
@@ -62,6 +72,8 @@ private:
     EditBuffer *textArea() const { return window()->textArea; }
     Preview::PreviewPane *pane() const { return window()->previewPane(); }
     void waitUpToDate() const;
+    // Both the check and the preview hold what a fresh reading of the text would.
+    void verifySharedStructure(const char *step) const;
     QString shownText() const { return pane()->rendering()->document->toPlainText(); }
 
     std::unique_ptr<ProgramWindows> m_windows;
@@ -135,6 +147,40 @@ void tst_PreviewWindow::changedLinesOfAChange()
     QFETCH(QList<int>, expected);
     QCOMPARE(changedLines(given[0], given[1], given[2], given[3]),
              (ChangedLines{expected[0], expected[1], expected[2]}));
+}
+
+void tst_PreviewWindow::linesOfASnapshot_data()
+{
+    QTest::addColumn<QString>("text");
+    // Put in at the middle of the text afterwards, as one edit.
+    QTest::addColumn<QString>("pasted");
+    QString manyLines;
+    for (int i = 0; i < 3000; ++i)
+        manyLines += QStringLiteral("line %1 of many, each of about forty\n").arg(i);
+    const QString longLine = QString(40000, QLatin1Char('w'));
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("one line") << QStringLiteral("one") << QString();
+    QTest::newRow("an empty last line") << QStringLiteral("a\nb\n") << QString();
+    QTest::newRow("lines across many pieces") << manyLines << QString();
+    QTest::newRow("a line longer than a piece")
+        << QStringLiteral("before\n") + longLine + QStringLiteral("\nafter") << QString();
+    // A change this large is left to be read a slice at a time.
+    QTest::newRow("a paste not read yet") << manyLines << manyLines.repeated(10);
+}
+
+void tst_PreviewWindow::linesOfASnapshot()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, pasted);
+    textArea()->setDocumentText(text);
+    if (!pasted.isEmpty()) {
+        QTextCursor middle(textArea()->document());
+        middle.setPosition(textArea()->document()->characterCount() / 2);
+        middle.insertText(pasted);
+        QVERIFY(!DocumentText::of(textArea()->document())->snapshot().isWhole());
+    }
+    const QStringList expected = textAreaLines(textArea(), 0, textArea()->document()->blockCount());
+    QCOMPARE(snapshotLines(wholeSnapshot(textArea()->document())), expected);
 }
 
 void tst_PreviewWindow::f12TogglesAndLeavesTheFocus()
@@ -294,6 +340,132 @@ void tst_PreviewWindow::renderingFollowsEveryKindOfEdit()
     window()->runCommand(MenuTable::Command::New);
     check("another document");
     QVERIFY(shownText().trimmed().isEmpty());
+}
+
+namespace {
+
+// A <pre> opened on the first line and closed on the last, so that a window in the middle of the
+// article shows its blanks only when it knows the pair open at its start; a table and a pair left
+// open among its lines.
+QString preArticle(int lines, const QString &first = QStringLiteral("<pre>"))
+{
+    QString text = first + QStringLiteral("\r\n");
+    for (int i = 0; i < lines; ++i) {
+        if (i % 10 == 0)
+            text += QStringLiteral("<p>\r\n");
+        text += QStringLiteral("line %1 with    wide    gaps and <b>bold</b>\r\n").arg(i);
+        if (i == lines / 3)
+            text += QStringLiteral("<table><row><cell>cell %1</table>\r\n").arg(i);
+        if (i == lines / 4)
+            text += QStringLiteral("<i>left open\r\n");
+    }
+    return text + QStringLiteral("</pre>");
+}
+
+} // namespace
+
+void tst_PreviewWindow::verifySharedStructure(const char *step) const
+{
+    ArticleCheck &check = window()->articleCheck()->check();
+    check.finishReading();
+    QVERIFY2(check.isReady(), step);
+    const QStringList lines = textAreaLines(textArea(), 0, textArea()->document()->blockCount());
+    Structure::ArticleStructure fresh;
+    fresh.setLines(lines);
+    QVERIFY2(check.structure().lineCount() == lines.size(), step);
+    QVERIFY2(check.structure().problems() == fresh.problems(), step);
+    QVERIFY2(check.structure().errorCount() == fresh.errorCount(), step);
+
+    waitUpToDate();
+    const Preview::LineWindow shown = pane()->shownLines();
+    QVERIFY2(shown.endLine <= lines.size(), step);
+    QVERIFY2(shown.contains(textArea()->textCursor().blockNumber()), step);
+    Preview::RenderRange range;
+    range.firstLine = shown.firstLine;
+    range.endLine = shown.endLine;
+    range.lineOffset = shown.firstLine;
+    range.openAtStart = fresh.openAt(shown.firstLine);
+    for (const Structure::OpenPair &open : std::as_const(range.openAtStart))
+        range.openingLines.append(lines.at(open.tag.line));
+    const QString expected =
+        Preview::renderArticle(lines.mid(shown.firstLine, shown.endLine - shown.firstLine), range, {})
+            .document->toPlainText();
+    QVERIFY2(shownText() == expected, step);
+}
+
+void tst_PreviewWindow::previewAndCheckShareTheStructure_data()
+{
+    QTest::addColumn<int>("lines");
+    // The check reads a short text at once, and a long one on a thread with the edits made
+    // meanwhile given to it afterwards.
+    QTest::newRow("read at once") << 60;
+    QTest::newRow("read on a thread") << 2000;
+}
+
+void tst_PreviewWindow::previewAndCheckShareTheStructure()
+{
+    QFETCH(int, lines);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString first = folder.filePath(QStringLiteral("first.txt"));
+    const QString second = folder.filePath(QStringLiteral("second.txt"));
+    for (const auto &[name, text] :
+         {std::pair{first, preArticle(lines)}, std::pair{second, preArticle(lines + 7, QStringLiteral("<center>"))}}) {
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text.toLatin1());
+    }
+    const auto open = [this](const QString &name) {
+        QVERIFY(window()->document()->openFile(name));
+        QVERIFY(window()->document()->finishLoading());
+        QTextCursor middle(textArea()->document()->findBlockByNumber(textArea()->document()->blockCount() / 2));
+        middle.movePosition(QTextCursor::EndOfBlock);
+        textArea()->setTextCursor(middle);
+        // Shown before a long article's structure is read, which the preview is then told of.
+        waitUpToDate();
+    };
+
+    window()->setPreviewShown(true);
+    // A small window, so that even the short article is shown in part.
+    pane()->setWindowBudget(2048);
+    open(first);
+    verifySharedStructure("opened");
+    QVERIFY(pane()->shownLines().firstLine > 0);
+    QVERIFY(shownText().contains(QStringLiteral("with    wide    gaps")));
+
+    QTest::keyClicks(textArea(), QStringLiteral(" typed"));
+    verifySharedStructure("typed in the window");
+    // The first line, far above the window, holds the pair that the window is in.
+    const QTextCursor caret = textArea()->textCursor();
+    QTextCursor top(textArea()->document());
+    top.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    textArea()->setTextCursor(top);
+    QTest::keyClick(textArea(), Qt::Key_Delete);
+    textArea()->setTextCursor(caret);
+    verifySharedStructure("the pair's tag taken away");
+    QVERIFY(!shownText().contains(QStringLiteral("with    wide    gaps")));
+    textArea()->undo();
+    textArea()->setTextCursor(caret);
+    verifySharedStructure("undone");
+    QVERIFY(shownText().contains(QStringLiteral("with    wide    gaps")));
+    textArea()->redo();
+    textArea()->setTextCursor(caret);
+    verifySharedStructure("redone");
+
+    // Lines put in and taken away above the window.
+    QTextCursor above(textArea()->document()->findBlockByNumber(2));
+    textArea()->setTextCursor(above);
+    textArea()->ReplaceSelection(QStringLiteral("<pre>\nput in\nabove"));
+    textArea()->setTextCursor(caret);
+    verifySharedStructure("lines put in above");
+
+    open(second);
+    verifySharedStructure("another article loaded");
+    QVERIFY(!shownText().contains(QStringLiteral("with    wide    gaps")));
+    window()->runCommand(MenuTable::Command::New);
+    verifySharedStructure("a new document");
+    textArea()->undo();
+    verifySharedStructure("the new document undone");
 }
 
 void tst_PreviewWindow::clickInThePreviewPutsTheCaretAtItsSource()
