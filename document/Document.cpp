@@ -58,9 +58,9 @@ Document::Document(EditBuffer *textArea, std::unique_ptr<FileDialogs> dialogs, c
 {
     // The loader is the document's, so that it goes with it, before the text area does.
     m_loader->setParent(this);
-    m_loader->setReadFailureHandler(
-        [this](const ArticleFile::FileError &error) { restoreAfterFailedRead(error); });
-    m_loader->setLoadedHandler([this](const QByteArray &bytes) { emit loaded(bytes); });
+    m_loader->setReadFailureHandler([this](const ArticleFile::FileError &error) { restoreAfterFailedRead(error); });
+    m_loader->setLoadedHandler([this](const QByteArray &bytes, bool) { emit loaded(bytes); });
+    m_loader->setReadHandler([this](const QByteArray &bytes) { emit readWhole(bytes); });
     openDialog.Filter = ArticleFilter;
     saveDialog.Filter = ArticleFilter;
     saveDialog.DefaultExt = QStringLiteral(".txt");
@@ -94,6 +94,16 @@ void Document::setFileDialogs(std::unique_ptr<FileDialogs> dialogs)
 bool Document::isLoading() const
 {
     return m_loader->isLoading();
+}
+
+void Document::holdKeysUntilLoaded()
+{
+    m_loader->holdKeys();
+}
+
+void Document::setCommandKeyTest(std::function<bool(const QKeyEvent &)> isCommand)
+{
+    m_loader->setCommandKeyTest(std::move(isCommand));
 }
 
 bool Document::finishLoading()
@@ -318,8 +328,7 @@ void Document::save()
         return;
     }
     // Another program's work is not written over without a word.
-    if (changedOnDiskSinceRead() &&
-        m_fileDialogs->confirmOverwriteChanged(m_fileName) != FileDialogs::Answer::Yes)
+    if (changedOnDiskSinceRead() && m_fileDialogs->confirmOverwriteChanged(m_fileName) != FileDialogs::Answer::Yes)
         return;
     if (write(m_fileName))
         setFileName(m_fileName);
@@ -340,8 +349,7 @@ void Document::saveAs()
         return;
     }
     const QFileInfo existing(fileName);
-    if (existing.exists() && !existing.isDir() &&
-        m_fileDialogs->confirmOverwrite(fileName) != FileDialogs::Answer::Yes)
+    if (existing.exists() && !existing.isDir() && m_fileDialogs->confirmOverwrite(fileName) != FileDialogs::Answer::Yes)
         return;
     if (write(fileName))
         setFileName(fileName);

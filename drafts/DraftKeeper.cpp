@@ -174,6 +174,9 @@ void DraftKeeper::recordChange(const TextChange &change)
 {
     if (!m_following || (change.added == 0 && change.removed == 0))
         return; // a load, New's emptying, or a change of format alone
+    // The rest of the file going in after keys typed meanwhile: the base holds it already.
+    if (change.kind == TextChange::Kind::Load && m_textArea->isAppending())
+        return;
     const bool undoOrRedo = change.isUndoOrRedo();
     if (!undoOrRedo)
         keepHeldBack(); // a new change: the undone text is the newest one now
