@@ -2,10 +2,10 @@
 #include "MainWindow.h"
 
 #include "AboutBox.h"
+#include "CheckControl.h"
 #include "ActiveWindowKeeper.h"
 #include "Application.h"
 #include "ArticleHeaderDialog.h"
-#include "CheckControl.h"
 #include "DesktopFileDialogs.h"
 #include "Document.h"
 #include "DocumentDrafts.h"
@@ -16,7 +16,6 @@
 #include "ImagemapLinkDialog.h"
 #include "KeyIdentity.h"
 #include "LinkDialog.h"
-#include "MenuTable.h"
 #include "ParagraphDialog.h"
 #include "ProgramWindows.h"
 #include "RecentFiles.h"
@@ -73,8 +72,7 @@ MainWindow::MainWindow(const QStringList &arguments, const ProgramWindows &windo
     m_document = std::make_unique<Document>(textArea, std::make_unique<DesktopFileDialogs>(this), Application::title());
     setWindowTitle(m_document->caption());
     connect(m_document.get(), &Document::captionChanged, this, &QWidget::setWindowTitle);
-    connect(m_document.get(), &Document::titleChanged, this,
-            [](const QString &title) { Application::setTitle(title); });
+    connect(m_document.get(), &Document::titleChanged, this, [](const QString &title) { Application::setTitle(title); });
     connect(m_document.get(), &Document::refusedCharacterSelected, this, &MainWindow::goOnInTextArea);
     // The chords that the program's dispatch would run (an entity, a line break) are commands too.
     m_document->setCommandKeyTest(
@@ -157,154 +155,53 @@ void MainWindow::runCommand(MenuTable::Command command)
 {
     using C = MenuTable::Command;
     switch (command) {
-    case C::None:
-    case C::SpellingMenu:
-    case C::LanguageMenu:
-    case C::RecentMenu:
-        break;
-    case C::NewWindow:
-    case C::OpenInNewWindow:
-    case C::KeysAndCommands:
-        runDeskCommand(command);
-        break;
-    case C::LineNumbers:
-    case C::HighlightCurrentLine:
-    case C::WordWrap:
-    case C::ZoomIn:
-    case C::ZoomOut:
+    case C::None: case C::SpellingMenu: case C::LanguageMenu: case C::RecentMenu: break;
+    case C::NewWindow: case C::OpenInNewWindow: case C::KeysAndCommands: runDeskCommand(command); break;
+    case C::LineNumbers: case C::HighlightCurrentLine: case C::WordWrap: case C::ZoomIn: case C::ZoomOut:
     case C::NormalSize:
         runViewCommand(command);
         break;
-    case C::New:
-        m_document->newDocument();
-        break;
-    case C::Open:
-        runFileCommand(&Document::open);
-        break;
-    case C::Save:
-        runFileCommand(&Document::save);
-        break;
-    case C::SaveAs:
-        runFileCommand(&Document::saveAs);
-        break;
-    case C::UnsavedDrafts:
-        showUnsavedDrafts();
-        break;
-    case C::Exit:
-        close();
-        break;
-    case C::ArticleHeader:
-        showInsertDialog(m_windows.articleHeaderDialog());
-        break;
-    case C::Link:
-        showInsertDialog(m_windows.linkDialog());
-        break;
-    case C::Advanced:
-        showInsertDialog(m_windows.fontStyleDialog());
-        break;
-    case C::Bold:
-        insertDirectMarkup(Markup::DirectCommand::Bold);
-        break;
-    case C::Italics:
-        insertDirectMarkup(Markup::DirectCommand::Italics);
-        break;
-    case C::Underlined:
-        insertDirectMarkup(Markup::DirectCommand::Underlined);
-        break;
-    case C::CenterText:
-        insertDirectMarkup(Markup::DirectCommand::CenterText);
-        break;
-    case C::NormalImage:
-        showInsertDialog(m_windows.imageDialog());
-        break;
-    case C::ImageMap:
-        showInsertDialog(m_windows.imagemapDialog());
-        break;
-    case C::ImageMapLink:
-        showInsertDialog(m_windows.imagemapLinkDialog());
-        break;
-    case C::Table:
-        showInsertDialog(m_windows.tableDialog());
-        break;
-    case C::NewRow:
-        showInsertDialog(m_windows.rowDialog());
-        break;
-    case C::NewCell:
-        showInsertDialog(m_windows.cellDialog());
-        break;
-    case C::Paragraph:
-        showInsertDialog(m_windows.paragraphDialog());
-        break;
-    case C::LineBreak:
-        insertDirectMarkup(Markup::DirectCommand::LineBreak);
-        break;
-    case C::SoftBreak:
-        insertDirectMarkup(Markup::DirectCommand::SoftBreak);
-        break;
-    case C::HorizontalRule:
-        showInsertDialog(m_windows.ruleDialog());
-        break;
-    case C::PreformattedText:
-        insertDirectMarkup(Markup::DirectCommand::PreformattedText);
-        break;
-    case C::Space:
-        showInsertDialog(m_windows.spacingDialog());
-        break;
-    case C::EntityLt:
-        writeAfterSelection(QStringLiteral("&lt;"));
-        break;
-    case C::EntityGt:
-        writeAfterSelection(QStringLiteral("&gt;"));
-        break;
-    case C::EntityQuot:
-        writeAfterSelection(QStringLiteral("&quot;"));
-        break;
-    case C::EntityAmp:
-        writeAfterSelection(QStringLiteral("&amp;"));
-        break;
-    case C::RawLt:
-        writeAfterSelection(QStringLiteral("<"));
-        break;
-    case C::RawGt:
-        writeAfterSelection(QStringLiteral(">"));
-        break;
-    case C::RawQuot:
-        writeAfterSelection(QStringLiteral("\""));
-        break;
-    case C::RawAmp:
-        writeAfterSelection(QStringLiteral("&"));
-        break;
-    case C::Preview:
-        togglePreview();
-        break;
-    case C::Print:
-        printProof();
-        break;
-    case C::ExportPdf:
-        exportProof();
-        break;
-    case C::About:
-        showInsertDialog(m_windows.aboutBox());
-        break;
-    case C::Undo:
-    case C::Redo:
-    case C::Cut:
-    case C::Copy:
-    case C::Paste:
-    case C::Delete:
-    case C::SelectAll:
-    case C::Find:
-    case C::FindNext:
-    case C::FindPrevious:
-    case C::Replace:
-    case C::GoToLine:
-    case C::CheckSpelling:
-    case C::NextMisspelling:
-    case C::PreviousMisspelling:
-    case C::ProblemsList:
-    case C::NextProblem:
-    case C::PreviousProblem:
-    case C::GoToMatchingTag:
+    case C::New: m_document->newDocument(); break;
+    case C::Open: runFileCommand(&Document::open); break;
+    case C::Save: runFileCommand(&Document::save); break;
+    case C::SaveAs: runFileCommand(&Document::saveAs); break;
+    case C::UnsavedDrafts: showUnsavedDrafts(); break;
+    case C::Exit: close(); break;
+    case C::ArticleHeader: showInsertDialog(m_windows.articleHeaderDialog()); break;
+    case C::Link: showInsertDialog(m_windows.linkDialog()); break;
+    case C::Advanced: showInsertDialog(m_windows.fontStyleDialog()); break;
+    case C::Bold: insertDirectMarkup(Markup::DirectCommand::Bold); break;
+    case C::Italics: insertDirectMarkup(Markup::DirectCommand::Italics); break;
+    case C::Underlined: insertDirectMarkup(Markup::DirectCommand::Underlined); break;
+    case C::CenterText: insertDirectMarkup(Markup::DirectCommand::CenterText); break;
+    case C::NormalImage: showInsertDialog(m_windows.imageDialog()); break;
+    case C::ImageMap: showInsertDialog(m_windows.imagemapDialog()); break;
+    case C::ImageMapLink: showInsertDialog(m_windows.imagemapLinkDialog()); break;
+    case C::Table: showInsertDialog(m_windows.tableDialog()); break;
+    case C::NewRow: showInsertDialog(m_windows.rowDialog()); break;
+    case C::NewCell: showInsertDialog(m_windows.cellDialog()); break;
+    case C::Paragraph: showInsertDialog(m_windows.paragraphDialog()); break;
+    case C::LineBreak: insertDirectMarkup(Markup::DirectCommand::LineBreak); break;
+    case C::SoftBreak: insertDirectMarkup(Markup::DirectCommand::SoftBreak); break;
+    case C::HorizontalRule: showInsertDialog(m_windows.ruleDialog()); break;
+    case C::PreformattedText: insertDirectMarkup(Markup::DirectCommand::PreformattedText); break;
+    case C::Space: showInsertDialog(m_windows.spacingDialog()); break;
+    case C::EntityLt: writeAfterSelection(QStringLiteral("&lt;")); break;
+    case C::EntityGt: writeAfterSelection(QStringLiteral("&gt;")); break;
+    case C::EntityQuot: writeAfterSelection(QStringLiteral("&quot;")); break;
+    case C::EntityAmp: writeAfterSelection(QStringLiteral("&amp;")); break;
+    case C::RawLt: writeAfterSelection(QStringLiteral("<")); break;
+    case C::RawGt: writeAfterSelection(QStringLiteral(">")); break;
+    case C::RawQuot: writeAfterSelection(QStringLiteral("\"")); break;
+    case C::RawAmp: writeAfterSelection(QStringLiteral("&")); break;
+    case C::Preview: togglePreview(); break;
+    case C::Print: printProof(); break;
+    case C::ExportPdf: exportProof(); break;
+    case C::About: showInsertDialog(m_windows.aboutBox()); break;
+    case C::Undo: case C::Redo: case C::Cut: case C::Copy: case C::Paste: case C::Delete: case C::SelectAll:
+    case C::Find: case C::FindNext: case C::FindPrevious: case C::Replace: case C::GoToLine:
+    case C::CheckSpelling: case C::NextMisspelling: case C::PreviousMisspelling:
+    case C::ProblemsList: case C::NextProblem: case C::PreviousProblem: case C::GoToMatchingTag:
         runEditCommand(command);
         break;
     }
