@@ -180,9 +180,11 @@ bool DocumentLoader::typesAtCaret(const QKeyEvent &key)
 }
 
 // A key or a composed text for the text area that only types there; it goes in at once.
-bool DocumentLoader::goesInNow(const QEvent &event) const
+bool DocumentLoader::goesInNow(const QObject *watched, const QEvent &event) const
 {
-    if (QApplication::focusWidget() != m_textArea)
+    // A key reaches the window first, on its way to the focused widget.
+    const QObject *target = watched->isWidgetType() ? watched : QApplication::focusWidget();
+    if (target != m_textArea)
         return false;
     if (event.type() == QEvent::InputMethod) {
         const auto &input = static_cast<const QInputMethodEvent &>(event);
@@ -347,7 +349,7 @@ bool DocumentLoader::eventFilter(QObject *watched, QEvent *event)
     case QEvent::ShortcutOverride:
     case QEvent::KeyPress:
     case QEvent::InputMethod:
-        if (goesInNow(*event)) {
+        if (goesInNow(watched, *event)) {
             if (!readWhole()) {
                 if (event->type() == QEvent::ShortcutOverride)
                     dropKeyPress(*static_cast<const QKeyEvent *>(event));

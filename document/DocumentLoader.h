@@ -77,7 +77,7 @@ private:
     void dropKeyPress(const QKeyEvent &shortcutOverride);
     bool readWhole();
     void tellRead();
-    bool goesInNow(const QEvent &event) const;
+    bool goesInNow(const QObject *watched, const QEvent &event) const;
 
     EditBuffer *m_textArea;
     // The file while its rest is still to be read.
