@@ -239,6 +239,14 @@ void DraftKeeper::keep(const QList<DraftJournal::Edit> &edits)
     // Keys that waited may reach the text area over some turns of the event loop after the wait.
     if (m_catchingUp.isValid() && m_catchingUp.elapsed() < CatchUpMs)
         writeAtNextIdle();
+    // Keys typed while a large file goes in are written as soon as they are in: the file's copy
+    // comes first, which takes a large file's time on the disk, and the second that any key may
+    // wait would come after that. The event loop does not wait for events between the parts.
+    if (m_textArea->isAppending())
+        QTimer::singleShot(0, this, [this] {
+            if (!m_pending.isEmpty())
+                writePending();
+        });
 }
 
 bool DraftKeeper::replaceRanges(const QList<DraftJournal::Edit> &edits)
