@@ -64,6 +64,27 @@ qsizetype sliceEnd(QByteArrayView bytes, qsizetype from)
     return lineEndFrom(bytes, lineEndFrom(bytes, from + DocumentLoader::SliceSize - 1));
 }
 
+bool isModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_Mode_switch:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 DocumentLoader::DocumentLoader(EditBuffer *textArea) : QObject(textArea), m_textArea(textArea)
@@ -161,6 +182,10 @@ void DocumentLoader::loaded(const QByteArray &bytes, bool typed)
 
 bool DocumentLoader::typesAtCaret(const QKeyEvent &key)
 {
+    // A modifier pressed alone is on its way to a character, or to a chord, which completes the
+    // load itself.
+    if (isModifierKey(key.key()))
+        return true;
     // Shift and AltGr choose the character; Ctrl, Alt and Meta make a command or a move.
     const Qt::KeyboardModifiers chosen = Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier;
     if (key.modifiers() & ~chosen)
@@ -182,9 +207,8 @@ bool DocumentLoader::typesAtCaret(const QKeyEvent &key)
 // A key or a composed text for the text area that only types there; it goes in at once.
 bool DocumentLoader::goesInNow(const QObject *watched, const QEvent &event) const
 {
-    // A key reaches the window first, on its way to the focused widget.
-    const QObject *target = watched->isWidgetType() ? watched : QApplication::focusWidget();
-    if (target != m_textArea)
+    // A key reaches the window first on its way to the focused widget, and its parents after it.
+    if (watched != m_textArea && QApplication::focusWidget() != m_textArea)
         return false;
     if (event.type() == QEvent::InputMethod) {
         const auto &input = static_cast<const QInputMethodEvent &>(event);
