@@ -649,9 +649,10 @@ void EditBuffer::appendText(const QString &text)
     if (unseen)
         area->setAttribute(Qt::WA_UpdatesDisabled, true);
     // A caret at the end would move on with every part.
-    const QTextCursor caret = textCursor();
+    const int anchor = textCursor().anchor();
+    const int position = textCursor().position();
     const int end = document()->characterCount() - 1;
-    const bool caretAtEnd = caret.position() == end || caret.anchor() == end;
+    const bool caretAtEnd = position == end || anchor == end;
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     m_stream->beginChange(TextChange::Kind::Load);
@@ -659,8 +660,8 @@ void EditBuffer::appendText(const QString &text)
     m_stream->endChange();
     if (caretAtEnd) {
         QTextCursor kept(document());
-        kept.setPosition(caret.anchor());
-        kept.setPosition(caret.position(), QTextCursor::KeepAnchor);
+        kept.setPosition(anchor);
+        kept.setPosition(position, QTextCursor::KeepAnchor);
         setTextCursor(kept);
     }
     if (unseen)
