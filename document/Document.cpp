@@ -60,7 +60,7 @@ Document::Document(EditBuffer *textArea, std::unique_ptr<FileDialogs> dialogs, c
     m_loader->setParent(this);
     m_loader->setReadFailureHandler(
         [this](const ArticleFile::FileError &error) { restoreAfterFailedRead(error); });
-    m_loader->setLoadedHandler([this](const QByteArray &bytes, bool) { emit loaded(bytes); });
+    m_loader->setLoadedHandler([this](const QByteArray &bytes) { emit loaded(bytes); });
     m_loader->setReadHandler([this](const QByteArray &bytes) { emit readWhole(bytes); });
     openDialog.Filter = ArticleFilter;
     saveDialog.Filter = ArticleFilter;

@@ -155,7 +155,7 @@ void DocumentLoader::setReadFailureHandler(std::function<void(const ArticleFile:
     m_readFailureHandler = std::move(handler);
 }
 
-void DocumentLoader::setLoadedHandler(std::function<void(const QByteArray &, bool)> handler)
+void DocumentLoader::setLoadedHandler(std::function<void(const QByteArray &)> handler)
 {
     m_loadedHandler = std::move(handler);
 }
@@ -177,7 +177,7 @@ void DocumentLoader::loaded(const QByteArray &bytes, bool typed)
     // only now.
     m_textArea->document()->setModified(typed);
     if (m_loadedHandler)
-        m_loadedHandler(bytes, typed);
+        m_loadedHandler(bytes);
 }
 
 bool DocumentLoader::typesAtCaret(const QKeyEvent &key)

@@ -37,9 +37,8 @@ public:
     // again as it was (text, history, caret and view), and the failure handler is told.
     void load(std::unique_ptr<ArticleFile::ArticleReader> reader);
     void setReadFailureHandler(std::function<void(const ArticleFile::FileError &)> handler);
-    // Told the bytes of every document that went in whole, once the last of it is in, and whether
-    // keys were typed into it meanwhile (the text is then not the file's).
-    void setLoadedHandler(std::function<void(const QByteArray &, bool typed)> handler);
+    // Told the bytes of every document that went in whole, once the last of it is in.
+    void setLoadedHandler(std::function<void(const QByteArray &)> handler);
     // Told the bytes of a document that goes in in parts once they are all read, before a key can
     // go into it; the handler may call holdKeys().
     void setReadHandler(std::function<void(const QByteArray &)> handler);
@@ -85,7 +84,7 @@ private:
     // The document shown before, while the file is still being read.
     EditBuffer::SetAsideDocument m_formerDocument;
     std::function<void(const ArticleFile::FileError &)> m_readFailureHandler;
-    std::function<void(const QByteArray &, bool)> m_loadedHandler;
+    std::function<void(const QByteArray &)> m_loadedHandler;
     std::function<void(const QByteArray &)> m_readHandler;
     std::function<bool(const QKeyEvent &)> m_isCommandKey;
     // Whether the read handler was told of this load's bytes, and whether keys go in meanwhile.
