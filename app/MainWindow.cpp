@@ -14,6 +14,7 @@
 #include "FormerTextNotice.h"
 #include "ImageDialog.h"
 #include "ImagemapLinkDialog.h"
+#include "KeyIdentity.h"
 #include "LinkDialog.h"
 #include "ParagraphDialog.h"
 #include "ProgramWindows.h"
@@ -23,6 +24,7 @@
 #include "ValueDialog.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
@@ -72,6 +74,9 @@ MainWindow::MainWindow(const QStringList &arguments, const ProgramWindows &windo
     connect(m_document.get(), &Document::captionChanged, this, &QWidget::setWindowTitle);
     connect(m_document.get(), &Document::titleChanged, this, [](const QString &title) { Application::setTitle(title); });
     connect(m_document.get(), &Document::refusedCharacterSelected, this, &MainWindow::goOnInTextArea);
+    // The chords that the program's dispatch would run (an entity, a line break) are commands too.
+    m_document->setCommandKeyTest(
+        [](const QKeyEvent &key) { return MenuTable::findChord(KeyIdentity::chordForKeyEvent(key)) != nullptr; });
     // The file may be half new, half old: the status bar says where its former text is, and a
     // button beside it opens that copy.
     m_formerText = new FormerTextNotice(m_statusBar);

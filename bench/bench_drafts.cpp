@@ -14,6 +14,10 @@
 //   bench_drafts firstkey [ROUNDS]   the first key after File > Open of a 50 MB article until it is
 //                                    painted, drafts on against a state folder that cannot be used,
 //                                    in turns (5 rounds by default)
+//   bench_drafts loadkey [ROUNDS]    File > Open of a 50 MB article and a key typed as soon as its
+//                                    start is shown: the time from the key to its text in the
+//                                    journal on disk, and the load's whole time with that key
+//                                    against one with no key (3 rounds by default)
 //   bench_drafts recovery            a start with a 50 MB article and a draft of 1,000 edits
 //                                    against one without a draft: the time to the shown window and
 //                                    to the whole text, and the peak resident memory (each start
@@ -38,6 +42,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStatusBar>
@@ -327,6 +332,86 @@ std::pair<double, double> firstKey(const QString &file, const QString &draftFold
     return {painted, processor};
 }
 
+// The journals' bytes in the folder, read as they are on disk.
+QByteArray journalsOnDisk(const QString &draftFolder)
+{
+    QByteArray all;
+    for (const QFileInfo &info : QDir(draftFolder).entryInfoList({QStringLiteral("*.draft")}, QDir::Files)) {
+        QFile journal(info.filePath());
+        if (journal.open(QIODevice::ReadOnly))
+            all += journal.readAll();
+    }
+    return all;
+}
+
+// File > Open of the article in a shown window; with `typed`, a key as soon as the start is
+// painted. The time from the key until the journal holds it (negative without a key) and the time
+// from Open until the whole text is in.
+std::pair<double, double> keyDuringLoad(const QString &file, const QString &draftFolder, bool typed)
+{
+    ProgramWindows windows{QStringList{QStringLiteral("vellora-dtp")}};
+    MainWindow *const window = windows.mainWindow();
+    EditBuffer *const area = window->textArea;
+    window->drafts()->keep(draftFolder);
+    Bench::openWith(window, file);
+    {
+        Bench::PaintWatcher watcher(area->viewport());
+        windows.showMain();
+        watcher.waitForPaint();
+    }
+    QElapsedTimer sinceOpen;
+    sinceOpen.start();
+    window->document()->open();
+    double loadMs = -1;
+    double keyMs = -1;
+    if (typed) {
+        {
+            Bench::PaintWatcher watcher(area->viewport());
+            watcher.waitForPaint();
+        }
+        QElapsedTimer sinceKey;
+        sinceKey.start();
+        // One edit, as an input method commits it, so that its text stands whole in the journal.
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("Zq"));
+        QCoreApplication::sendEvent(area, &commit);
+        while (!journalsOnDisk(draftFolder).contains("Zq") && sinceKey.elapsed() < 30000) {
+            if (loadMs < 0 && !window->document()->isLoading())
+                loadMs = double(sinceOpen.nsecsElapsed()) / 1e6;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        keyMs = double(sinceKey.nsecsElapsed()) / 1e6;
+    }
+    while (window->document()->isLoading())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (loadMs < 0)
+        loadMs = double(sinceOpen.nsecsElapsed()) / 1e6;
+    window->drafts()->flush();
+    return {keyMs, loadMs};
+}
+
+int measureKeyDuringLoad(const QString &folder, int rounds)
+{
+    const QString file = folder + QStringLiteral("/article-50.txt");
+    {
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(generateArticle(qint64(50) << 20)) < 0)
+            return 1;
+    }
+    std::vector<double> keyToDisk, loadTyped, loadPlain;
+    for (int round = 0; round < rounds; ++round) {
+        const QString drafts = folder + QStringLiteral("/state-") + QString::number(round);
+        const auto [key, typedLoad] = keyDuringLoad(file, drafts + QStringLiteral("-typed"), true);
+        keyToDisk.push_back(key);
+        loadTyped.push_back(typedLoad);
+        loadPlain.push_back(keyDuringLoad(file, drafts + QStringLiteral("-plain"), false).second);
+    }
+    std::printf("50 MB article, File > Open, a key as its start is shown: key to journal on disk %.0f ms; "
+                "the whole load %.0f ms with the key, %.0f ms without (medians of %d)\n",
+                median(keyToDisk), median(loadTyped), median(loadPlain), rounds);
+    return 0;
+}
+
 int measureFirstKey(const QString &folder, int rounds)
 {
     const QString file = folder + QStringLiteral("/article-50.txt");
@@ -522,6 +607,8 @@ int main(int argc, char *argv[])
     if (argc > 1 && std::strcmp(argv[1], "recovery") == 0)
         return measureRecovery(folder.path(), QCoreApplication::applicationFilePath(),
                                argc > 2 ? std::max(1, atoi(argv[2])) : 3);
+    if (argc > 1 && std::strcmp(argv[1], "loadkey") == 0)
+        return measureKeyDuringLoad(folder.path(), argc > 2 ? std::max(1, atoi(argv[2])) : 3);
     if (argc > 1 && std::strcmp(argv[1], "firstkey") == 0)
         return measureFirstKey(folder.path(), argc > 2 ? std::max(1, atoi(argv[2])) : 5);
     if (argc > 1 && std::strcmp(argv[1], "lag") == 0)

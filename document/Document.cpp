@@ -61,6 +61,7 @@ Document::Document(EditBuffer *textArea, std::unique_ptr<FileDialogs> dialogs, c
     m_loader->setReadFailureHandler(
         [this](const ArticleFile::FileError &error) { restoreAfterFailedRead(error); });
     m_loader->setLoadedHandler([this](const QByteArray &bytes) { emit loaded(bytes); });
+    m_loader->setReadHandler([this](const QByteArray &bytes) { emit readWhole(bytes); });
     openDialog.Filter = ArticleFilter;
     saveDialog.Filter = ArticleFilter;
     saveDialog.DefaultExt = QStringLiteral(".txt");
@@ -94,6 +95,16 @@ void Document::setFileDialogs(std::unique_ptr<FileDialogs> dialogs)
 bool Document::isLoading() const
 {
     return m_loader->isLoading();
+}
+
+void Document::holdKeysUntilLoaded()
+{
+    m_loader->holdKeys();
+}
+
+void Document::setCommandKeyTest(std::function<bool(const QKeyEvent &)> isCommand)
+{
+    m_loader->setCommandKeyTest(std::move(isCommand));
 }
 
 bool Document::finishLoading()

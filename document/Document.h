@@ -12,12 +12,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class DocumentLoader;
 class EditBuffer;
+class QKeyEvent;
 class SaveObserver;
 
 class Document : public QObject
@@ -64,6 +66,10 @@ public:
     bool isLoading() const;
     // Puts in at once whatever is not in yet; false when the rest of the file could not be read.
     bool finishLoading();
+    // Keys typed while this large document goes in wait until it is all in (see readWhole()).
+    void holdKeysUntilLoaded();
+    // Whether a key runs one of the program's commands: such a key completes a load first.
+    void setCommandKeyTest(std::function<bool(const QKeyEvent &)> isCommand);
 
     // Puts the whole of that file into the text area at once, for a draft that comes back over
     // it; false, with nothing said and the document as it was, when it cannot be opened (the
@@ -105,6 +111,10 @@ signals:
     void loadStarted(const QString &fileName);
     // A document is in whole, from these bytes.
     void loaded(const QByteArray &bytes);
+    // A large document's file is read whole while the rest of its text still goes in: from now
+    // on a key typed in the text area goes in at once, where the caret stands, unless
+    // holdKeysUntilLoaded() is called now.
+    void readWhole(const QByteArray &bytes);
     // The rest of a file whose start was shown could not be read: the former document is back.
     void loadFailed();
     // New is about to empty the document.

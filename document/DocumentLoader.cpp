@@ -4,9 +4,11 @@
 #include "ArticleFileSystem.h"
 #include "EditBuffer.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 
 #include <limits>
@@ -62,6 +64,27 @@ qsizetype sliceEnd(QByteArrayView bytes, qsizetype from)
     return lineEndFrom(bytes, lineEndFrom(bytes, from + DocumentLoader::SliceSize - 1));
 }
 
+bool isModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_Mode_switch:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 DocumentLoader::DocumentLoader(EditBuffer *textArea) : QObject(textArea), m_textArea(textArea)
@@ -82,7 +105,7 @@ void DocumentLoader::load(QByteArray bytes)
     cancel();
     if (bytes.size() <= WholeLoadSize) {
         m_textArea->setDocumentText(ArticleFile::decodeArticleBytes(bytes));
-        loaded(bytes);
+        loaded(bytes, false);
         return;
     }
     const qsizetype firstEnd = firstPartEnd(bytes);
@@ -112,6 +135,9 @@ void DocumentLoader::startAppending(qsizetype next)
 {
     m_next = next;
     m_painted = false;
+    m_readTold = false;
+    m_keysGoIn = true;
+    m_typed = false;
     m_sinceLoad.start();
     // The rest has about as many lines for its bytes as the start: a tenth more, so that the last
     // line's number seldom takes a digit more than the room kept for it.
@@ -134,13 +160,80 @@ void DocumentLoader::setLoadedHandler(std::function<void(const QByteArray &)> ha
     m_loadedHandler = std::move(handler);
 }
 
-void DocumentLoader::loaded(const QByteArray &bytes)
+void DocumentLoader::setReadHandler(std::function<void(const QByteArray &)> handler)
+{
+    m_readHandler = std::move(handler);
+}
+
+void DocumentLoader::setCommandKeyTest(std::function<bool(const QKeyEvent &)> isCommand)
+{
+    m_isCommandKey = std::move(isCommand);
+}
+
+void DocumentLoader::loaded(const QByteArray &bytes, bool typed)
 {
     // The text is the file's now, before anything that follows the load (a draft brought back)
-    // changes it.
-    m_textArea->document()->setModified(false);
+    // changes it; keys typed meanwhile are not, and the history that would take them back starts
+    // only now.
+    m_textArea->document()->setModified(typed);
     if (m_loadedHandler)
         m_loadedHandler(bytes);
+}
+
+bool DocumentLoader::typesAtCaret(const QKeyEvent &key)
+{
+    // A modifier pressed alone is on its way to a character, or to a chord, which completes the
+    // load itself.
+    if (isModifierKey(key.key()))
+        return true;
+    // Shift and AltGr choose the character; Ctrl, Alt and Meta make a command or a move.
+    const Qt::KeyboardModifiers chosen = Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier;
+    if (key.modifiers() & ~chosen)
+        return false;
+    switch (key.key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+        return true;
+    default:
+        break;
+    }
+    const QString text = key.text();
+    return !text.isEmpty() && text.at(0).isPrint();
+}
+
+// A key or a composed text for the text area that only types there; it goes in at once.
+bool DocumentLoader::goesInNow(const QObject *watched, const QEvent &event) const
+{
+    // A key reaches the window first on its way to the focused widget, and its parents after it.
+    if (watched != m_textArea && QApplication::focusWidget() != m_textArea)
+        return false;
+    if (event.type() == QEvent::InputMethod) {
+        const auto &input = static_cast<const QInputMethodEvent &>(event);
+        return input.replacementLength() == 0;
+    }
+    const auto &key = static_cast<const QKeyEvent &>(event);
+    return typesAtCaret(key) && !(m_isCommandKey && m_isCommandKey(key));
+}
+
+// The rest of the file is read now, so that a key that goes in can no longer be undone by a failed
+// read (which shows the former document again); false when it could not be read.
+bool DocumentLoader::readWhole()
+{
+    if (m_reader && !readMore(-1))
+        return false;
+    tellRead();
+    return true;
+}
+
+void DocumentLoader::tellRead()
+{
+    if (m_reader || !isLoading() || std::exchange(m_readTold, true))
+        return;
+    if (m_readHandler)
+        m_readHandler(m_bytes);
 }
 
 bool DocumentLoader::finish()
@@ -153,7 +246,7 @@ bool DocumentLoader::finish()
     appendFor(-1, -1);
     const QByteArray bytes = m_bytes;
     done();
-    loaded(bytes);
+    loaded(bytes, m_typed);
     return true;
 }
 
@@ -208,6 +301,7 @@ void DocumentLoader::appendTurn()
             return;
         }
     }
+    tellRead();
     // A long line that went in now would be laid out before the start could be painted.
     appendFor(turnNanoseconds, beforePaint ? 2 * SliceSize : -1);
     if (isLoading()) {
@@ -215,7 +309,7 @@ void DocumentLoader::appendTurn()
     } else {
         const QByteArray bytes = m_bytes;
         done();
-        loaded(bytes);
+        loaded(bytes, m_typed);
     }
 }
 
@@ -241,6 +335,7 @@ void DocumentLoader::done()
     m_bytes = QByteArray();
     m_next = 0;
     QCoreApplication::instance()->removeEventFilter(this);
+    m_typed = m_textArea->editedWhileAppending();
     m_textArea->endAppending();
 }
 
@@ -273,12 +368,24 @@ bool DocumentLoader::eventFilter(QObject *watched, QEvent *event)
         if (watched == m_textArea->viewport())
             m_painted = true;
         break;
-    // Anything that could read, edit or replace the text, or run a command, sees it whole.
+    // Typing goes in where the caret stands: the rest of the file arrives after it, and its draft
+    // knows the file's bytes, so that it is kept as soon as any other key would be.
     case QEvent::ShortcutOverride:
     case QEvent::KeyPress:
+    case QEvent::InputMethod:
+        if (goesInNow(watched, *event)) {
+            if (!readWhole()) {
+                if (event->type() == QEvent::ShortcutOverride)
+                    dropKeyPress(*static_cast<const QKeyEvent *>(event));
+                return true;
+            }
+            if (m_keysGoIn && isLoading())
+                break;
+        }
+        [[fallthrough]];
+    // Anything else that could read, edit or replace the text, or run a command, sees it whole.
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-    case QEvent::InputMethod:
     case QEvent::DragEnter:
     case QEvent::Drop:
     case QEvent::TouchBegin:

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Puts a whole document into the text area. A large one goes in as its start, which is shown at
 // once, and then the rest in parts from the event loop, so that the window can be scrolled while
-// the rest goes in. Until the whole text is in, any key, click or drop first completes the load,
-// and the file commands complete it too, so nothing ever reads or edits a partial document.
+// the rest goes in. Once the file is read whole, a key that only types or deletes at the caret goes
+// into the text at once, where the caret stands (the rest keeps arriving after what is in); any
+// other key, a click or a drop first completes the load, and the commands complete it too, so
+// nothing else ever reads or edits a partial document.
 #pragma once
 
 #include "ArticleFileSystem.h"
@@ -37,6 +39,16 @@ public:
     void setReadFailureHandler(std::function<void(const ArticleFile::FileError &)> handler);
     // Told the bytes of every document that went in whole, once the last of it is in.
     void setLoadedHandler(std::function<void(const QByteArray &)> handler);
+    // Told the bytes of a document that goes in in parts once they are all read, before a key can
+    // go into it; the handler may call holdKeys().
+    void setReadHandler(std::function<void(const QByteArray &)> handler);
+    // Keys typed during this load wait until the whole text is in, as every other input does.
+    void holdKeys() { m_keysGoIn = false; }
+    // Whether the key is one of the program's commands, which always see the whole text.
+    void setCommandKeyTest(std::function<bool(const QKeyEvent &)> isCommand);
+    // Whether the key, with no command of the program's bound to it, only types or deletes at the
+    // caret of a text area.
+    static bool typesAtCaret(const QKeyEvent &key);
     // Puts in at once whatever is not in yet; false when the rest of the file could not be read.
     bool finish();
     // Drops whatever is not in yet; the text area keeps what it has.
@@ -60,8 +72,11 @@ private:
     bool readMore(qint64 count);
     void appendFor(qint64 nanoseconds, qsizetype largestPart);
     void done();
-    void loaded(const QByteArray &bytes);
+    void loaded(const QByteArray &bytes, bool typed);
     void dropKeyPress(const QKeyEvent &shortcutOverride);
+    bool readWhole();
+    void tellRead();
+    bool goesInNow(const QObject *watched, const QEvent &event) const;
 
     EditBuffer *m_textArea;
     // The file while its rest is still to be read.
@@ -70,6 +85,13 @@ private:
     EditBuffer::SetAsideDocument m_formerDocument;
     std::function<void(const ArticleFile::FileError &)> m_readFailureHandler;
     std::function<void(const QByteArray &)> m_loadedHandler;
+    std::function<void(const QByteArray &)> m_readHandler;
+    std::function<bool(const QKeyEvent &)> m_isCommandKey;
+    // Whether the read handler was told of this load's bytes, and whether keys go in meanwhile.
+    bool m_readTold = false;
+    bool m_keysGoIn = true;
+    // Whether keys went into the text while the rest went in (set as the appending ends).
+    bool m_typed = false;
     QByteArray m_bytes;
     qsizetype m_next = 0;
     // Whether the text area has painted since the load began.

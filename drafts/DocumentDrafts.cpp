@@ -62,6 +62,7 @@ private:
 DocumentDrafts::DocumentDrafts(Document &document, EditBuffer *textArea) : m_document(document), m_textArea(textArea)
 {
     connect(&document, &Document::loadStarted, this, &DocumentDrafts::loadStarted);
+    connect(&document, &Document::readWhole, this, &DocumentDrafts::readWhole);
     connect(&document, &Document::loaded, this, &DocumentDrafts::loaded);
     connect(&document, &Document::loadFailed, this, &DocumentDrafts::loadFailed);
     connect(&document, &Document::emptying, this, [this] {
@@ -412,12 +413,49 @@ QString DocumentDrafts::bringBack(DraftJournal::TakenDraft taken, const QString 
 void DocumentDrafts::loadStarted(const QString &fileName)
 {
     m_loadingFileName = fileName;
+    m_baseFromRead = false;
     if (m_keeper)
         m_keeper->pause();
 }
 
+// Keys typed from now on go into the large file's text while the rest of it goes in, and are kept
+// at once, as edits over its bytes. A draft of the file that waits to come back must go in under
+// them first, and that needs the whole text: then the keys wait for it, as every other input does.
+void DocumentDrafts::readWhole(const QByteArray &bytes)
+{
+    if (m_bringingBack)
+        return;
+    const QString fileName = DraftKeeper::draftFileName(m_loadingFileName);
+    // Not kept yet: keys that went in now would be missing from the draft begun later.
+    if (!m_keeper) {
+        m_document.holdKeysUntilLoaded();
+        return;
+    }
+    if (!fileName.isEmpty()) {
+        for (const DraftJournal::DraftInfo &info : DraftJournal::Folder(m_folder).list()) {
+            if (info.header.fileName == fileName) {
+                m_document.holdKeysUntilLoaded();
+                return;
+            }
+        }
+    }
+    m_keeper->startBase(fileName, bytes);
+    m_baseFromRead = true;
+}
+
 void DocumentDrafts::loaded(const QByteArray &bytes)
 {
+    if (m_keeper && std::exchange(m_baseFromRead, false)) {
+        // The file had no draft when it was read. Keys typed since are kept in this copy's own
+        // draft of it, which a look for a draft to bring back would take for another copy's.
+        if (std::exchange(m_restoreAfterLoad, false)) {
+            if (m_keeper->hasDraft())
+                mentionOtherDrafts(QString(), m_document.startUpFile());
+            else
+                restoreInBackground(bytes);
+        }
+        return;
+    }
     if (m_keeper) {
         const QString fileName = DraftKeeper::draftFileName(m_loadingFileName);
         m_keeper->startBase(fileName, bytes);

@@ -82,6 +82,7 @@ private:
                       const std::optional<DraftJournal::Recovery> &planned = std::nullopt);
     void mentionOtherDrafts(QString text, const QString &notTakenOf = QString());
     void loadStarted(const QString &fileName);
+    void readWhole(const QByteArray &bytes);
     void loaded(const QByteArray &bytes);
     void loadFailed();
     void emptied();
@@ -93,6 +94,9 @@ private:
     QByteArray m_startUpBytes;
     bool m_startUpLoaded = false;
     QString m_loadingFileName;
+    // The large file going in was read whole and its draft begun from its bytes, before keys
+    // typed meanwhile went in.
+    bool m_baseFromRead = false;
     QString m_folder;
     // The last message that unsaved text is not being kept, until drafts are written again.
     QString m_notKept;

@@ -174,6 +174,9 @@ void DraftKeeper::recordChange(const TextChange &change)
 {
     if (!m_following || (change.added == 0 && change.removed == 0))
         return; // a load, New's emptying, or a change of format alone
+    // The rest of the file going in after keys typed meanwhile: the base holds it already.
+    if (change.kind == TextChange::Kind::Load && m_textArea->isAppending())
+        return;
     const bool undoOrRedo = change.isUndoOrRedo();
     if (!undoOrRedo)
         keepHeldBack(); // a new change: the undone text is the newest one now
@@ -236,6 +239,14 @@ void DraftKeeper::keep(const QList<DraftJournal::Edit> &edits)
     // Keys that waited may reach the text area over some turns of the event loop after the wait.
     if (m_catchingUp.isValid() && m_catchingUp.elapsed() < CatchUpMs)
         writeAtNextIdle();
+    // Keys typed while a large file goes in are written as soon as they are in: the file's copy
+    // comes first, which takes a large file's time on the disk, and the second that any key may
+    // wait would come after that. The event loop does not wait for events between the parts.
+    if (m_textArea->isAppending())
+        QTimer::singleShot(0, this, [this] {
+            if (!m_pending.isEmpty())
+                writePending();
+        });
 }
 
 bool DraftKeeper::replaceRanges(const QList<DraftJournal::Edit> &edits)

@@ -116,6 +116,8 @@ private slots:
     void keysTypedWhileALargeDraftComesBackFollowIt_data();
     void keysTypedWhileALargeDraftComesBackFollowIt();
     void largeFileChangedMeanwhileComesBackWhole();
+    void keysTypedWhileALargeFileGoesInAreKeptAtOnce_data();
+    void keysTypedWhileALargeFileGoesInAreKeptAtOnce();
     void openingTheFileAgainBringsItsDraftBack();
     void unsavedDraftsOpensAndDiscards();
     void damagedDraftIsToldAndDiscarded_data();
@@ -897,6 +899,65 @@ void tst_Drafts::keysTypedWhileALargeDraftComesBackFollowIt()
     QCOMPARE(documentText(area()).toLatin1(), bytes);
 }
 
+// Keys typed while the rest of a large file goes in land at the caret at once, without completing
+// the load, and are kept as edits over the file: a run that ends before the rest is in brings them
+// back, and the save after that is the file with the keys, byte for byte.
+void tst_Drafts::keysTypedWhileALargeFileGoesInAreKeptAtOnce_data()
+{
+    QTest::addColumn<bool>("opened");         // by File > Open over unsaved text, not named at the start
+    QTest::addColumn<bool>("endedMeanwhile"); // the run ends before the rest is in
+    QTest::newRow("the start-up file, loaded on") << false << false;
+    QTest::newRow("the start-up file, ended meanwhile") << false << true;
+    QTest::newRow("opened over unsaved text, loaded on") << true << false;
+    QTest::newRow("opened over unsaved text, ended meanwhile") << true << true;
+}
+
+void tst_Drafts::keysTypedWhileALargeFileGoesInAreKeptAtOnce()
+{
+    QFETCH(bool, opened);
+    QFETCH(bool, endedMeanwhile);
+    const QString file = m_dir->filePath(QStringLiteral("large.txt"));
+    const QByteArray bytes = largeArticle();
+    QVERIFY(writeBytes(file, bytes));
+    if (opened) {
+        const QString small = m_dir->filePath(QStringLiteral("small.txt"));
+        QVERIFY(writeBytes(small, "small"));
+        start({small});
+        QTest::keyClicks(area(), QStringLiteral("unsaved "));
+        QVERIFY(window()->document()->openChosen(file));
+    } else {
+        start({file});
+    }
+    QVERIFY(window()->document()->isLoading());
+    QTest::keyClicks(area(), QStringLiteral("abx"));
+    QTest::keyClick(area(), Qt::Key_Backspace);
+    QTest::keyClicks(area(), QStringLiteral("c"));
+    QTest::keyClick(area(), Qt::Key_Return);
+    QVERIFY(window()->document()->isLoading()); // the keys did not wait for the rest
+    QVERIFY2(documentText(area()).startsWith(QLatin1String("abc\r\nline 0 of")),
+             qPrintable(documentText(area()).left(40)));
+    const QByteArray typed = "abc\r\n" + bytes;
+    if (endedMeanwhile) {
+        // The draft holds the keys at their places in the whole file.
+        restart({file});
+        window()->document()->finishLoading();
+        QTRY_VERIFY(!window()->drafts()->isRestoring());
+        QVERIFY2(message().contains(QLatin1String("brought back")), qPrintable(message()));
+    } else {
+        // The rest goes in after them, a part at a time, and the caret stays after the keys.
+        QTRY_VERIFY(!window()->document()->isLoading());
+        QCOMPARE(area()->textCursor().position(), 4);
+        QVERIFY(area()->document()->isModified());
+    }
+    QCOMPARE(documentText(area()).toLatin1(), typed);
+    window()->document()->save();
+    QVERIFY(m_errors.isEmpty());
+    QCOMPARE(readBytes(file), typed);
+    window()->drafts()->flush();
+    const QStringList left = draftFiles(folder());
+    QVERIFY2(opened || left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
+}
+
 // A large start-up file that another program changed after the draft was made: the draft's text
 // comes back whole, from its copy of the file read again, and Ctrl+Z shows the file as it is now.
 void tst_Drafts::largeFileChangedMeanwhileComesBackWhole()
@@ -1287,10 +1348,14 @@ void tst_Drafts::startedByAnotherNameOfTheFile_data()
 {
     QTest::addColumn<QString>("typedWith");
     QTest::addColumn<QString>("startedWith");
-    QTest::newRow("relative, then relative") << "notes/a.txt" << "notes/a.txt";
-    QTest::newRow("relative, then absolute") << "notes/a.txt" << "<absolute>";
-    QTest::newRow("a link, then the file") << "link.txt" << "notes/a.txt";
-    QTest::newRow("the file, then a link") << "<absolute>" << "link.txt";
+    QTest::newRow("relative, then relative") << "notes/a.txt"
+                                             << "notes/a.txt";
+    QTest::newRow("relative, then absolute") << "notes/a.txt"
+                                             << "<absolute>";
+    QTest::newRow("a link, then the file") << "link.txt"
+                                           << "notes/a.txt";
+    QTest::newRow("the file, then a link") << "<absolute>"
+                                           << "link.txt";
 }
 
 // A draft belongs to the file, not to the name it was opened by: a relative name (taken from the
@@ -1376,7 +1441,8 @@ void tst_Drafts::recordedSaveIsNotLaidOverTheFile_data()
     QTest::addColumn<QString>("typedAfterSave");
     QTest::addColumn<QString>("expected");
     QTest::newRow("killed right after the save: nothing comes back") << QString() << "base, saved";
-    QTest::newRow("typed after the save: that comes back onto the file") << ", then more" << "base, saved, then more";
+    QTest::newRow("typed after the save: that comes back onto the file") << ", then more"
+                                                                         << "base, saved, then more";
 }
 
 void tst_Drafts::recordedSaveIsNotLaidOverTheFile()

@@ -514,6 +514,8 @@ void EditBuffer::documentChanged(QTextDocument *document, int from, int removed,
         return;
     }
     const TextChange change = m_stream->interpret(document, from, removed, added);
+    if (m_appending && change.kind != TextChange::Kind::Load)
+        m_editedWhileAppending = true;
     m_colouring->documentChanged(document, from, added, change);
     m_stream->tell(change);
 }
@@ -634,6 +636,7 @@ void EditBuffer::beginAppending()
 {
     document()->setUndoRedoEnabled(false);
     m_appending = true;
+    m_editedWhileAppending = false;
     // Otherwise the text area sizes its scroll bar after every part by laying out the last
     // screenful of the text, and a long line that stands at the end for a moment is laid out once
     // more for that alone. Until the end the scroll range goes by lines, which costs nothing.
@@ -648,11 +651,22 @@ void EditBuffer::appendText(const QString &text)
     const bool unseen = area->isVisible() && area->updatesEnabled() && !isEndShown();
     if (unseen)
         area->setAttribute(Qt::WA_UpdatesDisabled, true);
+    // A caret at the end would move on with every part.
+    const int anchor = textCursor().anchor();
+    const int position = textCursor().position();
+    const int end = document()->characterCount() - 1;
+    const bool caretAtEnd = position == end || anchor == end;
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     m_stream->beginChange(TextChange::Kind::Load);
     insertText(cursor, text);
     m_stream->endChange();
+    if (caretAtEnd) {
+        QTextCursor kept(document());
+        kept.setPosition(anchor);
+        kept.setPosition(position, QTextCursor::KeepAnchor);
+        setTextCursor(kept);
+    }
     if (unseen)
         area->setAttribute(Qt::WA_UpdatesDisabled, false);
 }

@@ -75,8 +75,14 @@ public:
     // the parts that land on the screen cost a repaint.
     void beginAppending();
     // Appends the text at the end of the document; CR LF, a lone CR and a lone LF break the line.
+    // The caret and the selection stay where they are, also at the end of what is in: keys typed
+    // meanwhile land where the author put the caret, not at the end of each part.
     void appendText(const QString &text);
     void endAppending();
+    bool isAppending() const { return m_appending; }
+    // Whether the text was edited otherwise than by appending since beginAppending() (keys typed
+    // while the rest went in), which the history does not hold.
+    bool editedWhileAppending() const { return m_editedWhileAppending; }
     // A text of about that many lines is coming in: the line numbers take room for them from the
     // start, since each widening of the strip makes Qt lay out the whole text again (and keep a
     // layout for every line). Holds until the count of lines changes otherwise than by appending.
@@ -256,6 +262,7 @@ private:
     // Counts the viewport's resizes, to tell whether one came in meanwhile.
     int m_viewportResizes = 0;
     bool m_appending = false;
+    bool m_editedWhileAppending = false;
     // What the wheel has turned with Ctrl short of a whole step.
     int m_wheelAngle = 0;
 };

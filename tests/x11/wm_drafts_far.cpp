@@ -48,6 +48,8 @@ private slots:
     void cleanup();
     void keysDuringALargeLoadSurvive_data();
     void keysDuringALargeLoadSurvive();
+    void keysAsALargeArticleGoesInSurviveAKillASecondLater_data();
+    void keysAsALargeArticleGoesInSurviveAKillASecondLater();
     void olderDraftNeverOverTheSavedText();
     void replaceAllOfManyMatches();
 
@@ -130,6 +132,46 @@ void tst_WmDraftsFar::keysDuringALargeLoadSurvive()
         QVERIFY2(startOf(file).contains("first "), startOf(file, 40).constData());
     QVERIFY(again.keys({QStringLiteral("alt+F4")}));
     QVERIFY(again.endedWell(30000));
+}
+
+void tst_WmDraftsFar::keysAsALargeArticleGoesInSurviveAKillASecondLater_data()
+{
+    QTest::addColumn<bool>("opened"); // by File > Open over unsaved text, not named at the start
+    QTest::newRow("typed as the window maps") << false;
+    QTest::newRow("typed as File > Open's dialog closes") << true;
+}
+
+// Keys typed while the rest of the article still goes in reach its draft on disk within a second,
+// as any other key does, at the caret's place.
+void tst_WmDraftsFar::keysAsALargeArticleGoesInSurviveAKillASecondLater()
+{
+    QFETCH(bool, opened);
+    const QString file = m_dir->filePath(QStringLiteral("large.txt"));
+    const QString small = m_dir->filePath(QStringLiteral("small.txt"));
+    const QByteArray saved = largeArticle(50 * 1024 * 1024);
+    QVERIFY(writeBytes(file, saved));
+    QVERIFY(writeBytes(small, "small"));
+    {
+        RunningProgram program(stateHome(), {QStringLiteral("--"), opened ? small : file});
+        QVERIFY(program.activate());
+        if (opened) {
+            QVERIFY(program.type(QStringLiteral("unsaved ")));
+            QTRY_COMPARE_WITH_TIMEOUT(journals().size(), 1, 10000);
+            QVERIFY(program.open(file));
+        }
+        QVERIFY(program.type(QStringLiteral("QQQ")));
+        QTest::qWait(1000);
+        program.signal(SIGKILL);
+        QVERIFY(program.ended(5000));
+    }
+    QCOMPARE(startOf(file), saved.left(256));
+    RunningProgram again(stateHome(), {QStringLiteral("--"), file});
+    QVERIFY(again.activate());
+    QVERIFY(again.keys({QStringLiteral("ctrl+s")}));
+    QTRY_VERIFY2_WITH_TIMEOUT(startOf(file).startsWith("QQQline 0 "), startOf(file, 40).constData(), 30000);
+    QVERIFY(again.keys({QStringLiteral("alt+F4")}));
+    QVERIFY(again.endedWell(30000));
+    QCOMPARE(readBytes(file), "QQQ" + saved);
 }
 
 // Copy A and copy B on one file, each with a draft, killed; copy C brings B's (the newer) back and
