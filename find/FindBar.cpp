@@ -43,7 +43,8 @@ FindBar::FindBar(EditBuffer *textArea, QMainWindow *window) : QWidget(window), m
     m_wholeWords->setObjectName(QStringLiteral("WholeWords"));
     m_skipMarkup = new QCheckBox(QStringLiteral("Skip mar&kup"), this);
     m_skipMarkup->setObjectName(QStringLiteral("SkipMarkup"));
-    m_skipMarkup->setToolTip(QStringLiteral("Find only in the article's text, never inside a tag, its attributes or an entity"));
+    m_skipMarkup->setToolTip(
+        QStringLiteral("Find only in the article's text, never inside a tag, its attributes or an entity"));
     m_matchInfo = new QLabel(this);
     m_matchInfo->setObjectName(QStringLiteral("MatchInfo"));
     m_matchInfo->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("1,000+ matches  ")));
@@ -341,8 +342,8 @@ void FindBar::showMatchInfo()
     const int start = m_current.isNull() ? -1 : m_current.selectionStart();
     const auto it = std::lower_bound(positions.begin(), positions.end(), start);
     if (selectionIsMatch() && it != positions.end() && *it == start) {
-        m_matchInfo->setText(QStringLiteral("%1 of %2").arg(withThousands(it - positions.begin() + 1),
-                                                            withThousands(m_count->count)));
+        m_matchInfo->setText(
+            QStringLiteral("%1 of %2").arg(withThousands(it - positions.begin() + 1), withThousands(m_count->count)));
     } else {
         m_matchInfo->setText(m_count->count == 1 ? QStringLiteral("1 match")
                                                  : QStringLiteral("%1 matches").arg(withThousands(m_count->count)));
@@ -406,8 +407,10 @@ void FindBar::replace()
         return;
     }
     const QTextCursor cursor = m_textArea->textCursor();
-    m_textArea->replaceRanges({{cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart(),
-                                m_replaceField->text()}});
+    // A step of its own: a key typed next is not taken back with the replace.
+    m_textArea->replaceRanges(
+        {{cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart(), m_replaceField->text()}},
+        EditBuffer::Caret::AfterLast, true);
     tell(QStringLiteral("Replaced 1 match"));
     findNext();
 }
@@ -431,8 +434,8 @@ void FindBar::replaceAll()
     const QTextCursor cursor = m_textArea->textCursor();
     // A selection of more than one line is where to replace; within one line, it is most likely
     // the match itself, and the whole article is meant.
-    const bool inSelection =
-        cursor.hasSelection() && document->findBlock(cursor.selectionStart()) != document->findBlock(cursor.selectionEnd());
+    const bool inSelection = cursor.hasSelection() &&
+                             document->findBlock(cursor.selectionStart()) != document->findBlock(cursor.selectionEnd());
     const int from = inSelection ? cursor.selectionStart() : 0;
     const int to = inSelection ? cursor.selectionEnd() : document->characterCount();
     const QString replacement = m_replaceField->text();
@@ -442,7 +445,8 @@ void FindBar::replaceAll()
     DocumentText *const copy = DocumentText::of(document);
     copy->readRest();
     const std::atomic<bool> neverStopped = false;
-    const DocumentSearch::Matches found = DocumentSearch::matches(copy->snapshot(), searched, how, from, to, -1, neverStopped);
+    const DocumentSearch::Matches found =
+        DocumentSearch::matches(copy->snapshot(), searched, how, from, to, -1, neverStopped);
     QList<EditBuffer::Replacement> replacements;
     replacements.reserve(found.matches.size());
     // Each replacement is placed in the text as the ones before it have left it.
@@ -457,8 +461,9 @@ void FindBar::replaceAll()
         tell(QStringLiteral("Nothing replaced: no matches"));
         return;
     }
-    // The caret and the view stay where the author left them, here and on the undo.
-    m_textArea->replaceRanges(replacements, EditBuffer::Caret::Kept);
+    // The caret and the view stay where the author left them, here and on the undo; a key typed
+    // next is a step of its own, not taken back with the replacements.
+    m_textArea->replaceRanges(replacements, EditBuffer::Caret::Kept, true);
     if (inSelection) {
         // The same stretch stays selected, for another Replace All in it.
         QTextCursor selection(document);

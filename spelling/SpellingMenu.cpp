@@ -143,8 +143,9 @@ QList<QAction *> SpellingMenu::contextMenuItems(int position, QObject *parent)
         action->setObjectName(QStringLiteral("Suggestion%1").arg(i + 1));
         const QString replacement = SpellingWords::suggestionAsText(suggestions.at(i));
         connect(action, &QAction::triggered, this, [this, start, length, replacement] {
-            // One step of the text area's undo, which the drafts and the colours follow as typing.
-            m_textArea->replaceRanges({{start, length, replacement}});
+            // One step of the text area's undo, which the drafts and the colours follow as typing;
+            // a key typed next is a step of its own.
+            m_textArea->replaceRanges({{start, length, replacement}}, EditBuffer::Caret::AfterLast, true);
         });
         items.append(action);
     }

@@ -82,6 +82,8 @@ private slots:
     void chordsFromADialogActOnTheMainWindow();
     void replaceIsOneUndoStep();
     void replaceAllIsOneUndoStep();
+    void keyAfterAReplaceIsAStepOfItsOwn_data();
+    void keyAfterAReplaceIsAStepOfItsOwn();
     void replaceAllInASelectionOfLines();
     void replaceAllKeepsTheCaretAndTheView_data();
     void replaceAllKeepsTheCaretAndTheView();
@@ -399,6 +401,46 @@ void tst_FindBar::replaceAllIsOneUndoStep()
     area()->undo();
     QCOMPARE(documentText(area()), text);
     QVERIFY(!area()->document()->isUndoAvailable());
+}
+
+void tst_FindBar::keyAfterAReplaceIsAStepOfItsOwn_data()
+{
+    QTest::addColumn<bool>("all");      // Replace All, or Replace
+    QTest::addColumn<int>("caret");     // where the key is typed, in the text before the replace
+    QTest::addColumn<QString>("typed"); // the text after the replace and the key
+    QTest::newRow("Replace All, after the last match") << true << 7 << QStringLiteral("dog dogs.");
+    QTest::newRow("Replace All, after the first match") << true << 3 << QStringLiteral("dogs dog.");
+    QTest::newRow("Replace All, away from the matches") << true << 8 << QStringLiteral("dog dog.s");
+    QTest::newRow("Replace, of the last match") << false << 4 << QStringLiteral("cat dogs.");
+}
+
+// Ctrl+Z right after a key that followed a replace takes back the key alone, then the replace.
+void tst_FindBar::keyAfterAReplaceIsAStepOfItsOwn()
+{
+    QFETCH(bool, all);
+    QFETCH(int, caret);
+    QFETCH(QString, typed);
+    const QString text = QStringLiteral("cat cat.");
+    area()->setDocumentText(text);
+    window()->runCommand(MenuTable::Command::Replace);
+    typeInto(findField(), QStringLiteral("cat"));
+    replaceField()->setText(QStringLiteral("dog"));
+    if (all) {
+        select(area(), caret, caret);
+        bar()->replaceAll();
+    } else {
+        select(area(), caret, caret + 3);
+        bar()->replace();
+    }
+    area()->setFocus();
+    if (!all)
+        select(area(), caret + 3, caret + 3); // the caret after what replaced the match
+    QTest::keyClick(area(), Qt::Key_S);
+    QCOMPARE(documentText(area()), typed);
+    QTest::keyClick(area(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(documentText(area()), all ? QStringLiteral("dog dog.") : QStringLiteral("cat dog."));
+    QTest::keyClick(area(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(documentText(area()), text);
 }
 
 void tst_FindBar::replaceAllInASelectionOfLines()
@@ -801,8 +843,9 @@ void tst_FindBar::wordCountOfALargeArticle()
     QCOMPARE(counted, 1);
     QCOMPARE(count.total(), 6000 * 5);
     const QString plain = document.toPlainText();
-    for (const auto &[from, to] : {std::pair{0, 3}, std::pair{2, 5}, std::pair{30, 200000}, std::pair{7, int(plain.size())},
-                                   std::pair{16380, 16400}, std::pair{100000, 100001}}) {
+    for (const auto &[from, to] :
+         {std::pair{0, 3}, std::pair{2, 5}, std::pair{30, 200000}, std::pair{7, int(plain.size())},
+          std::pair{16380, 16400}, std::pair{100000, 100001}}) {
         qint64 expected = 0;
         qsizetype lineStart = 0;
         for (const QString &line : plain.split(QLatin1Char('\n'))) {

@@ -94,6 +94,7 @@ private slots:
     void underlineIsATallWaveOfItsOwnColour();
     void wordBeingTypedMarkedOnceTheCaretLeaves();
     void suggestionIsOneUndoStep();
+    void keyAfterASuggestionIsAStepOfItsOwn();
     void undoAndRedoOfReplaceAllCheckTheLineAgain_data();
     void undoAndRedoOfReplaceAllCheckTheLineAgain();
     void contextMenuFromTheKeyboard_data();
@@ -322,6 +323,25 @@ void tst_SpellChecking::suggestionIsOneUndoStep()
     QVERIFY(spelling()->contextMenuItems(10, this).isEmpty());
     QVERIFY(spelling()->contextMenuItems(13, this).isEmpty());
     qDeleteAll(items);
+}
+
+// Ctrl+Z right after a key typed behind the suggestion takes back the key alone.
+void tst_SpellChecking::keyAfterASuggestionIsAStepOfItsOwn()
+{
+    EditBuffer *area = openText("We recieve mail.\r\n");
+    QVERIFY(area);
+    const QList<QAction *> items = spelling()->contextMenuItems(5, this);
+    QVERIFY(!items.isEmpty());
+    QCOMPARE(items.first()->text(), QStringLiteral("receive"));
+    items.first()->trigger();
+    qDeleteAll(items);
+    QCOMPARE(area->textCursor().position(), 10); // after the word put in
+    QTest::keyClick(area, Qt::Key_S);
+    QCOMPARE(documentText(area), QStringLiteral("We receives mail.\r\n"));
+    QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(documentText(area), QStringLiteral("We receive mail.\r\n"));
+    QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(documentText(area), QStringLiteral("We recieve mail.\r\n"));
 }
 
 void tst_SpellChecking::undoAndRedoOfReplaceAllCheckTheLineAgain_data()

@@ -2,14 +2,19 @@
 // Spelling driven by real X11 key and mouse events (XTEST, through xdotool) on the gb and us
 // layouts: F7 and Shift+F7 go to the next and previous misspelt word, the Menu key and Shift+F10
 // open the context menu at the caret with the first suggestion highlighted, and the first item of
-// the menu that a right-click opens replaces the word. Against the installed en_GB dictionary,
-// with the user's word list and the program's settings in folders of the test's own.
+// the menu that a right-click opens replaces the word; a language kept or chosen from the menu
+// underlines every line shown, of a large article still going in too. Against the installed en_GB
+// and en_US dictionaries, with the user's word list and the program's settings in folders of the
+// test's own.
+#include "Document.h"
 #include "EditBuffer.h"
 #include "MainWindow.h"
 #include "MarkupColouring.h"
 #include "ProgramWindows.h"
 #include "Speller.h"
 #include "SpellingControl.h"
+#include "SpellingUnderlines.h"
+#include "SpellingWords.h"
 #include "TextAreaText.h"
 #include "X11Tools.h"
 
@@ -51,6 +56,8 @@ private slots:
     void contextMenuFromTheKeyboard();
     void rightClickMenuReplacesTheWord();
     void languageKeptOrChosenChecksEveryLineShown();
+    void languageWhileALargeArticleLoads_data();
+    void languageWhileALargeArticleLoads();
 
 private:
     // The menu runs an event loop of its own, inside the test's wait: what is done with it is
@@ -58,6 +65,10 @@ private:
     void whenMenuOpens(const std::function<void(QMenu *)> &act);
     void setLayout(const QString &layout);
     bool press(const QString &keys);
+    void writeSettings(const QByteArray &text);
+    // The lines on the screen whose underlines differ from the checker's verdicts on their words,
+    // as "line: underlined of misspelt"; the long paragraph's only where it is shown.
+    QStringList linesUnderlinedWrongly() const;
     EditBuffer *textArea() const { return m_windows->mainWindow()->textArea; }
 
     QTemporaryDir m_folder;
@@ -273,6 +284,104 @@ void tst_SpellingKeys::languageKeptOrChosenChecksEveryLineShown()
         QTRY_COMPARE(underlinedLines(), inUs);
         QVERIFY2(screenMatchesAFreshPaint(), qPrintable(QString::number(round)));
     }
+}
+
+void tst_SpellingKeys::writeSettings(const QByteArray &text)
+{
+    QDir().mkpath(m_folder.filePath(QStringLiteral("config/vellora-dtp")));
+    QFile settings(m_folder.filePath(QStringLiteral("config/vellora-dtp/settings.conf")));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    QCOMPARE(settings.write(text), text.size());
+}
+
+QStringList tst_SpellingKeys::linesUnderlinedWrongly() const
+{
+    SpellingControl *spelling = m_windows->mainWindow()->spelling();
+    Speller *speller = spelling->speller();
+    const QColor underline = spelling->underlines()->colour();
+    QWidget *viewport = textArea()->viewport();
+    const int shownFrom = textArea()->cursorForPosition(QPoint(0, 0)).position();
+    const int shownTo = textArea()->cursorForPosition(QPoint(viewport->width(), viewport->height())).position();
+    QStringList wrong;
+    for (QTextBlock block = textArea()->document()->findBlock(shownFrom);
+         block.isValid() && block.position() <= shownTo; block = block.next()) {
+        const int from = qMax(0, shownFrom - block.position());
+        const int to = qMin(int(block.text().size()), shownTo - block.position());
+        QList<SpellingWords::Misspelling> underlined;
+        for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+            if (range.start + range.length > from && range.start < to &&
+                range.format.colorProperty(MarkupColouring::WaveColour) == underline &&
+                !range.format.boolProperty(MarkupColouring::WaveDotted))
+                underlined.append({range.start, range.length});
+        }
+        const QList<SpellingWords::Misspelling> misspelt = SpellingWords::misspellings(
+            block.text(), from, to, [speller](QStringView word) { return speller->isCorrect(word); });
+        if (underlined != misspelt)
+            wrong.append(QStringLiteral("%1: %2 of %3")
+                             .arg(block.blockNumber() + 1)
+                             .arg(underlined.size())
+                             .arg(misspelt.size()));
+    }
+    return wrong;
+}
+
+void tst_SpellingKeys::languageWhileALargeArticleLoads_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QString>("keys"); // pressed as soon as the checker has started
+    QTest::newRow("kept") << QByteArray("check-spelling=true\nspelling-language=en_US\n") << QString();
+    QTest::newRow("chosen from the menu")
+        << QByteArray("check-spelling=true\nspelling-language=en_GB\n") << QStringLiteral("alt+e s l Home Down Return");
+    QTest::newRow("chosen, unwrapped") << QByteArray("check-spelling=true\nspelling-language=en_GB\nword-wrap=false\n")
+                                       << QStringLiteral("alt+e s l Home Down Return");
+}
+
+// The real start with an article of some megabytes that is still going in when the checker starts
+// and the language is chosen: every line on the screen is underlined as the checker judges its
+// words, the lines with markup and entities and a long paragraph among them, and the screen shows it.
+void tst_SpellingKeys::languageWhileALargeArticleLoads()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, keys);
+    m_windows.reset();
+    const QList<QByteArray> lines = {
+        "The caf\xe9 and caf&eacute; of COLOUR, Se\xf1or, fianc\xe9"
+        "e and cr\xe8me",
+        "<p align=l>A <b>caf\xe9</b> with <i>COLOUR</i> and colour, the speling of colour",
+        "<link page=colour target=main>Read about colour</link> and the speling of colour.",
+        "Na&iuml;ve fianc&eacute;e, cr&egrave;me br&ucirc;l&eacute;e, Se&ntilde;or and COLOR",
+    };
+    QByteArray paragraph;
+    while (paragraph.size() <= MarkupColouring::LongBlock)
+        paragraph += lines.at(paragraph.size() % lines.size()) + ' ';
+    QByteArray text;
+    for (int i = 0; i < 100000; ++i)
+        text += (i == 5 ? paragraph : lines.at(i % lines.size())) + ' ' + QByteArray::number(i) + ".\r\n";
+    const QString path = m_folder.filePath(QStringLiteral("large.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(text), text.size());
+    file.close();
+    writeSettings(settings);
+    m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp"), path});
+    m_windows->showMain();
+    SpellingControl *spelling = m_windows->mainWindow()->spelling();
+    QTRY_VERIFY(spelling->isStarted());
+    QVERIFY(m_windows->mainWindow()->document()->isLoading());
+    if (!keys.isEmpty())
+        QVERIFY(press(keys));
+    QTRY_COMPARE(spelling->speller()->language(), QStringLiteral("en_US"));
+    QTRY_VERIFY(!m_windows->mainWindow()->document()->isLoading());
+    QTRY_VERIFY2(linesUnderlinedWrongly().isEmpty(), qPrintable(linesUnderlinedWrongly().join(QStringLiteral(", "))));
+    textArea()->setCursorWidth(0);
+    QTest::qWait(300);
+    QWidget *viewport = textArea()->viewport();
+    const QRect where(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+    QScreen *screen = viewport->screen();
+    const QImage before = screen->grabWindow(0, where.x(), where.y(), where.width(), where.height()).toImage();
+    viewport->repaint();
+    QTest::qWait(300);
+    QCOMPARE(screen->grabWindow(0, where.x(), where.y(), where.width(), where.height()).toImage(), before);
 }
 
 QTEST_MAIN(tst_SpellingKeys)
