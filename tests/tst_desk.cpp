@@ -48,6 +48,7 @@ private slots:
     void noticeShowsForUtf8Only();
     void noticeOfALargeFile();
     void convertIsOneUndoStep();
+    void keyAfterConvertIsAStepOfItsOwn();
     void convertRefusesWhatTheCodePageCannotHold();
     void keepLeavesTheBytes();
 
@@ -201,6 +202,23 @@ void tst_Desk::convertIsOneUndoStep()
     QCOMPARE(readBytes(file), Utf8Article);
     QTest::keyClick(window()->textArea, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(documentText(window()->textArea), QStringLiteral(u"<b>café</b>\r\nnaïve €"));
+    QVERIFY(m_errors.isEmpty());
+}
+
+// A key typed right after the conversion is taken back alone, not with the conversion.
+void tst_Desk::keyAfterConvertIsAStepOfItsOwn()
+{
+    const QString file = path(QStringLiteral("utf8.txt"));
+    QVERIFY(writeBytes(file, Utf8Article));
+    start(file);
+    QVERIFY(noticeShown());
+    QTest::mouseClick(noticeButton("ConvertToWindows1252"), Qt::LeftButton);
+    const QString converted = QStringLiteral(u"<b>café</b>\r\nnaïve €");
+    QCOMPARE(documentText(window()->textArea), converted);
+    QTest::keyClicks(window()->textArea, QStringLiteral("x"));
+    QCOMPARE(documentText(window()->textArea), QLatin1Char('x') + converted);
+    QTest::keyClick(window()->textArea, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(documentText(window()->textArea), converted);
     QVERIFY(m_errors.isEmpty());
 }
 
