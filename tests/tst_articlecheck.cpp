@@ -218,7 +218,7 @@ void tst_ArticleCheck::underlinesTellErrorsFromWarnings()
     area()->viewport()->repaint();
     QTRY_VERIFY(area()->markupColouring()->isColoured(block));
     QList<QTextLayout::FormatRange> waves;
-    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+    for (const QTextLayout::FormatRange &range : MarkupColouring::formatsOf(block)) {
         if (range.format.hasProperty(MarkupColouring::WaveColour))
             waves.append(range);
     }
@@ -300,7 +300,7 @@ void tst_ArticleCheck::pairOpenedFarAboveRedrawsTheScreen()
     area()->setTextCursor(QTextCursor(last.previous()));
     const auto waves = [&last] {
         int count = 0;
-        for (const QTextLayout::FormatRange &range : last.layout()->formats())
+        for (const QTextLayout::FormatRange &range : MarkupColouring::formatsOf(last))
             count += range.format.hasProperty(ProblemUnderlines::ProblemMark) ? 1 : 0;
         return count;
     };
@@ -467,7 +467,7 @@ void tst_ArticleCheck::matchingTagIsMarkedAndReached()
     area()->viewport()->repaint();
     const auto markedAt = [this](int line, int column) {
         const QTextBlock block = area()->document()->findBlockByNumber(line);
-        for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+        for (const QTextLayout::FormatRange &range : MarkupColouring::formatsOf(block)) {
             if (range.format.hasProperty(ProblemUnderlines::PairMark) && range.start <= column &&
                 column < range.start + range.length)
                 return range.format.background().color();

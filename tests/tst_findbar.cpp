@@ -52,7 +52,7 @@ namespace {
 QList<QPair<int, int>> markedStretches(const QTextBlock &block)
 {
     QList<QPair<int, int>> marked;
-    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+    for (const QTextLayout::FormatRange &range : MarkupColouring::formatsOf(block)) {
         if (range.format.hasProperty(QTextFormat::BackgroundBrush))
             marked.append({range.start, range.length});
     }
@@ -496,7 +496,7 @@ void tst_FindBar::replaceAllColoursFollow()
     const QTextBlock first = area()->document()->firstBlock();
     QVERIFY(area()->markupColouring()->isColoured(first));
     bool tagColoured = false;
-    for (const QTextLayout::FormatRange &range : first.layout()->formats())
+    for (const QTextLayout::FormatRange &range : MarkupColouring::formatsOf(first))
         tagColoured = tagColoured || (range.start == 2 && !range.format.hasProperty(QTextFormat::BackgroundBrush));
     QVERIFY(tagColoured);
 }
