@@ -397,7 +397,8 @@ void tst_MarkupColouring::colouringChangesNothingElse()
     QVERIFY(allColoured(area, blocksOnScreen(area)));
     QCOMPARE(changes.count(), 0);
     QCOMPARE(modified.count(), 0);
-    // Nor do the layouts hold them, which would have to lay each block out again.
+    // The colours are kept beside the blocks, not in their layouts, which would then have to lay
+    // each block out again.
     for (const QTextBlock &block : blocksOnScreen(area)) {
         QVERIFY(!MarkupColouring::formatsOf(block).isEmpty());
         QVERIFY(block.layout()->formats().isEmpty());

@@ -246,7 +246,7 @@ void tst_SpellChecking::underlineIsATallWaveOfItsOwnColour()
     QVERIFY(*std::min_element(rows.cbegin(), rows.cend()) >= start.top() + area->fontMetrics().ascent());
 }
 
-// The underlines, like the colours, live in the layouts only.
+// The underlines, like the colours, live in what the text area draws only.
 void tst_SpellChecking::underliningChangesNothingElse()
 {
     EditBuffer *area = openText("Thiss is a tset\r\nand more wrods\r\n");

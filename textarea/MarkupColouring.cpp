@@ -244,7 +244,7 @@ void MarkupColouring::recolourChanged(QTextBlock block, int changedAt, bool show
     const bool hadColours = block.userState() != NotColoured;
     const BlockColours *stretch = colouredStretch(block);
     // Text added after the coloured stretch of a long block, as a large article goes in, moves
-    // nothing in it, and colouring more of it now would lay it out once more.
+    // nothing in it, and colouring more of it now would only read it once more.
     if (stretch && hadColours && !blocksChanged && changedAt - block.position() > stretch->to)
         return;
     if (!m_enabled) {
