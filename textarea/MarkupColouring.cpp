@@ -267,6 +267,7 @@ void MarkupColouring::recolourChanged(QTextBlock block, int changedAt, bool show
     // for only about a screenful, again at every part: its margins wait until it is shown, or
     // until a change splits or joins it, as the end of the article going in does.
     const int margin = shown || blocksChanged ? LongBlockMargin : 0;
+    ++m_pass;
     colourBlock(block, visibleFrom, qMax(visibleFrom, visibleTo), margin, edited);
 }
 
@@ -282,6 +283,7 @@ bool MarkupColouring::colourBlocks(const QTextBlock first, qreal top, qreal bott
     const bool longBlocksDue = std::exchange(m_longBlocksDue, false);
     if (!first.isValid())
         return false;
+    ++m_pass;
     QTextBlock block = first;
     QTextDocument *const document = const_cast<QTextDocument *>(block.document());
     const auto *const documentLayout = qobject_cast<QPlainTextDocumentLayout *>(document->documentLayout());
@@ -368,7 +370,8 @@ void MarkupColouring::colourBlock(QTextBlock block, int visibleFrom, int visible
         ranges.append(QTextLayout::FormatRange{span.start, span.length, MarkupStyles::formatOf(m_formats, span.kind)});
     if (!m_layers.isEmpty()) {
         const int caret = m_caretPosition ? m_caretPosition() - block.position() : -1;
-        const BlockPaint paint{block, text, from, to, spans, caret >= 0 && caret < block.length() ? caret : -1, edited};
+        const BlockPaint paint{block,  text,  from, to, spans, caret >= 0 && caret < block.length() ? caret : -1,
+                               edited, m_pass};
         for (BlockLayer *layer : std::as_const(m_layers))
             layer->addFormats(paint, ranges);
     }

@@ -38,6 +38,10 @@ struct BlockPaint {
     // Coloured because its text has changed since it was last coloured, rather than because it
     // came into view.
     bool edited = false;
+    // The colouring of the blocks that this one is part of: the blocks on the screen, from the top
+    // down, or a block changed alone. Nothing changes the document or what the layers read in it
+    // meanwhile, so that a layer may keep what it read for one block for the next ones.
+    quint64 pass = 0;
 };
 
 // What a layer adds over the markup colours of a visible block.
@@ -144,6 +148,7 @@ private:
     MarkupStyles::Formats m_formats;
     // Stored as each coloured block's user state; a block whose state differs is coloured again.
     int m_generation = 0;
+    quint64 m_pass = 0;
     bool m_enabled = true;
     bool m_longBlocksDue = false;
     int m_colouredSinceDropped = 0;
