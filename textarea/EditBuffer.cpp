@@ -859,7 +859,7 @@ void EditBuffer::paintWaves(const QRect &exposed)
             continue;
         const QRectF bounds = blockBoundingRect(block).translated(offset);
         if (bounds.bottom() >= exposed.top())
-            MarkupColouring::paintWaves(painter, block, offset);
+            MarkupColouring::paintWaves(painter, block, offset, exposed);
         offset.ry() += bounds.height();
     }
 }

@@ -76,13 +76,26 @@ MarkupColouring::MarkupColouring(QObject *parent) : QObject(parent) {}
 
 // A zigzag of whole pixels, two across and WaveHeight - 1 down, just below the baseline: drawn
 // without smoothing so that it stays as sharp and as tall at every size.
-void MarkupColouring::paintWaves(QPainter &painter, const QTextBlock &block, QPointF topLeft)
+void MarkupColouring::paintWaves(QPainter &painter, const QTextBlock &block, QPointF topLeft, const QRectF &clip)
 {
     const QTextLayout *const layout = block.layout();
     const BlockColours *const colours = blockColours(block);
     if (!layout || layout->lineCount() == 0 || !colours || block.userState() == ChangedSinceColoured)
         return;
     topLeft += layout->position();
+    // Only the lines in the clip, of which a long block's tens of thousands hold a few.
+    int firstLine = 0;
+    for (int below = layout->lineCount(); firstLine < below;) {
+        const int middle = (firstLine + below) / 2;
+        const QTextLine line = layout->lineAt(middle);
+        if (topLeft.y() + line.y() + line.height() < clip.top())
+            firstLine = middle + 1;
+        else
+            below = middle;
+    }
+    int endLine = firstLine;
+    while (endLine < layout->lineCount() && topLeft.y() + layout->lineAt(endLine).y() <= clip.bottom())
+        ++endLine;
     bool saved = false;
     for (const QTextLayout::FormatRange &range : colours->formats) {
         if (!range.format.hasProperty(WaveColour) || range.length <= 0)
@@ -94,7 +107,7 @@ void MarkupColouring::paintWaves(QPainter &painter, const QTextBlock &block, QPo
         }
         painter.setPen(QPen(range.format.colorProperty(WaveColour), 1));
         const int end = range.start + range.length;
-        for (int i = 0; i < layout->lineCount(); ++i) {
+        for (int i = firstLine; i < endLine; ++i) {
             const QTextLine line = layout->lineAt(i);
             const int from = qMax(range.start, line.textStart());
             const int to = qMin(end, line.textStart() + line.textLength());

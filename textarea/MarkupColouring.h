@@ -74,9 +74,9 @@ public:
     // With this property true as well, the wave is a row of dots, two pixels square, that tells
     // a lesser mark from a solid wave of another colour without its colour.
     static constexpr int WaveDotted = QTextFormat::UserProperty + 2;
-    // Draws the waves that the block's formats hold, over its text; the layout's top left corner
-    // stands at that place of the painter.
-    static void paintWaves(QPainter &painter, const QTextBlock &block, QPointF topLeft);
+    // Draws the waves that the block's formats hold, over its text, on its lines that reach into
+    // the clip; the layout's top left corner stands at that place of the painter.
+    static void paintWaves(QPainter &painter, const QTextBlock &block, QPointF topLeft, const QRectF &clip);
 
     // Draws the block's text in its colours, over the backgrounds that its formats give, with the
     // painter's pen for the rest; the layout's top left corner stands at that place of the painter,
