@@ -32,7 +32,10 @@ public:
     BlockColours(int from, int to, QList<QTextLayout::FormatRange> formats)
         : from(from), to(to), formats(std::move(formats)), painted(MarkupColouring::resolved(this->formats)),
           coloursOnly(std::all_of(painted.cbegin(), painted.cend(),
-                                  [](const QTextLayout::FormatRange &range) { return isColourOnly(range.format); }))
+                                  [](const QTextLayout::FormatRange &range) { return isColourOnly(range.format); })),
+          waved(std::any_of(this->formats.cbegin(), this->formats.cend(), [](const QTextLayout::FormatRange &range) {
+              return range.format.hasProperty(MarkupColouring::WaveColour);
+          }))
     {
     }
     const int from;
@@ -42,6 +45,8 @@ public:
     // Whether each of them sets no more than the colour of the text and of its background, besides
     // the marks that the painter draws itself.
     const bool coloursOnly;
+    // Whether any of them has a wave drawn under it.
+    const bool waved;
 
 private:
     static bool isColourOnly(const QTextCharFormat &format)
@@ -80,7 +85,7 @@ void MarkupColouring::paintWaves(QPainter &painter, const QTextBlock &block, QPo
 {
     const QTextLayout *const layout = block.layout();
     const BlockColours *const colours = blockColours(block);
-    if (!layout || layout->lineCount() == 0 || !colours || block.userState() == ChangedSinceColoured)
+    if (!layout || layout->lineCount() == 0 || !colours || !colours->waved || block.userState() == ChangedSinceColoured)
         return;
     topLeft += layout->position();
     // Only the lines in the clip, of which a long block's tens of thousands hold a few.
