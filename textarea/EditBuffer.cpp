@@ -730,10 +730,11 @@ void EditBuffer::paintEvent(QPaintEvent *event)
     }
 }
 
-// The text area's own drawing of the text, but for the formats that each block's layout draws:
-// the colours and the layers' marks go in with the selection, as the stretches it draws over the
-// text, rather than as formats of the layout, which it would have to lay out again for each change
-// of them. What a stretch sets wins over the layout's own, and the selection's over all of them.
+// The text area's own drawing of the text, with each block's colours and layers' marks, which the
+// block keeps beside its layout rather than in it (the layout would have to lay the block out again
+// for each change of them). A block that shows no selection is drawn by the colouring itself, each
+// glyph once; one that does is drawn by its layout, which takes the colours, then the selection
+// over them, as stretches to draw over its text.
 void EditBuffer::paintText(const QRect &exposed)
 {
     QPainter painter(viewport());
@@ -815,9 +816,9 @@ void EditBuffer::paintBlock(QPainter &painter, const QTextBlock &block, const QR
         inverted.setBackground(palette().text());
         stretches.append(QTextLayout::FormatRange{context.cursorPosition - position, 1, inverted});
     }
-    // The selection needs the layout's own drawing, which costs more for each stretch it is given.
     if (!stretches.isEmpty() || !MarkupColouring::paintText(painter, block, offset, clip)) {
-        // Of a long block, only the colours of its lines on the screen.
+        // The layout's drawing costs a pass over the block's lines in the clip for each stretch it
+        // is given: of a block with many, only those of the lines on the screen.
         int shownFrom = 0;
         int shownTo = length;
         const QList<QTextLayout::FormatRange> &colours = MarkupColouring::paintedFormatsOf(block);
