@@ -6,6 +6,8 @@
 
 #include <QPalette>
 
+#include <algorithm>
+
 namespace {
 
 // Violet and blue: neither the red of broken markup, which also colours the text, nor the orange
@@ -95,7 +97,19 @@ void ProblemUnderlines::addFormats(const BlockPaint &paint, QList<QTextLayout::F
         if (m_match->partner && m_match->partner->line == line)
             addClipped(ranges, m_match->partner->column, m_match->partner->length, paint.from, paint.to, format);
     }
-    for (const Structure::Problem &problem : structure.problems(line, line + 1)) {
+    // The painter colours the lines of the screen from the top down.
+    constexpr int ReadLines = 128;
+    if (paint.pass != m_readPass || line < m_readFrom || line >= m_readTo) {
+        m_readPass = paint.pass;
+        m_readFrom = line;
+        m_readTo = qMin(line + ReadLines, structure.lineCount());
+        m_read = structure.problems(m_readFrom, m_readTo);
+    }
+    const auto lineBegins =
+        std::lower_bound(m_read.cbegin(), m_read.cend(), line,
+                         [](const Structure::Problem &problem, int at) { return problem.line < at; });
+    for (auto it = lineBegins; it != m_read.cend() && it->line == line; ++it) {
+        const Structure::Problem &problem = *it;
         // A problem at the end of a line (a pair left open at the article's end) still shows.
         const int length = qMax(problem.length, 1);
         addClipped(ranges, problem.column, length, paint.from, paint.to,

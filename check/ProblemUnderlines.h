@@ -51,4 +51,11 @@ private:
     QTextCharFormat m_matched;
     QTextCharFormat m_unmatched;
     std::optional<Structure::PairMatch> m_match;
+    // The problems of the lines from m_readFrom on, up to m_readTo, read in one colouring pass.
+    // Asking the structure line by line would gather those of the whole stretch it keeps each
+    // line in, once for every line on the screen.
+    quint64 m_readPass = 0;
+    int m_readFrom = 0;
+    int m_readTo = 0;
+    QList<Structure::Problem> m_read;
 };

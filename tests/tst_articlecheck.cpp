@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QHelpEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,6 +64,8 @@ private slots:
     void editsKeepTheStructureOfTheText();
     void longArticleIsReadOnAThreadWithTheEditsMadeMeanwhile();
     void underlinesTellErrorsFromWarnings();
+    void everyLineOnTheScreenShowsItsProblems_data();
+    void everyLineOnTheScreenShowsItsProblems();
     void pairOpenedFarAboveRedrawsTheScreen();
     void toolTipSaysTheProblem();
     void caretInAProblemSaysItInTheStatusBar();
@@ -218,7 +221,7 @@ void tst_ArticleCheck::underlinesTellErrorsFromWarnings()
     area()->viewport()->repaint();
     QTRY_VERIFY(area()->markupColouring()->isColoured(block));
     QList<QTextLayout::FormatRange> waves;
-    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+    for (const QTextLayout::FormatRange &range : MarkupColouring::formatsOf(block)) {
         if (range.format.hasProperty(MarkupColouring::WaveColour))
             waves.append(range);
     }
@@ -285,6 +288,65 @@ void tst_ArticleCheck::underlinesTellErrorsFromWarnings()
 
 // A tag typed far above the screen closes nothing there, yet changes the problems of the lines
 // shown: they are drawn again.
+void tst_ArticleCheck::everyLineOnTheScreenShowsItsProblems_data()
+{
+    QTest::addColumn<int>("firstShown");
+    QTest::addColumn<bool>("fixed");
+    QTest::newRow("the start") << 0 << false;
+    QTest::newRow("far down") << 700 << false;
+    QTest::newRow("far down, a line fixed") << 700 << true;
+}
+
+// Each line on the screen is drawn with the problems that the structure knows on it, neither fewer
+// nor those of another line, and after an edit with those of the text as it now stands.
+void tst_ArticleCheck::everyLineOnTheScreenShowsItsProblems()
+{
+    QFETCH(int, firstShown);
+    QFETCH(bool, fixed);
+    QString text;
+    for (int i = 0; i < 1000; ++i)
+        text += (i % 3 == 0 ? QStringLiteral("a</b> stray, line ") : QStringLiteral("prose, line ")) +
+                QString::number(i) + CRLF;
+    setText(text);
+    QTextCursor cursor(area()->document()->findBlockByNumber(firstShown));
+    area()->setTextCursor(cursor);
+    area()->verticalScrollBar()->setValue(firstShown);
+    area()->viewport()->repaint();
+    if (fixed) {
+        // The stray end tag of the third line on the screen taken away.
+        cursor.setPosition(area()->document()->findBlockByNumber(firstShown + 2).position() + 1);
+        cursor.setPosition(cursor.position() + 4, QTextCursor::KeepAnchor);
+        QCOMPARE(cursor.selectedText(), QStringLiteral("</b>"));
+        area()->setTextCursor(cursor);
+        QTest::keyClick(area(), Qt::Key_Delete);
+        check()->check().finishReading();
+        area()->viewport()->repaint();
+    }
+    const QRect screen = area()->viewport()->rect();
+    const int first = area()->cursorForPosition(screen.topLeft()).blockNumber();
+    const int last = area()->cursorForPosition(screen.bottomLeft()).blockNumber();
+    QVERIFY(first <= firstShown + 1 && last - first > 10);
+    const Structure::ArticleStructure &structure = check()->check().structure();
+    int problemLines = 0;
+    for (int line = first; line <= last; ++line) {
+        const QTextBlock block = area()->document()->findBlockByNumber(line);
+        QTRY_VERIFY(area()->markupColouring()->isColoured(block));
+        QList<QPair<int, int>> drawn;
+        for (const QTextLayout::FormatRange &range : MarkupColouring::formatsOf(block)) {
+            if (range.format.hasProperty(ProblemUnderlines::ProblemMark))
+                drawn.append({range.start, range.length});
+        }
+        QList<QPair<int, int>> known;
+        for (const Problem &problem : structure.problems(line, line + 1))
+            known.append({problem.column, qMax(problem.length, 1)});
+        QCOMPARE(drawn, known);
+        problemLines += known.isEmpty() ? 0 : 1;
+    }
+    QVERIFY(problemLines > 3);
+    if (fixed)
+        QVERIFY(structure.problems(firstShown + 2, firstShown + 3).isEmpty());
+}
+
 void tst_ArticleCheck::pairOpenedFarAboveRedrawsTheScreen()
 {
     QString text;
@@ -300,7 +362,7 @@ void tst_ArticleCheck::pairOpenedFarAboveRedrawsTheScreen()
     area()->setTextCursor(QTextCursor(last.previous()));
     const auto waves = [&last] {
         int count = 0;
-        for (const QTextLayout::FormatRange &range : last.layout()->formats())
+        for (const QTextLayout::FormatRange &range : MarkupColouring::formatsOf(last))
             count += range.format.hasProperty(ProblemUnderlines::ProblemMark) ? 1 : 0;
         return count;
     };
@@ -467,7 +529,7 @@ void tst_ArticleCheck::matchingTagIsMarkedAndReached()
     area()->viewport()->repaint();
     const auto markedAt = [this](int line, int column) {
         const QTextBlock block = area()->document()->findBlockByNumber(line);
-        for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+        for (const QTextLayout::FormatRange &range : MarkupColouring::formatsOf(block)) {
             if (range.format.hasProperty(ProblemUnderlines::PairMark) && range.start <= column &&
                 column < range.start + range.length)
                 return range.format.background().color();

@@ -52,7 +52,7 @@ namespace {
 QList<QPair<int, int>> markedStretches(const QTextBlock &block)
 {
     QList<QPair<int, int>> marked;
-    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+    for (const QTextLayout::FormatRange &range : MarkupColouring::formatsOf(block)) {
         if (range.format.hasProperty(QTextFormat::BackgroundBrush))
             marked.append({range.start, range.length});
     }
@@ -70,6 +70,7 @@ private slots:
     void cleanup();
 
     void typingFindsFromTheCaret();
+    void otherMatchesDrawnOnTheirBackground();
     void nextAndPreviousGoRound();
     void wentRoundMessageGoesWithTheNextStep();
     void noMatchMovesNothing();
@@ -146,6 +147,46 @@ void tst_FindBar::init()
 void tst_FindBar::cleanup()
 {
     m_windows.reset();
+}
+
+// The matches besides the one the bar stands on are drawn on a background of their own, in the
+// line that holds the selection as in one that holds none.
+void tst_FindBar::otherMatchesDrawnOnTheirBackground()
+{
+    area()->setDocumentText(QStringLiteral("one needle, <b>needle</b>\r\ntwo needle"));
+    openFind();
+    typeInto(findField(), QStringLiteral("needle"));
+    QCOMPARE(area()->textCursor().selectedText(), QStringLiteral("needle"));
+    QCOMPARE(area()->textCursor().selectionStart(), 4);
+    area()->viewport()->repaint();
+    const QImage shown = area()->viewport()->grab().toImage();
+    const QPalette palette = area()->palette();
+    const QColor base = palette.color(QPalette::Active, QPalette::Base);
+    const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
+    const QColor marked((base.red() + highlight.red()) / 2, (base.green() + highlight.green()) / 2,
+                        (base.blue() + highlight.blue()) / 2);
+    QVERIFY(marked != base);
+    const QString text = area()->document()->toPlainText();
+    const int secondOnFirstLine = int(text.indexOf(QLatin1String("needle"), 5));
+    const int onSecondLine = int(text.lastIndexOf(QLatin1String("needle")));
+    const auto markedShare = [&](int position) {
+        QTextCursor cursor(area()->document());
+        cursor.setPosition(position);
+        const QRect start = area()->cursorRect(cursor);
+        cursor.setPosition(position + 6);
+        const QRect end = area()->cursorRect(cursor);
+        int count = 0;
+        int all = 0;
+        for (int y = start.top(); y <= start.bottom(); ++y) {
+            for (int x = start.left() + 1; x < end.left(); ++x, ++all)
+                count += shown.pixelColor(x, y) == marked ? 1 : 0;
+        }
+        return double(count) / qMax(all, 1);
+    };
+    QVERIFY2(markedShare(secondOnFirstLine) > 0.4, qPrintable(QString::number(markedShare(secondOnFirstLine))));
+    QVERIFY2(markedShare(onSecondLine) > 0.4, qPrintable(QString::number(markedShare(onSecondLine))));
+    // Not the words around them.
+    QCOMPARE(markedShare(0), 0.0);
 }
 
 void tst_FindBar::typingFindsFromTheCaret()
@@ -538,7 +579,7 @@ void tst_FindBar::replaceAllColoursFollow()
     const QTextBlock first = area()->document()->firstBlock();
     QVERIFY(area()->markupColouring()->isColoured(first));
     bool tagColoured = false;
-    for (const QTextLayout::FormatRange &range : first.layout()->formats())
+    for (const QTextLayout::FormatRange &range : MarkupColouring::formatsOf(first))
         tagColoured = tagColoured || (range.start == 2 && !range.format.hasProperty(QTextFormat::BackgroundBrush));
     QVERIFY(tagColoured);
 }

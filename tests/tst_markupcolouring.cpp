@@ -4,11 +4,11 @@
 #include "Document.h"
 #include "EditBuffer.h"
 #include "MainWindow.h"
-#include "ProblemUnderlines.h"
 #include "MarkupColouring.h"
 #include "MarkupStyles.h"
 #include "MenuTable.h"
 #include "PaintedRegion.h"
+#include "ProblemUnderlines.h"
 #include "ProgramWindows.h"
 
 #include <QAccessible>
@@ -79,16 +79,15 @@ bool allColoured(EditBuffer *area, const QList<QTextBlock> &blocks)
     return !blocks.isEmpty();
 }
 
-// The markup's formats that the block's layout holds (the layers' marks left out), and those that
+// The markup's formats that the block is drawn with (the layers' marks left out), and those that
 // its text calls for.
 QList<QTextLayout::FormatRange> markupFormats(const QTextBlock &block)
 {
-    QList<QTextLayout::FormatRange> ranges = block.layout()->formats();
-    ranges.removeIf(
-        [](const QTextLayout::FormatRange &range) {
-            return range.format.hasProperty(MarkupColouring::WaveColour) ||
-                   range.format.hasProperty(ProblemUnderlines::PairMark);
-        });
+    QList<QTextLayout::FormatRange> ranges = MarkupColouring::formatsOf(block);
+    ranges.removeIf([](const QTextLayout::FormatRange &range) {
+        return range.format.hasProperty(MarkupColouring::WaveColour) ||
+               range.format.hasProperty(ProblemUnderlines::PairMark);
+    });
     return ranges;
 }
 
@@ -100,10 +99,61 @@ QList<QTextLayout::FormatRange> formatsFor(const QString &text, const MarkupStyl
     return ranges;
 }
 
-// The format that the block's layout gives the character at that place in it.
+// How many pixels of the viewport, in the cell of the character at that place of the document,
+// are of ink of that colour: the colour itself over the base, or the base blended with it by the
+// edge of a glyph.
+int inkOfColour(EditBuffer *area, const QImage &shown, int position, const QColor &colour)
+{
+    const QColor base = area->palette().color(QPalette::Base);
+    const double toColour[] = {double(colour.red() - base.red()), double(colour.green() - base.green()),
+                               double(colour.blue() - base.blue())};
+    const double span = toColour[0] * toColour[0] + toColour[1] * toColour[1] + toColour[2] * toColour[2];
+    QTextCursor cursor(area->document());
+    cursor.setPosition(position);
+    const QRect start = area->cursorRect(cursor);
+    cursor.setPosition(position + 1);
+    const QRect end = area->cursorRect(cursor);
+    int count = 0;
+    for (int y = start.top(); y <= start.bottom(); ++y) {
+        for (int x = start.left() + 1; x < end.left(); ++x) {
+            const QColor pixel = shown.pixelColor(x, y);
+            const double fromBase[] = {double(pixel.red() - base.red()), double(pixel.green() - base.green()),
+                                       double(pixel.blue() - base.blue())};
+            const double share =
+                (fromBase[0] * toColour[0] + fromBase[1] * toColour[1] + fromBase[2] * toColour[2]) / span;
+            double off = 0;
+            for (int channel = 0; channel < 3; ++channel)
+                off = qMax(off, qAbs(fromBase[channel] - share * toColour[channel]));
+            count += share > 0.4 && off < 24 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+QTextLayout::FormatRange coloured(int start, int length, const QColor &colour)
+{
+    QTextCharFormat format;
+    format.setForeground(colour);
+    return {start, length, format};
+}
+
+QTextLayout::FormatRange withBackground(QTextLayout::FormatRange range, const QColor &colour)
+{
+    range.format.setBackground(colour);
+    return range;
+}
+
+QTextLayout::FormatRange behind(int start, int length, const QColor &colour)
+{
+    QTextCharFormat format;
+    format.setBackground(colour);
+    return {start, length, format};
+}
+
+// The format that the block is drawn with for the character at that place in it.
 QTextCharFormat formatAt(const QTextBlock &block, int at)
 {
-    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+    for (const QTextLayout::FormatRange &range : MarkupColouring::formatsOf(block)) {
         if (range.start <= at && at < range.start + range.length)
             return range.format;
     }
@@ -134,6 +184,10 @@ private slots:
     void markupAroundManyLinesRedrawsEachLine_data();
     void markupAroundManyLinesRedrawsEachLine();
     void bareValueRunningIntoATagIsBroken();
+    void resolvedFormats_data();
+    void resolvedFormats();
+    void colourDrawnOnEveryLine_data();
+    void colourDrawnOnEveryLine();
 
 private:
     EditBuffer *openArticle(const QByteArray &bytes);
@@ -191,7 +245,7 @@ void tst_MarkupColouring::largeArticleColouredWhereShown()
     for (int number : {5000, 30000, 59999}) {
         const QTextBlock block = area->document()->findBlockByNumber(number);
         QVERIFY(!area->markupColouring()->isColoured(block));
-        QVERIFY(block.layout()->formats().isEmpty());
+        QVERIFY(MarkupColouring::formatsOf(block).isEmpty());
     }
 }
 
@@ -225,15 +279,15 @@ void tst_MarkupColouring::farColoursDropped()
     QVERIFY(allColoured(area, blocksOnScreen(area)));
     int coloured = 0;
     for (QTextBlock block = area->document()->begin(); block.isValid(); block = block.next()) {
-        if (!block.layout()->formats().isEmpty())
+        if (!MarkupColouring::formatsOf(block).isEmpty())
             ++coloured;
     }
     QVERIFY2(coloured < 3 * MarkupColouring::KeptBlocks + 200, qPrintable(QString::number(coloured)));
-    QVERIFY(area->document()->firstBlock().layout()->formats().isEmpty());
+    QVERIFY(MarkupColouring::formatsOf(area->document()->firstBlock()).isEmpty());
     // Shown again, they are coloured again.
     bar->setValue(0);
     QTRY_VERIFY(allColoured(area, blocksOnScreen(area)));
-    QVERIFY(!area->document()->firstBlock().layout()->formats().isEmpty());
+    QVERIFY(!MarkupColouring::formatsOf(area->document()->firstBlock()).isEmpty());
 }
 
 void tst_MarkupColouring::editColoursTheLineAgain()
@@ -343,6 +397,12 @@ void tst_MarkupColouring::colouringChangesNothingElse()
     QVERIFY(allColoured(area, blocksOnScreen(area)));
     QCOMPARE(changes.count(), 0);
     QCOMPARE(modified.count(), 0);
+    // The colours are kept beside the blocks, not in their layouts, which would then have to lay
+    // each block out again.
+    for (const QTextBlock &block : blocksOnScreen(area)) {
+        QVERIFY(!MarkupColouring::formatsOf(block).isEmpty());
+        QVERIFY(block.layout()->formats().isEmpty());
+    }
     QVERIFY(!document->isModified());
     QCOMPARE(document->availableUndoSteps(), undoSteps);
     QCOMPARE(accessible->textInterface()->characterCount(), characters);
@@ -448,7 +508,7 @@ void tst_MarkupColouring::longLineColouredAroundTheScreen()
     QTRY_VERIFY(!m_windows->mainWindow()->document()->isLoading());
     const QTextBlock block = area->document()->firstBlock();
     QTRY_VERIFY(area->markupColouring()->isColoured(block));
-    const QList<QTextLayout::FormatRange> formats = block.layout()->formats();
+    const QList<QTextLayout::FormatRange> formats = MarkupColouring::formatsOf(block);
     QVERIFY(!formats.isEmpty());
     QVERIFY(formats.first().start < 10);
     // Only a stretch around the screen, not the whole line.
@@ -521,6 +581,97 @@ void tst_MarkupColouring::bareValueRunningIntoATagIsBroken()
         QCOMPARE(formatAt(block, at), MarkupStyles::formatOf(formats, Kind::Broken));
     QCOMPARE(formatAt(block, 6), MarkupStyles::formatOf(formats, Kind::Tag));
     QCOMPARE(formatAt(block, 9), QTextCharFormat());
+}
+
+using Ranges = QList<QTextLayout::FormatRange>;
+
+void tst_MarkupColouring::resolvedFormats_data()
+{
+    QTest::addColumn<Ranges>("ranges");
+    QTest::addColumn<Ranges>("painted");
+    const QColor red(Qt::red);
+    const QColor blue(Qt::blue);
+    const QColor grey(Qt::gray);
+    QTest::newRow("none") << Ranges{} << Ranges{};
+    QTest::newRow("apart, in order") << Ranges{coloured(0, 2, red), coloured(5, 3, blue)}
+                                     << Ranges{coloured(0, 2, red), coloured(5, 3, blue)};
+    QTest::newRow("apart, out of order") << Ranges{coloured(5, 3, blue), coloured(0, 2, red)}
+                                         << Ranges{coloured(0, 2, red), coloured(5, 3, blue)};
+    QTest::newRow("later colour wins") << Ranges{coloured(0, 10, red), coloured(3, 3, blue)}
+                                       << Ranges{coloured(0, 3, red), coloured(3, 3, blue), coloured(6, 4, red)};
+    QTest::newRow("earlier under a later one")
+        << Ranges{coloured(3, 3, blue), coloured(0, 10, red)} << Ranges{coloured(0, 10, red)};
+    QTest::newRow("a background over colours")
+        << Ranges{coloured(0, 4, red), coloured(4, 4, blue), behind(2, 4, grey)}
+        << Ranges{coloured(0, 2, red), withBackground(coloured(2, 2, red), grey),
+                  withBackground(coloured(4, 2, blue), grey), coloured(6, 2, blue)};
+    QTest::newRow("equal neighbours joined")
+        << Ranges{coloured(0, 3, red), coloured(3, 2, red)} << Ranges{coloured(0, 5, red)};
+    QTest::newRow("the same stretch twice")
+        << Ranges{coloured(2, 3, red), coloured(2, 3, blue)} << Ranges{coloured(2, 3, blue)};
+    QTest::newRow("empty and negative left out")
+        << Ranges{coloured(0, 0, red), coloured(1, -2, red), coloured(-1, 3, blue), coloured(4, 1, red)}
+        << Ranges{coloured(4, 1, red)};
+}
+
+void tst_MarkupColouring::resolvedFormats()
+{
+    QFETCH(Ranges, ranges);
+    QFETCH(Ranges, painted);
+    QCOMPARE(MarkupColouring::resolved(ranges), painted);
+}
+
+void tst_MarkupColouring::colourDrawnOnEveryLine_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("selected");
+    QByteArray paragraph;
+    for (int words = 0; words < 40; ++words)
+        paragraph += "word <b>bold</b> and more ";
+    QTest::newRow("one line") << QByteArray("<b>bold</b> word") << false;
+    QTest::newRow("wrapped over many") << paragraph << false;
+    QTest::newRow("wrapped, part selected") << paragraph << true;
+}
+
+// Each tag on the screen is drawn in the tag's colour and the text between in the text's, on the
+// last line of a wrapped paragraph as on its first; a selection leaves the rest of it as it was.
+void tst_MarkupColouring::colourDrawnOnEveryLine()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, selected);
+    EditBuffer *area = openArticle("Before\r\n" + line + "\r\nafter\r\n");
+    QVERIFY(area);
+    area->setPalette(lightPalette());
+    const QTextBlock block = area->document()->findBlockByNumber(1);
+    QTRY_VERIFY(area->markupColouring()->isColoured(block));
+    if (selected) {
+        QTextCursor cursor(block);
+        cursor.setPosition(block.position() + 2, QTextCursor::KeepAnchor);
+        area->setTextCursor(cursor);
+    }
+    area->viewport()->repaint();
+    const QImage shown = area->viewport()->grab().toImage();
+    const QColor tag = MarkupStyles::formatOf(area->markupColouring()->formats(), Kind::Tag).foreground().color();
+    const QColor text = area->palette().color(QPalette::Text);
+    // The first and the last bold tag whose letter lies on the screen.
+    const QString blockText = block.text();
+    QList<int> tags;
+    for (qsizetype at = blockText.indexOf(QLatin1String("<b>")); at >= 0;
+         at = blockText.indexOf(QLatin1String("<b>"), at + 1)) {
+        QTextCursor cursor(area->document());
+        cursor.setPosition(block.position() + int(at) + 1);
+        if (area->viewport()->rect().contains(area->cursorRect(cursor).bottomLeft()))
+            tags.append(block.position() + int(at) + 1);
+    }
+    QVERIFY(!tags.isEmpty());
+    QVERIFY(block.layout()->lineCount() == 1 || tags.size() > 10);
+    for (const int letter : {tags.first(), tags.last()}) {
+        QVERIFY2(inkOfColour(area, shown, letter, tag) > 0, qPrintable(QString::number(letter)));
+        QCOMPARE(inkOfColour(area, shown, letter, text), 0);
+        // The l of "bold", between the tags.
+        QVERIFY(inkOfColour(area, shown, letter + 4, text) > 0);
+        QCOMPARE(inkOfColour(area, shown, letter + 4, tag), 0);
+    }
 }
 
 QTEST_MAIN(tst_MarkupColouring)

@@ -53,7 +53,7 @@ std::unique_ptr<Speller> testSpeller(const QStringList &languages = TestLanguage
 QStringList underlined(const QTextBlock &block)
 {
     QStringList words;
-    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+    for (const QTextLayout::FormatRange &range : MarkupColouring::formatsOf(block)) {
         if (range.format.hasProperty(MarkupColouring::WaveColour) &&
             !range.format.hasProperty(ProblemUnderlines::ProblemMark))
             words.append(block.text().mid(range.start, range.length));
@@ -61,11 +61,11 @@ QStringList underlined(const QTextBlock &block)
     return words;
 }
 
-// Whether the block's layout holds the markup colours that its present text calls for (the
+// Whether the block is drawn with the markup colours that its present text calls for (the
 // underlines and other marks left out).
 bool markupColoursFit(const QTextBlock &block, const MarkupStyles::Formats &formats)
 {
-    QList<QTextLayout::FormatRange> held = block.layout()->formats();
+    QList<QTextLayout::FormatRange> held = MarkupColouring::formatsOf(block);
     held.removeIf([](const QTextLayout::FormatRange &range) {
         return range.format.hasProperty(MarkupColouring::WaveColour) ||
                range.format.hasProperty(QTextFormat::BackgroundBrush);
@@ -249,7 +249,7 @@ void tst_SpellChecking::underlineIsATallWaveOfItsOwnColour()
     QVERIFY(*std::min_element(rows.cbegin(), rows.cend()) >= start.top() + area->fontMetrics().ascent());
 }
 
-// The underlines, like the colours, live in the layouts only.
+// The underlines, like the colours, live in what the text area draws only.
 void tst_SpellChecking::underliningChangesNothingElse()
 {
     EditBuffer *area = openText("Thiss is a tset\r\nand more wrods\r\n");

@@ -737,13 +737,132 @@ void EditBuffer::paintEvent(QPaintEvent *event)
         m_colouring->colourBlocks(firstVisibleBlock(), contentOffset().y(), viewport()->height());
     if (m_highlightCurrentLine)
         paintCurrentLine(event->rect());
-    QPlainTextEdit::paintEvent(event);
+    paintText(event->rect());
     paintWaves(event->rect());
     if (longBlocksWait) {
         QTimer::singleShot(0, this, [this] {
             m_colouring->colourLongBlocksNext();
             viewport()->update();
         });
+    }
+}
+
+// The text area's own drawing of the text, with each block's colours and layers' marks, which the
+// block keeps beside its layout rather than in it (the layout would have to lay the block out again
+// for each change of them). A block that shows no selection is drawn by the colouring itself, each
+// glyph once; one that does is drawn by its layout, which takes the colours, then the selection
+// over them, as stretches to draw over its text.
+void EditBuffer::paintText(const QRect &exposed)
+{
+    QPainter painter(viewport());
+    const QRect area = viewport()->rect();
+    QPointF offset = contentOffset();
+    const qreal textWidth = document()->documentLayout()->documentSize().width();
+    // A wavy underline's wave starts where the text does.
+    painter.setBrushOrigin(offset);
+    // A selection of whole lines ends at the right of the widest line, or of the area.
+    QRect clip = exposed;
+    clip.setRight(qMin(clip.right(), int(offset.x() + qMax(qreal(area.width()), textWidth) -
+                                         document()->documentMargin() + cursorWidth())));
+    painter.setClipRect(clip);
+    if (!placeholderText().isEmpty() && document()->isEmpty()) {
+        painter.save();
+        painter.setPen(palette().placeholderText().color());
+        painter.setClipRect(exposed);
+        const qreal margin = document()->documentMargin();
+        painter.drawText(QRectF(area).adjusted(margin, margin, 0, 0), Qt::AlignTop | Qt::TextWordWrap,
+                         placeholderText());
+        painter.restore();
+    }
+    const QAbstractTextDocumentLayout::PaintContext context = getPaintContext();
+    painter.setPen(context.palette.text().color());
+    const bool caretDrawn = !isReadOnly() || textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard);
+    QTextBlock block = firstVisibleBlock();
+    for (; block.isValid(); block = block.next()) {
+        const QRectF bounds = blockBoundingRect(block).translated(offset);
+        if (block.isVisible() && bounds.bottom() >= clip.top() && bounds.top() <= clip.bottom())
+            paintBlock(painter, block, bounds, offset, clip, context, caretDrawn, textWidth);
+        offset.ry() += bounds.height();
+        if (offset.y() > area.height())
+            break;
+    }
+    if (backgroundVisible() && !block.isValid() && offset.y() <= clip.bottom() &&
+        (centerOnScroll() || verticalScrollBar()->maximum() == verticalScrollBar()->minimum()))
+        painter.fillRect(QRect(QPoint(clip.left(), int(offset.y())), clip.bottomRight()), palette().window());
+}
+
+void EditBuffer::paintBlock(QPainter &painter, const QTextBlock &block, const QRectF &bounds, QPointF offset,
+                            const QRect &clip, const QAbstractTextDocumentLayout::PaintContext &context,
+                            bool caretDrawn, qreal textWidth)
+{
+    QTextLayout *const layout = block.layout();
+    const int position = block.position();
+    const int length = block.length();
+    const QBrush background = block.blockFormat().background();
+    if (background != Qt::NoBrush) {
+        QRectF filled = bounds;
+        filled.setWidth(qMax(bounds.width(), textWidth));
+        painter.save();
+        painter.setBrushOrigin(filled.topLeft());
+        painter.fillRect(filled, background);
+        painter.restore();
+    }
+    QList<QTextLayout::FormatRange> stretches;
+    for (const QAbstractTextDocumentLayout::Selection &selection : context.selections) {
+        const int start = selection.cursor.selectionStart() - position;
+        const int end = selection.cursor.selectionEnd() - position;
+        if (start < length && end > 0 && end > start) {
+            stretches.append(QTextLayout::FormatRange{start, end - start, selection.format});
+        } else if (!selection.cursor.hasSelection() && selection.format.hasProperty(QTextFormat::FullWidthSelection) &&
+                   block.contains(selection.cursor.position())) {
+            // A whole-width mark needs no selection, only a place on its line.
+            const QTextLine line = layout->lineForTextPosition(selection.cursor.position() - position);
+            int lineLength = line.textLength();
+            if (line.textStart() + lineLength == length - 1)
+                ++lineLength; // and the line break
+            stretches.append(QTextLayout::FormatRange{line.textStart(), lineLength, selection.format});
+        }
+    }
+    const bool caretHere =
+        caretDrawn && context.cursorPosition >= position && context.cursorPosition < position + length;
+    // In overwrite mode the caret is the character it stands on, drawn inverted, but for the line's end.
+    const bool caretAsCharacter = caretHere && overwriteMode() && context.cursorPosition != position + length - 1;
+    if (caretAsCharacter) {
+        QTextCharFormat inverted;
+        inverted.setForeground(palette().base());
+        inverted.setBackground(palette().text());
+        stretches.append(QTextLayout::FormatRange{context.cursorPosition - position, 1, inverted});
+    }
+    if (!stretches.isEmpty() || !MarkupColouring::paintText(painter, block, offset, clip)) {
+        // The layout's drawing costs a pass over the block's lines in the clip for each stretch it
+        // is given: of a block with many, only those of the lines on the screen.
+        int shownFrom = 0;
+        int shownTo = length;
+        const QList<QTextLayout::FormatRange> &colours = MarkupColouring::paintedFormatsOf(block);
+        if (colours.size() > LongParagraph / 64) {
+            shownFrom = length;
+            shownTo = 0;
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                const qreal top = offset.y() + layout->position().y() + line.y();
+                if (top <= clip.bottom() && top + line.height() >= clip.top()) {
+                    shownFrom = qMin(shownFrom, line.textStart());
+                    shownTo = qMax(shownTo, line.textStart() + line.textLength() + 1);
+                }
+            }
+        }
+        QList<QTextLayout::FormatRange> drawn;
+        for (const QTextLayout::FormatRange &range : colours) {
+            if (range.start < shownTo && range.start + range.length > shownFrom)
+                drawn.append(range);
+        }
+        layout->draw(&painter, offset, drawn + stretches, clip);
+    }
+    const bool preeditShown = !isReadOnly() && context.cursorPosition < -1 && !layout->preeditAreaText().isEmpty();
+    if ((caretHere && !caretAsCharacter) || preeditShown) {
+        const int caret = context.cursorPosition < -1 ? layout->preeditAreaPosition() - (context.cursorPosition + 2)
+                                                      : context.cursorPosition - position;
+        layout->drawCursor(&painter, offset, caret, cursorWidth());
     }
 }
 
@@ -758,7 +877,7 @@ void EditBuffer::paintWaves(const QRect &exposed)
             continue;
         const QRectF bounds = blockBoundingRect(block).translated(offset);
         if (bounds.bottom() >= exposed.top())
-            MarkupColouring::paintWaves(painter, block, offset);
+            MarkupColouring::paintWaves(painter, block, offset, exposed);
         offset.ry() += bounds.height();
     }
 }

@@ -20,6 +20,7 @@
 class LineNumberGutter;
 class MarkupColouring;
 class QAction;
+class QPainter;
 
 class EditBuffer : public QPlainTextEdit
 {
@@ -180,6 +181,9 @@ private:
     static constexpr int LargeSelection = 4096;
 
     bool isEndShown() const;
+    void paintText(const QRect &exposed);
+    void paintBlock(QPainter &painter, const QTextBlock &block, const QRectF &bounds, QPointF offset, const QRect &clip,
+                    const QAbstractTextDocumentLayout::PaintContext &context, bool caretDrawn, qreal textWidth);
     void paintWaves(const QRect &exposed);
     void paintCurrentLine(const QRect &exposed);
     // How closely the strip's width follows the last line's number in the text's size: exactly when

@@ -4,13 +4,15 @@
 #include "MarkupReader.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPlainTextDocumentLayout>
 #include <QPolygon>
-#include <QSignalBlocker>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <utility>
@@ -19,23 +21,58 @@ namespace {
 
 // A block's user state while it is not coloured; new blocks start with it.
 constexpr int NotColoured = -1;
-// The user state of a short block whose text changed after it was coloured. Its layout still holds
-// the formats of its former text, which no paint draws: it is coloured again first.
+// The user state of a short block whose text changed after it was coloured. It still holds the
+// formats of its former text, which no paint draws: it is coloured again first.
 constexpr int ChangedSinceColoured = -2;
 
-// The stretch of a long block whose colours its layout holds.
-class ColouredStretch : public QTextBlockUserData
+// The colours of a block, and for a long one the stretch of it that they cover.
+class BlockColours : public QTextBlockUserData
 {
 public:
-    ColouredStretch(int from, int to) : from(from), to(to) {}
+    BlockColours(int from, int to, QList<QTextLayout::FormatRange> formats)
+        : from(from), to(to), formats(std::move(formats)), painted(MarkupColouring::resolved(this->formats)),
+          coloursOnly(std::all_of(painted.cbegin(), painted.cend(),
+                                  [](const QTextLayout::FormatRange &range) { return isColourOnly(range.format); })),
+          waved(std::any_of(this->formats.cbegin(), this->formats.cend(), [](const QTextLayout::FormatRange &range) {
+              return range.format.hasProperty(MarkupColouring::WaveColour);
+          }))
+    {
+    }
     const int from;
     const int to;
+    const QList<QTextLayout::FormatRange> formats;
+    const QList<QTextLayout::FormatRange> painted;
+    // Whether each of them sets no more than the colour of the text and of its background, besides
+    // the marks that the painter draws itself.
+    const bool coloursOnly;
+    // Whether any of them has a wave drawn under it.
+    const bool waved;
+
+private:
+    static bool isColourOnly(const QTextCharFormat &format)
+    {
+        const QMap<int, QVariant> properties = format.properties();
+        return std::all_of(properties.keyBegin(), properties.keyEnd(), [](int property) {
+            return property == QTextFormat::ForegroundBrush || property == QTextFormat::BackgroundBrush ||
+                   property >= QTextFormat::UserProperty;
+        });
+    }
 };
 
-const ColouredStretch *colouredStretch(const QTextBlock &block)
+const BlockColours *blockColours(const QTextBlock &block)
 {
-    return block.length() > MarkupColouring::LongBlock ? dynamic_cast<const ColouredStretch *>(block.userData())
-                                                       : nullptr;
+    return block.isValid() ? dynamic_cast<const BlockColours *>(block.userData()) : nullptr;
+}
+
+const BlockColours *colouredStretch(const QTextBlock &block)
+{
+    return block.length() > MarkupColouring::LongBlock ? blockColours(block) : nullptr;
+}
+
+void dropColours(QTextBlock &block)
+{
+    block.setUserState(NotColoured);
+    block.setUserData(nullptr);
 }
 
 } // namespace
@@ -44,14 +81,28 @@ MarkupColouring::MarkupColouring(QObject *parent) : QObject(parent) {}
 
 // A zigzag of whole pixels, two across and WaveHeight - 1 down, just below the baseline: drawn
 // without smoothing so that it stays as sharp and as tall at every size.
-void MarkupColouring::paintWaves(QPainter &painter, const QTextBlock &block, QPointF topLeft)
+void MarkupColouring::paintWaves(QPainter &painter, const QTextBlock &block, QPointF topLeft, const QRectF &clip)
 {
     const QTextLayout *const layout = block.layout();
-    if (!layout || layout->lineCount() == 0)
+    const BlockColours *const colours = blockColours(block);
+    if (!layout || layout->lineCount() == 0 || !colours || !colours->waved || block.userState() == ChangedSinceColoured)
         return;
     topLeft += layout->position();
+    // Only the lines in the clip, of which a long block's tens of thousands hold a few.
+    int firstLine = 0;
+    for (int below = layout->lineCount(); firstLine < below;) {
+        const int middle = (firstLine + below) / 2;
+        const QTextLine line = layout->lineAt(middle);
+        if (topLeft.y() + line.y() + line.height() < clip.top())
+            firstLine = middle + 1;
+        else
+            below = middle;
+    }
+    int endLine = firstLine;
+    while (endLine < layout->lineCount() && topLeft.y() + layout->lineAt(endLine).y() <= clip.bottom())
+        ++endLine;
     bool saved = false;
-    for (const QTextLayout::FormatRange &range : layout->formats()) {
+    for (const QTextLayout::FormatRange &range : colours->formats) {
         if (!range.format.hasProperty(WaveColour) || range.length <= 0)
             continue;
         if (!saved) {
@@ -61,7 +112,7 @@ void MarkupColouring::paintWaves(QPainter &painter, const QTextBlock &block, QPo
         }
         painter.setPen(QPen(range.format.colorProperty(WaveColour), 1));
         const int end = range.start + range.length;
-        for (int i = 0; i < layout->lineCount(); ++i) {
+        for (int i = firstLine; i < endLine; ++i) {
             const QTextLine line = layout->lineAt(i);
             const int from = qMax(range.start, line.textStart());
             const int to = qMin(end, line.textStart() + line.textLength());
@@ -151,7 +202,7 @@ void MarkupColouring::forgetChange(QTextDocument *document, int from, int added,
 {
     const QTextBlock first = document->findBlock(from);
     const QTextBlock last = added > 0 ? document->findBlock(from + added) : first;
-    // A block split or joined may keep its colours in either half, and the layout with them.
+    // A block split or joined may keep its colours in either half.
     const bool shown = first.userState() != NotColoured || last.userState() != NotColoured;
     blockChanged(first, from, shown, blocksChanged);
     if (last != first)
@@ -184,15 +235,9 @@ void MarkupColouring::forgetChange(QTextDocument *document, int from, int added,
     }
 }
 
-// A short block that held colours is coloured again in the paint that the change asks for anyway.
-// Colouring it now, while the document is still telling of the change, would report its new formats
-// as part of that change: the change would then reach into the next block, and the document layout
-// would repaint the whole screen rather than the one block. No layout's line breaks depend on the
-// formats (they change no width), so its lines laid out meanwhile stay right.
-// A long block is coloured at once, before the document lays it out after the change: colouring it
-// when it is painted would clear that layout and lay the whole block out again, which costs as much
-// as the change itself. Here it costs only the reading. The document takes these formats in with
-// the change it is telling of, and tells nobody of them.
+// A short block that held colours is coloured again in the paint that the change asks for anyway,
+// which may come after several changes. A long block is coloured at once: in the paint it would
+// wait for the next one (see colourBlocks()), and show its changed stretch without colours meanwhile.
 void MarkupColouring::blockChanged(QTextBlock block, int changedAt, bool shown, bool blocksChanged)
 {
     if (!block.isValid())
@@ -210,22 +255,18 @@ void MarkupColouring::blockChanged(QTextBlock block, int changedAt, bool shown, 
     recolourChanged(block, changedAt, shown, blocksChanged, true);
 }
 
-// When the number of blocks changes, the document clears the changed blocks' layouts and lays them
-// out only when they are painted: then colouring costs no layout of its own.
 void MarkupColouring::recolourChanged(QTextBlock block, int changedAt, bool shown, bool blocksChanged, bool edited)
 {
     if (!block.isValid())
         return;
     const bool hadColours = block.userState() != NotColoured;
-    const ColouredStretch *stretch = colouredStretch(block);
+    const BlockColours *stretch = colouredStretch(block);
     // Text added after the coloured stretch of a long block, as a large article goes in, moves
-    // nothing in it, and colouring more of it now would lay it out once more.
+    // nothing in it, and colouring more of it now would only read it once more.
     if (stretch && hadColours && !blocksChanged && changedAt - block.position() > stretch->to)
         return;
     if (!m_enabled) {
-        if (hadColours)
-            block.layout()->clearFormats();
-        block.setUserState(NotColoured);
+        dropColours(block);
         return;
     }
     if (!hadColours && block.length() <= LongBlock)
@@ -240,22 +281,19 @@ void MarkupColouring::recolourChanged(QTextBlock block, int changedAt, bool show
         visibleFrom = stretch->from + LongBlockMargin;
         visibleTo = stretch->to - LongBlockMargin;
     }
-    // While the number of blocks stays, the document lays the block out again at once, twice
-    // over now that its formats are new, and formats cost time in each layout: a long block that
-    // held no colours, such as the start of a large article going in, gets only about a
-    // screenful. A later change that splits or joins it, as the end of the article going in
-    // does, gives it its margins at no cost.
+    // A long block that held no colours, such as the start of a large article going in, is read
+    // for only about a screenful, again at every part: its margins wait until it is shown, or
+    // until a change splits or joins it, as the end of the article going in does.
     const int margin = shown || blocksChanged ? LongBlockMargin : 0;
+    ++m_pass;
     colourBlock(block, visibleFrom, qMax(visibleFrom, visibleTo), margin, edited);
 }
 
-// Outside a change the document is to be told that the block's layout is new (see settle()).
 void MarkupColouring::recolour(const QTextBlock &block)
 {
     if (!block.isValid() || block.userState() == NotColoured || !m_enabled)
         return;
     recolourChanged(block, block.position(), true, false, block.userState() == ChangedSinceColoured);
-    settle(const_cast<QTextDocument *>(block.document()), block.position(), block.position() + block.length());
 }
 
 bool MarkupColouring::colourBlocks(const QTextBlock first, qreal top, qreal bottom)
@@ -263,21 +301,20 @@ bool MarkupColouring::colourBlocks(const QTextBlock first, qreal top, qreal bott
     const bool longBlocksDue = std::exchange(m_longBlocksDue, false);
     if (!first.isValid())
         return false;
+    ++m_pass;
     QTextBlock block = first;
     QTextDocument *const document = const_cast<QTextDocument *>(block.document());
-    const auto *documentLayout = qobject_cast<QPlainTextDocumentLayout *>(document->documentLayout());
+    const auto *const documentLayout = qobject_cast<QPlainTextDocumentLayout *>(document->documentLayout());
     if (!documentLayout)
         return false;
     bool longBlocksWait = false;
     // A block not laid out yet is at least one line high. Taking it for one may colour a few
     // blocks below the screen, never leave one on it uncoloured.
     const qreal lineHeight = QFontMetricsF(document->defaultFont()).lineSpacing();
-    int runFrom = -1;
-    int runTo = -1;
     for (; block.isValid() && top <= bottom; block = block.next()) {
         if (!block.isVisible())
             continue;
-        QTextLayout *const layout = block.layout();
+        const QTextLayout *const layout = block.layout();
         const bool laidOut = layout->lineCount() > 0;
         const qreal height = laidOut ? documentLayout->blockBoundingRect(block).height() : lineHeight;
         // The part of a long block on the screen, from its lines where it has them.
@@ -300,37 +337,25 @@ bool MarkupColouring::colourBlocks(const QTextBlock first, qreal top, qreal bott
                 visibleFrom = qMax(visibleFrom, 0);
             }
         }
-        const ColouredStretch *stretch = colouredStretch(block);
+        const BlockColours *const stretch = colouredStretch(block);
         const bool changed = block.userState() == ChangedSinceColoured;
         // Off, only the formats of a changed block's former text go.
-        const bool current = m_enabled ? isColoured(block) &&
-                                             (!stretch || (stretch->from <= visibleFrom && visibleTo <= stretch->to))
-                                       : !changed;
-        // Colouring a long block lays it out again, which takes longer than the paint itself: the
-        // screen is shown first, and coloured in the next paint.
+        const bool current =
+            m_enabled ? isColoured(block) && (!stretch || (stretch->from <= visibleFrom && visibleTo <= stretch->to))
+                      : !changed;
+        // A long block coming into view is read, and its layers look at it, some way on either side
+        // of the screen, which can take longer than the paint itself: the screen is shown first,
+        // and coloured in the next paint.
         const bool waits = m_enabled && !current && block.length() > LongBlock && !longBlocksDue;
         longBlocksWait = longBlocksWait || waits;
-        if (current || waits) {
-            if (runFrom >= 0)
-                settle(document, runFrom, runTo);
-            runFrom = -1;
-        } else if (!m_enabled) {
-            layout->clearFormats();
-            block.setUserState(NotColoured);
-            if (runFrom < 0)
-                runFrom = block.position();
-            runTo = block.position() + block.length();
-        } else {
+        if (!current && !waits && !m_enabled) {
+            dropColours(block);
+        } else if (!current && !waits) {
             colourBlock(block, visibleFrom, visibleTo, LongBlockMargin, changed);
             ++m_colouredSinceDropped;
-            if (runFrom < 0)
-                runFrom = block.position();
-            runTo = block.position() + block.length();
         }
         top += height;
     }
-    if (runFrom >= 0)
-        settle(document, runFrom, runTo);
     if (m_colouredSinceDropped > KeptBlocks) {
         m_colouredSinceDropped = 0;
         dropFarColours(document, first.blockNumber());
@@ -342,21 +367,11 @@ bool MarkupColouring::colourBlocks(const QTextBlock first, qreal top, qreal bott
 // does not hold the formats of all of it. Those dropped are coloured again if they are shown again.
 void MarkupColouring::dropFarColours(QTextDocument *document, int shownBlock)
 {
-    int from = -1;
-    int to = -1;
     int number = 0;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next(), ++number) {
-        if (block.userState() == NotColoured || qAbs(number - shownBlock) <= KeptBlocks)
-            continue;
-        block.layout()->clearFormats();
-        block.setUserState(NotColoured);
-        block.setUserData(nullptr);
-        if (from < 0)
-            from = block.position();
-        to = block.position() + block.length();
+        if (block.userState() != NotColoured && qAbs(number - shownBlock) > KeptBlocks)
+            dropColours(block);
     }
-    if (from >= 0)
-        settle(document, from, to);
 }
 
 void MarkupColouring::colourBlock(QTextBlock block, int visibleFrom, int visibleTo, int margin, bool edited)
@@ -373,38 +388,140 @@ void MarkupColouring::colourBlock(QTextBlock block, int visibleFrom, int visible
         ranges.append(QTextLayout::FormatRange{span.start, span.length, MarkupStyles::formatOf(m_formats, span.kind)});
     if (!m_layers.isEmpty()) {
         const int caret = m_caretPosition ? m_caretPosition() - block.position() : -1;
-        const BlockPaint paint{block, text, from, to, spans, caret >= 0 && caret < block.length() ? caret : -1, edited};
+        const BlockPaint paint{block,  text,  from, to, spans, caret >= 0 && caret < block.length() ? caret : -1,
+                               edited, m_pass};
         for (BlockLayer *layer : std::as_const(m_layers))
             layer->addFormats(paint, ranges);
     }
-    block.layout()->setFormats(ranges);
     block.setUserState(m_generation);
-    block.setUserData(isLong ? new ColouredStretch(from, to) : nullptr); // the block owns it
+    block.setUserData(new BlockColours(from, to, std::move(ranges))); // the block owns it
 }
 
-// Setting a layout's formats clears its lines and also marks its text as changed in the document,
-// which the next edit would then report as changed with it. Marking it dirty here settles that at
-// once. Over two blocks or more the document layout only clears their lines, which the paint lays
-// out again; over one it would lay the block out twice at once, so the run takes in a little of the
-// shorter neighbour.
-void MarkupColouring::settle(QTextDocument *document, int from, int to)
+// Each stretch of one colour of a line is drawn from its glyphs as the layout placed them, whole:
+// a glyph is never cut at a stretch's edge, and no line is drawn more than once.
+bool MarkupColouring::paintText(QPainter &painter, const QTextBlock &block, QPointF topLeft, const QRectF &clip)
 {
-    const QTextBlock first = document->findBlock(from);
-    const QTextBlock last = document->findBlock(to - 1);
-    if (first == last) {
-        const QTextBlock next = last.next();
-        const QTextBlock previous = first.previous();
-        if (next.isValid() && (!previous.isValid() || next.length() <= previous.length()))
-            to = next.position() + 1;
-        else if (previous.isValid())
-            from = previous.position() + previous.length() - 1;
-        else {
-            document->markContentsDirty(from, to - from);
-            return;
+    const QTextLayout *const layout = block.layout();
+    const BlockColours *const colours = blockColours(block);
+    if (!layout || (colours && !colours->coloursOnly) || !layout->formats().isEmpty() ||
+        !layout->preeditAreaText().isEmpty())
+        return false;
+    const QList<QTextLayout::FormatRange> &ranges = paintedFormatsOf(block);
+    topLeft += layout->position();
+    const QPen pen = painter.pen();
+    const QBrush text = pen.brush();
+    QBrush drawn = text;
+    // The first of the ranges that may reach into the line.
+    qsizetype first = 0;
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        const int lineFrom = line.textStart();
+        const int lineTo = lineFrom + line.textLength();
+        while (first < ranges.size() && ranges[first].start + ranges[first].length <= lineFrom)
+            ++first;
+        const qreal top = topLeft.y() + line.y();
+        if (top > clip.bottom())
+            break;
+        if (top + line.height() < clip.top() || lineFrom >= lineTo)
+            continue;
+        const auto xOf = [&](int at) { return topLeft.x() + line.cursorToX(at); };
+        for (qsizetype r = first; r < ranges.size() && ranges[r].start < lineTo; ++r) {
+            const QBrush background = ranges[r].format.background();
+            if (background.style() == Qt::NoBrush)
+                continue;
+            const qreal left = xOf(qMax(lineFrom, ranges[r].start));
+            const qreal right = xOf(qMin(lineTo, ranges[r].start + ranges[r].length));
+            painter.fillRect(QRectF(qMin(left, right), top, qAbs(right - left), line.height()), background);
+        }
+        // The line in stretches of one colour each: the ranges', and the pen's between them.
+        qsizetype r = first;
+        for (int at = lineFrom; at < lineTo;) {
+            const auto stretchAt = [&](int place, int &end) {
+                while (r < ranges.size() && ranges[r].start + ranges[r].length <= place)
+                    ++r;
+                if (r < ranges.size() && ranges[r].start <= place) {
+                    end = qMin(lineTo, ranges[r].start + ranges[r].length);
+                    const QTextCharFormat &format = ranges[r].format;
+                    return format.hasProperty(QTextFormat::ForegroundBrush) ? format.foreground() : text;
+                }
+                end = r < ranges.size() ? qMin(lineTo, ranges[r].start) : lineTo;
+                return text;
+            };
+            int end = at;
+            const QBrush colour = stretchAt(at, end);
+            for (int next = end; end < lineTo;) {
+                if (stretchAt(end, next) != colour)
+                    break;
+                end = next;
+            }
+            if (colour != drawn) {
+                painter.setPen(QPen(colour, pen.widthF()));
+                drawn = colour;
+            }
+            for (const QGlyphRun &run : line.glyphRuns(at, end - at))
+                painter.drawGlyphRun(topLeft, run);
+            at = end;
         }
     }
-    // Clearing lines changes no size, and the paint under way draws them; an update would only
-    // paint the screen once more.
-    const QSignalBlocker quiet(document->documentLayout());
-    document->markContentsDirty(from, to - from);
+    if (drawn != text)
+        painter.setPen(pen);
+    return true;
+}
+
+QList<QTextLayout::FormatRange> MarkupColouring::formatsOf(const QTextBlock &block)
+{
+    const BlockColours *const colours = blockColours(block);
+    return colours ? colours->formats : QList<QTextLayout::FormatRange>();
+}
+
+const QList<QTextLayout::FormatRange> &MarkupColouring::paintedFormatsOf(const QTextBlock &block)
+{
+    static const QList<QTextLayout::FormatRange> none;
+    const BlockColours *const colours = blockColours(block);
+    return colours && block.userState() != ChangedSinceColoured ? colours->painted : none;
+}
+
+// A sweep over the places where a range begins or ends, with the ranges that cover the stretch up
+// to the next such place kept in their order; few ever overlap, so the merging costs little.
+QList<QTextLayout::FormatRange> MarkupColouring::resolved(const QList<QTextLayout::FormatRange> &ranges)
+{
+    struct Edge {
+        int at;
+        int range;
+        bool begins;
+    };
+    QList<Edge> edges;
+    edges.reserve(2 * ranges.size());
+    for (int i = 0; i < int(ranges.size()); ++i) {
+        const QTextLayout::FormatRange &range = ranges[i];
+        if (range.length <= 0 || range.start < 0)
+            continue;
+        edges.append({range.start, i, true});
+        edges.append({range.start + range.length, i, false});
+    }
+    std::sort(edges.begin(), edges.end(), [](const Edge &a, const Edge &b) { return a.at < b.at; });
+    QList<QTextLayout::FormatRange> painted;
+    QVarLengthArray<int, 8> covering;
+    for (qsizetype i = 0; i < edges.size();) {
+        const int at = edges[i].at;
+        for (; i < edges.size() && edges[i].at == at; ++i) {
+            const Edge &edge = edges[i];
+            const auto place = std::lower_bound(covering.begin(), covering.end(), edge.range);
+            if (edge.begins)
+                covering.insert(place, edge.range);
+            else if (place != covering.end() && *place == edge.range)
+                covering.erase(place);
+        }
+        if (covering.isEmpty() || i == edges.size())
+            continue;
+        const int end = edges[i].at;
+        QTextCharFormat format = ranges[covering.front()].format;
+        for (qsizetype c = 1; c < covering.size(); ++c)
+            format.merge(ranges[covering[c]].format);
+        if (!painted.isEmpty() && painted.last().start + painted.last().length == at && painted.last().format == format)
+            painted.last().length = end - painted.last().start;
+        else
+            painted.append(QTextLayout::FormatRange{at, end - at, format});
+    }
+    return painted;
 }

@@ -2,8 +2,10 @@
 // The one painter of the blocks that the text area shows, and only those, as they come into view:
 // it decides everything that a block's layout draws, the markup's colours and, over them, the
 // layers that mark stretches of the text (the find matches; any other marking joins as a layer).
-// All of it is formats of each block's text layout: not part of the document, so never an undo
-// step, never marking it modified and never travelling with its text.
+// All of it is kept beside each block and handed to its text layout as it is drawn: never a format
+// of the layout, which would have to lay the block out again for every change of colour; not part
+// of the document, so never an undo step, never marking it modified and never travelling with its
+// text.
 #pragma once
 
 #include "EditStream.h"
@@ -36,6 +38,10 @@ struct BlockPaint {
     // Coloured because its text has changed since it was last coloured, rather than because it
     // came into view.
     bool edited = false;
+    // The colouring of the blocks that this one is part of: the blocks on the screen, from the top
+    // down, or a block changed alone. Nothing changes the document or what the layers read in it
+    // meanwhile, so that a layer may keep what it read for one block for the next ones.
+    quint64 pass = 0;
 };
 
 // What a layer adds over the markup colours of a visible block.
@@ -68,9 +74,25 @@ public:
     // With this property true as well, the wave is a row of dots, two pixels square, that tells
     // a lesser mark from a solid wave of another colour without its colour.
     static constexpr int WaveDotted = QTextFormat::UserProperty + 2;
-    // Draws the waves that the block's layout holds, over its text; the layout's top left corner
-    // stands at that place of the painter.
-    static void paintWaves(QPainter &painter, const QTextBlock &block, QPointF topLeft);
+    // Draws the waves that the block's formats hold, over its text, on its lines that reach into
+    // the clip; the layout's top left corner stands at that place of the painter.
+    static void paintWaves(QPainter &painter, const QTextBlock &block, QPointF topLeft, const QRectF &clip);
+
+    // Draws the block's text in its colours, over the backgrounds that its formats give, with the
+    // painter's pen for the rest; the layout's top left corner stands at that place of the painter,
+    // and only its lines that reach into the clip are drawn. False, drawing nothing, when a format
+    // asks for more than a colour, or the layout holds formats of its own (an input method's): the
+    // layout is then to draw it, with paintedFormatsOf() as its selections.
+    static bool paintText(QPainter &painter, const QTextBlock &block, QPointF topLeft, const QRectF &clip);
+
+    // The formats that the block was last coloured with: the markup's, then each layer's, in the
+    // order they were made, which may overlap; empty when it holds no colours.
+    static QList<QTextLayout::FormatRange> formatsOf(const QTextBlock &block);
+    // The same as they are drawn: in order, none overlapping another, each with the properties of
+    // all that lie over it merged in their order (a later one's win), and equal neighbours joined.
+    // Empty while the block's text has changed since it was coloured.
+    static const QList<QTextLayout::FormatRange> &paintedFormatsOf(const QTextBlock &block);
+    static QList<QTextLayout::FormatRange> resolved(const QList<QTextLayout::FormatRange> &ranges);
 
     // Off, nothing more is coloured; for measuring what colouring costs.
     void setEnabled(bool enabled) { m_enabled = enabled; }
@@ -103,8 +125,8 @@ public:
     bool colourBlocks(QTextBlock first, qreal top, qreal bottom);
     void colourLongBlocksNext() { m_longBlocksDue = true; }
 
-    // Whether the block's layout holds the colours of its present text in the present styles;
-    // for a long block, those of a stretch around what was shown of it.
+    // Whether the block holds the colours of its present text in the present styles; for a long
+    // block, those of a stretch around what was shown of it.
     bool isColoured(const QTextBlock &block) const;
 
     // Of a block longer than this only a stretch around the part on the screen is coloured, and
@@ -122,11 +144,11 @@ private:
     void recolourChanged(QTextBlock block, int changedAt, bool shown, bool blocksChanged, bool edited);
     void colourBlock(QTextBlock block, int visibleFrom, int visibleTo, int margin, bool edited);
     void dropFarColours(QTextDocument *document, int shownBlock);
-    static void settle(QTextDocument *document, int from, int to);
 
     MarkupStyles::Formats m_formats;
     // Stored as each coloured block's user state; a block whose state differs is coloured again.
     int m_generation = 0;
+    quint64 m_pass = 0;
     bool m_enabled = true;
     bool m_longBlocksDue = false;
     int m_colouredSinceDropped = 0;

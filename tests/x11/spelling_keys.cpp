@@ -251,7 +251,7 @@ void tst_SpellingKeys::languageKeptOrChosenChecksEveryLineShown()
         for (QTextBlock block = textArea()->document()->firstBlock(); block.isValid() && block.blockNumber() < 8;
              block = block.next()) {
             QStringList words;
-            for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+            for (const QTextLayout::FormatRange &range : MarkupColouring::formatsOf(block)) {
                 if (range.format.hasProperty(MarkupColouring::WaveColour))
                     words.append(block.text().mid(range.start, range.length));
             }
