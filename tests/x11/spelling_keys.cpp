@@ -308,7 +308,7 @@ QStringList tst_SpellingKeys::linesUnderlinedWrongly() const
         const int from = qMax(0, shownFrom - block.position());
         const int to = qMin(int(block.text().size()), shownTo - block.position());
         QList<SpellingWords::Misspelling> underlined;
-        for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+        for (const QTextLayout::FormatRange &range : MarkupColouring::formatsOf(block)) {
             if (range.start + range.length > from && range.start < to &&
                 range.format.colorProperty(MarkupColouring::WaveColour) == underline &&
                 !range.format.boolProperty(MarkupColouring::WaveDotted))
