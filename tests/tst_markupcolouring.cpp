@@ -10,6 +10,7 @@
 #include "PaintedRegion.h"
 #include "ProblemUnderlines.h"
 #include "ProgramWindows.h"
+#include "SpellingControl.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -337,6 +338,10 @@ void tst_MarkupColouring::keyRepaintsItsLineOnly()
     EditBuffer *area = openArticle(articleBytes(400));
     QVERIFY(area);
     QTRY_VERIFY(!m_windows->mainWindow()->document()->isLoading());
+    // The dictionary's arrival gives every line a fresh colouring: it comes first, not between the
+    // key's paint and the look at it.
+    const SpellingControl *spelling = m_windows->mainWindow()->spelling();
+    QTRY_VERIFY(spelling->isStarted() && !spelling->isLoadingDictionary());
     area->setFocus();
     const QList<QTextBlock> shown = blocksOnScreen(area);
     QVERIFY(shown.size() > 20);

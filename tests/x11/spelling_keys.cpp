@@ -7,6 +7,7 @@
 // and en_US dictionaries, with the user's word list and the program's settings in folders of the
 // test's own.
 #include "Document.h"
+#include "CheckControl.h"
 #include "EditBuffer.h"
 #include "MainWindow.h"
 #include "MarkupColouring.h"
@@ -373,6 +374,9 @@ void tst_SpellingKeys::languageWhileALargeArticleLoads()
     QTRY_COMPARE(spelling->speller()->language(), QStringLiteral("en_US"));
     QTRY_VERIFY(!m_windows->mainWindow()->document()->isLoading());
     QTRY_VERIFY2(linesUnderlinedWrongly().isEmpty(), qPrintable(linesUnderlinedWrongly().join(QStringLiteral(", "))));
+    // The article check's first reading of a long text, on its thread, marks the screen when it is
+    // done: the screen is compared once nothing more is coming.
+    QTRY_VERIFY(m_windows->mainWindow()->articleCheck()->check().isReady());
     textArea()->setCursorWidth(0);
     QTest::qWait(300);
     QWidget *viewport = textArea()->viewport();
