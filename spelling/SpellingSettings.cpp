@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "SpellingSettings.h"
 
+#include "SettingsFile.h"
+
 namespace SpellingSettings {
 
 namespace {
@@ -17,7 +19,7 @@ Settings fromContents(const SettingsFile::Contents &contents)
 }
 
 // The choices lead the file, as they always have.
-constexpr SettingsFile::Place Place = SettingsFile::Place::Start;
+constexpr SettingsFile::Place ChoicesPlace = SettingsFile::Place::Start;
 
 QList<SettingsFile::Change> changesFor(const Settings &settings)
 {
@@ -35,7 +37,7 @@ Settings read(const QString &folder)
 
 std::optional<QString> write(const QString &folder, const Settings &settings)
 {
-    return SettingsFile::write(folder, changesFor(settings), Place);
+    return SettingsFile::write(folder, changesFor(settings), ChoicesPlace);
 }
 
 Settings fromText(const QByteArray &text)
@@ -45,7 +47,7 @@ Settings fromText(const QByteArray &text)
 
 QByteArray toText(const Settings &settings, const QByteArray &text)
 {
-    return SettingsFile::withChanges(text, changesFor(settings), Place);
+    return SettingsFile::withChanges(text, changesFor(settings), ChoicesPlace);
 }
 
 } // namespace SpellingSettings

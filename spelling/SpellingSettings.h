@@ -4,8 +4,6 @@
 // No widgets.
 #pragma once
 
-#include "SettingsFile.h"
-
 #include <QByteArray>
 #include <QString>
 
