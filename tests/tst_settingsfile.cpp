@@ -15,17 +15,10 @@
 
 namespace {
 
+using TestFiles::inodeOf;
+using TestFiles::modeOf;
 using TestFiles::readBytes;
 using TestFiles::writeBytes;
-
-struct stat statusOf(const QString &path)
-{
-    struct stat status {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        status = {};
-    return status;
-}
 
 // "key=value" sets the key (the last "=" ends it), a lone "key" takes it out.
 QList<SettingsFile::Change> changesOf(const QStringList &texts)
@@ -161,7 +154,7 @@ void tst_SettingsFile::missingFileIsMadeForTheUserAlone()
     QVERIFY(!QFile::exists(folder()));
     QCOMPARE(SettingsFile::write(folder(), changesOf({"k=v"})), std::nullopt);
     QCOMPARE(readBytes(file()), QByteArray("k=v\n"));
-    QCOMPARE(statusOf(file()).st_mode & 07777, mode_t(0600));
+    QCOMPARE(modeOf(file()), 0600);
     QCOMPARE(SettingsFile::read(folder()).value(u"k"), QStringLiteral("v"));
     // Nothing to keep makes no file.
     QVERIFY(QFile::remove(file()));
@@ -183,12 +176,12 @@ void tst_SettingsFile::writeKeepsOtherLinesAndMode()
     QVERIFY(QDir().mkpath(folder()));
     QVERIFY(writeBytes(file(), "b=2\n  # the author's note \n\nk=old\n"));
     QCOMPARE(::chmod(QFile::encodeName(file()).constData(), mode_t(mode)), 0);
-    const ino_t before = statusOf(file()).st_ino;
+    const ino_t before = inodeOf(file());
     QCOMPARE(SettingsFile::write(folder(), changesOf({"k=new"})), std::nullopt);
     QCOMPARE(readBytes(file()), QByteArray("b=2\n  # the author's note \n\nk=new\n"));
-    QCOMPARE(statusOf(file()).st_mode & 07777, mode_t(mode));
+    QCOMPARE(modeOf(file()), mode);
     // Replaced whole: another file in its place, and no temporary one left beside it.
-    QVERIFY(statusOf(file()).st_ino != before);
+    QVERIFY(inodeOf(file()) != before);
     QCOMPARE(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{SettingsFile::fileName()});
 }
@@ -197,9 +190,9 @@ void tst_SettingsFile::writeOnlyOnAChange()
 {
     QVERIFY(QDir().mkpath(folder()));
     QVERIFY(writeBytes(file(), "b=2\n k = v \n"));
-    const ino_t before = statusOf(file()).st_ino;
+    const ino_t before = inodeOf(file());
     QCOMPARE(SettingsFile::write(folder(), changesOf({"k=v", "gone"})), std::nullopt);
-    QCOMPARE(statusOf(file()).st_ino, before);
+    QCOMPARE(inodeOf(file()), before);
     QCOMPARE(readBytes(file()), QByteArray("b=2\n k = v \n"));
 }
 
