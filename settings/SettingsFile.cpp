@@ -70,6 +70,28 @@ QString existingAncestor(QString path)
     return path;
 }
 
+// One line of a file that says something.
+struct Line {
+    QStringView key;
+    QStringView value;
+};
+
+// The lines of a file's text, decoded into `decoded`, which they point into.
+QList<Line> linesOf(const QByteArray &text, QString &decoded)
+{
+    decoded = QString::fromUtf8(text);
+    QList<Line> lines;
+    for (const QStringView line : QStringView(decoded).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringView trimmed = line.trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        const qsizetype equals = trimmed.indexOf(QLatin1Char('='));
+        lines.append({equals < 0 ? trimmed : trimmed.left(equals).trimmed(),
+                      equals < 0 ? QStringView() : trimmed.sliced(equals + 1).trimmed()});
+    }
+    return lines;
+}
+
 // The key of one line of the file as it is on disk, as linesOf() reads it.
 QString keyOf(const QByteArray &line)
 {
@@ -138,21 +160,6 @@ QString settingsFile(const QString &folder)
 QString fileName()
 {
     return FileName;
-}
-
-QList<Line> linesOf(const QByteArray &text, QString &decoded)
-{
-    decoded = QString::fromUtf8(text);
-    QList<Line> lines;
-    for (const QStringView line : QStringView(decoded).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QStringView trimmed = line.trimmed();
-        if (trimmed.isEmpty())
-            continue;
-        const qsizetype equals = trimmed.indexOf(QLatin1Char('='));
-        lines.append({equals < 0 ? trimmed : trimmed.left(equals).trimmed(),
-                      equals < 0 ? QStringView() : trimmed.sliced(equals + 1).trimmed(), trimmed});
-    }
-    return lines;
 }
 
 std::optional<bool> boolValue(QStringView value)

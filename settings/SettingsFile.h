@@ -22,22 +22,15 @@ namespace SettingsFile {
 QString settingsFolder(const QString &xdgConfigHome, const QString &home);
 // The same from this process's environment.
 QString settingsFolder();
+// The file in the folder, and its name.
 QString settingsFile(const QString &folder);
 QString fileName();
 
-// One line of a file that says something: "key=value", with the blanks around either dropped (a
-// line without "=" is all key); `text` is the line without the blanks around it.
-struct Line {
-    QStringView key;
-    QStringView value;
-    QStringView text;
-};
-// The lines of a file's text, decoded into `decoded`, which they point into.
-QList<Line> linesOf(const QByteArray &text, QString &decoded);
 // A choice that is on or off: "true", "on", "1" or "false", "off", "0"; nothing for another value.
 std::optional<bool> boolValue(QStringView value);
 
-// What a file's text says, key by key.
+// What a file's text says, key by key: each line that says something is "key=value", with the
+// blanks around either dropped (a line without "=" is all key).
 class Contents
 {
 public:
@@ -65,6 +58,7 @@ struct Change {
 };
 // Where the keys that a write sets stand among the others' lines.
 enum class Place { Start, End };
+// A choice set on or off, as "true" or "false".
 QList<Change> flagChange(const QString &key, bool on);
 
 // Whether the text says what the changes would write already: one line for each key set, with its
