@@ -14,7 +14,7 @@
 #include "EncodingCheck.h"
 #include "KeysWindow.h"
 #include "RecentFiles.h"
-#include "SpellingSettings.h"
+#include "SettingsFile.h"
 #include "Utf8Check.h"
 
 #include <QAction>
@@ -35,11 +35,10 @@ constexpr int MessageMs = 5000;
 
 } // namespace
 
-
 void MainWindow::setUpDesk()
 {
     using C = MenuTable::Command;
-    m_recentFiles = std::make_unique<RecentFileList>(SpellingSettings::settingsFolder());
+    m_recentFiles = std::make_unique<RecentFileList>(SettingsFile::settingsFolder());
     QMenu *recent = menuItem(C::RecentMenu)->menu();
     recent->setToolTipsVisible(true);
     // Read when the menu opens, never at start: another copy may have changed the list meanwhile.

@@ -7,8 +7,8 @@
 #include "EditBuffer.h"
 #include "FindBar.h"
 #include "GoToLineDialog.h"
+#include "SettingsFile.h"
 #include "SpellingControl.h"
-#include "SpellingSettings.h"
 #include "StatusIndicators.h"
 
 #include <QAction>
@@ -41,7 +41,7 @@ void MainWindow::setUpEditing()
     spellingItems.language = menuItem(C::LanguageMenu)->menu();
     spellingItems.next = menuItem(C::NextMisspelling);
     spellingItems.previous = menuItem(C::PreviousMisspelling);
-    m_spelling = new SpellingControl(textArea, spellingItems, SpellingSettings::settingsFolder(), this);
+    m_spelling = new SpellingControl(textArea, spellingItems, SettingsFile::settingsFolder(), this);
     connect(m_spelling, &SpellingControl::message, m_statusBar, [this](const QString &text) {
         m_statusBar->showMessage(text, 5000);
     });
@@ -49,7 +49,7 @@ void MainWindow::setUpEditing()
     m_spelling->startAfterFirstPaint();
 
     m_check = new CheckControl(textArea, this, m_statusBar, menuItem(C::ProblemsList),
-                               SpellingSettings::settingsFolder(), this);
+                               SettingsFile::settingsFolder(), this);
     connect(m_check, &CheckControl::message, m_statusBar, [this](const QString &text) {
         m_statusBar->showMessage(text, 5000);
     });

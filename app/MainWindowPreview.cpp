@@ -11,7 +11,7 @@
 #include "PreviewPane.h"
 #include "PreviewSettings.h"
 #include "PrintProof.h"
-#include "SpellingSettings.h"
+#include "SettingsFile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,9 +44,7 @@ void MainWindow::setUpPreview()
     connect(textArea->verticalScrollBar(), &QScrollBar::valueChanged, this, &MainWindow::followScrollInPreview);
     connect(m_document.get(), &Document::fileNameChanged, this, &MainWindow::followArticleFolder);
 
-    const QString folder = SpellingSettings::settingsFolder();
-    const Preview::PaneSettings settings =
-        folder.isEmpty() ? Preview::PaneSettings() : Preview::paneSettings(SpellingSettings::read(folder).otherLines);
+    const Preview::PaneSettings settings = Preview::paneSettings(SettingsFile::read(SettingsFile::settingsFolder()));
     m_previewWidth = settings.width;
     if (settings.shown)
         setPreviewShown(true);
@@ -131,19 +129,14 @@ void MainWindow::applyPreviewWidth()
 
 void MainWindow::savePreviewSettings()
 {
-    const QString folder = SpellingSettings::settingsFolder();
+    const QString folder = SettingsFile::settingsFolder();
     if (folder.isEmpty())
         return;
     Preview::PaneSettings pane;
     pane.shown = isPreviewShown();
     pane.width = pane.shown ? m_preview->width() : m_previewWidth;
     m_previewWidth = pane.width;
-    SpellingSettings::Settings settings = SpellingSettings::read(folder);
-    const QStringList lines = Preview::withPaneSettings(settings.otherLines, pane);
-    if (lines == settings.otherLines)
-        return;
-    settings.otherLines = lines;
-    if (const std::optional<QString> failure = SpellingSettings::write(folder, settings))
+    if (const std::optional<QString> failure = SettingsFile::write(folder, Preview::paneChanges(pane)))
         m_statusBar->showMessage(QStringLiteral("The preview's settings were not kept: %1").arg(*failure), 5000);
 }
 

@@ -4,7 +4,7 @@
 #include "MainWindow.h"
 
 #include "EditBuffer.h"
-#include "SpellingSettings.h"
+#include "SettingsFile.h"
 #include "TextZoom.h"
 #include "ViewSettings.h"
 
@@ -22,7 +22,7 @@ constexpr int MessageMs = 5000;
 void MainWindow::setUpView()
 {
     using C = MenuTable::Command;
-    m_viewSettingsFolder = SpellingSettings::settingsFolder();
+    m_viewSettingsFolder = SettingsFile::settingsFolder();
     const ViewSettings::Settings settings = ViewSettings::read(m_viewSettingsFolder);
     for (const C command : {C::LineNumbers, C::HighlightCurrentLine, C::WordWrap})
         menuItem(command)->setCheckable(true);

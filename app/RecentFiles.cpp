@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "RecentFiles.h"
 
-#include "SpellingSettings.h"
+#include "SettingsFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,5 +105,5 @@ std::optional<QString> RecentFileList::write(const QStringList &before, const QS
 {
     if (after == before || m_folder.isEmpty())
         return std::nullopt;
-    return SpellingSettings::writeFile(m_folder, RecentFiles::listFileName(), RecentFiles::toText(after));
+    return SettingsFile::writeFile(m_folder, RecentFiles::listFileName(), RecentFiles::toText(after));
 }

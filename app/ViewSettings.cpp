@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ViewSettings.h"
 
-#include "SpellingSettings.h"
+#include "SettingsFile.h"
 #include "TextZoom.h"
-
-#include <QFile>
-#include <QFileInfo>
 
 #include <cmath>
 
@@ -13,65 +10,57 @@ namespace ViewSettings {
 
 namespace {
 
-constexpr qint64 LargestFile = 64 * 1024;
+const QString LineNumbersKey = QStringLiteral("line-numbers");
+const QString HighlightKey = QStringLiteral("highlight-current-line");
+const QString WordWrapKey = QStringLiteral("word-wrap");
+const QString TextSizeKey = QStringLiteral("text-size");
 
-QByteArray boolText(bool value)
-{
-    return value ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
-}
-
-} // namespace
-
-QByteArray toText(const Settings &settings)
-{
-    QByteArray text;
-    for (const QString &line : settings.otherLines)
-        text += line.toUtf8() + '\n';
-    text += "line-numbers=" + boolText(settings.lineNumbers) + '\n';
-    text += "highlight-current-line=" + boolText(settings.highlightCurrentLine) + '\n';
-    text += "word-wrap=" + boolText(settings.wordWrap) + '\n';
-    if (settings.textSize)
-        text += "text-size=" + QByteArray::number(*settings.textSize) + '\n';
-    return text;
-}
-
-Settings fromText(const QByteArray &text)
+Settings fromContents(const SettingsFile::Contents &contents)
 {
     Settings settings;
-    QString decoded;
-    for (const SpellingSettings::Line &line : SpellingSettings::linesOf(text, decoded)) {
-        bool *const flag = line.key == u"line-numbers"             ? &settings.lineNumbers
-                           : line.key == u"highlight-current-line" ? &settings.highlightCurrentLine
-                           : line.key == u"word-wrap"              ? &settings.wordWrap
-                                                                   : nullptr;
-        if (flag) {
-            *flag = SpellingSettings::boolValue(line.value).value_or(*flag);
-        } else if (line.key == u"text-size") {
-            bool isNumber = false;
-            const double size = line.value.toDouble(&isNumber);
-            if (isNumber && std::isfinite(size))
-                settings.textSize = TextZoom::bounded(size);
-        } else {
-            settings.otherLines.append(line.text.toString());
-        }
+    settings.lineNumbers = contents.flag(LineNumbersKey).value_or(settings.lineNumbers);
+    settings.highlightCurrentLine = contents.flag(HighlightKey).value_or(settings.highlightCurrentLine);
+    settings.wordWrap = contents.flag(WordWrapKey).value_or(settings.wordWrap);
+    for (const QString &value : contents.values(TextSizeKey)) {
+        bool isNumber = false;
+        const double size = value.toDouble(&isNumber);
+        if (isNumber && std::isfinite(size))
+            settings.textSize = TextZoom::bounded(size);
     }
     return settings;
 }
 
+// The choices are written all together, after the other parts' lines.
+QList<SettingsFile::Change> changesFor(const Settings &settings)
+{
+    QList<SettingsFile::Change> changes = SettingsFile::flagChange(LineNumbersKey, settings.lineNumbers);
+    changes += SettingsFile::flagChange(HighlightKey, settings.highlightCurrentLine);
+    changes += SettingsFile::flagChange(WordWrapKey, settings.wordWrap);
+    changes.append(
+        {TextSizeKey, settings.textSize ? std::optional(QString::number(*settings.textSize)) : std::nullopt});
+    return changes;
+}
+
+} // namespace
+
+QByteArray toText(const Settings &settings, const QByteArray &text)
+{
+    return SettingsFile::withChanges(text, changesFor(settings));
+}
+
+Settings fromText(const QByteArray &text)
+{
+    return fromContents(SettingsFile::Contents(text));
+}
+
 Settings read(const QString &folder)
 {
-    if (folder.isEmpty())
-        return {};
-    QFile file(SpellingSettings::settingsFile(folder));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > LargestFile)
-        return {};
-    return fromText(file.read(LargestFile));
+    return fromContents(SettingsFile::read(folder));
 }
 
 std::optional<QString> write(const QString &folder, const Settings &settings)
 {
-    return SpellingSettings::writeFile(folder, QFileInfo(SpellingSettings::settingsFile(folder)).fileName(),
-                                       toText(settings));
+    return SettingsFile::write(folder, changesFor(settings));
 }
 
 } // namespace ViewSettings

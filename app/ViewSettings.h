@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The View menu's choices kept between runs, in the settings file that the spelling choices share
-// ($XDG_CONFIG_HOME/vellora-dtp/settings.conf): each part of the program reads the whole file and
-// writes back the lines that it does not know as they were. No widgets.
+// The View menu's choices kept between runs, as keys of the program's settings file
+// (SettingsFile) among those of the other parts of the program. No widgets.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
@@ -18,17 +16,16 @@ struct Settings {
     bool wordWrap = true;
     // The text's size in points; none for the desktop's own.
     std::optional<qreal> textSize;
-    // Lines of the file that are not the View menu's, written back as they were.
-    QStringList otherLines;
 
     friend bool operator==(const Settings &, const Settings &) = default;
 };
 
-QByteArray toText(const Settings &settings);
+// The text with the settings written into it, every other line kept.
+QByteArray toText(const Settings &settings, const QByteArray &text = {});
 // A size outside the zoom's limits is brought within them; a value that is no number is ignored.
 Settings fromText(const QByteArray &text);
 
-// The settings in the folder (SpellingSettings::settingsFolder()); the defaults when there is no
+// The settings in the folder (SettingsFile::settingsFolder()); the defaults when there is no
 // folder or no file, or it cannot be read.
 Settings read(const QString &folder);
 // Writes the settings, the file replaced whole or not at all; the reason on failure.

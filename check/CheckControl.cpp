@@ -6,7 +6,7 @@
 #include "EditBuffer.h"
 #include "MarkupColouring.h"
 #include "ProblemsPanel.h"
-#include "SpellingSettings.h"
+#include "SettingsFile.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -24,12 +24,6 @@ namespace {
 // The list and the count follow the typing this long after it, well within a tenth of a second,
 // and not on every key of a fast typist.
 constexpr int ListUpdateMs = 40;
-
-QString listShownLine(bool shown)
-{
-    return QString::fromLatin1(CheckControl::ListShownKey) +
-           (shown ? QStringLiteral("=true") : QStringLiteral("=false"));
-}
 
 } // namespace
 
@@ -91,12 +85,7 @@ CheckControl::~CheckControl()
 
 bool CheckControl::readListShown(const QString &settingsFolder)
 {
-    const QString shown = listShownLine(true);
-    for (const QString &line : SpellingSettings::read(settingsFolder).otherLines) {
-        if (line.trimmed() == shown)
-            return true;
-    }
-    return false;
+    return SettingsFile::read(settingsFolder).flag(QString::fromLatin1(ListShownKey)).value_or(false);
 }
 
 void CheckControl::setArticleFile(const QString &fileName)
@@ -129,18 +118,8 @@ void CheckControl::keepListShown(bool shown)
         m_problemsItem->setChecked(shown);
     if (m_settingsFolder.isEmpty())
         return;
-    SpellingSettings::Settings settings = SpellingSettings::read(m_settingsFolder);
-    const QString key = QString::fromLatin1(ListShownKey);
-    QStringList &lines = settings.otherLines;
-    lines.erase(std::remove_if(lines.begin(), lines.end(),
-                               [&key](const QString &line) {
-                                   const QString trimmed = line.trimmed();
-                                   return trimmed.startsWith(key) &&
-                                          trimmed.mid(key.size()).trimmed().startsWith(QLatin1Char('='));
-                               }),
-                lines.end());
-    lines.append(listShownLine(shown));
-    if (const std::optional<QString> failure = SpellingSettings::write(m_settingsFolder, settings))
+    if (const std::optional<QString> failure =
+            SettingsFile::write(m_settingsFolder, SettingsFile::flagChange(QString::fromLatin1(ListShownKey), shown)))
         emit message(QStringLiteral("The Problems list's state could not be kept: ") + *failure);
 }
 

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Whether the preview is shown and how wide it is, kept between runs as lines of the program's
-// settings file among those that other parts of the program own. Plain functions of those lines.
+// Whether the preview is shown and how wide it is, kept between runs as keys of the program's
+// settings file (SettingsFile) among those that other parts of the program own. Plain functions.
 #pragma once
 
-#include <QStringList>
+#include "SettingsFile.h"
+
+#include <QByteArray>
 
 namespace Preview {
 
@@ -15,9 +17,11 @@ struct PaneSettings {
     friend bool operator==(const PaneSettings &, const PaneSettings &) = default;
 };
 
-// The pane's settings among the lines; the defaults for what they do not say or say wrongly.
-PaneSettings paneSettings(const QStringList &lines);
-// The lines with the pane's settings in place of those they held, every other line as it was.
-QStringList withPaneSettings(const QStringList &lines, const PaneSettings &settings);
+// The pane's settings in the file; the defaults for what it does not say or says wrongly.
+PaneSettings paneSettings(const SettingsFile::Contents &contents);
+// The lines that keep the pane's settings.
+QList<SettingsFile::Change> paneChanges(const PaneSettings &settings);
+// The text with the pane's settings in place of those it held, every other line as it was.
+QByteArray withPaneSettings(const QByteArray &text, const PaneSettings &settings);
 
 } // namespace Preview

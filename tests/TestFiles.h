@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Reading and writing a test's files whole, for the tests that compare what is on disk byte for byte.
+// Reading and writing a test's files whole, for the tests that compare what is on disk byte for byte,
+// and what else a file is on disk.
 #pragma once
 
 #include "ArticleFileSystem.h"
@@ -11,6 +12,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <sys/stat.h>
 
 namespace TestFiles {
 
@@ -25,6 +27,22 @@ inline bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A file replaced whole shows as another inode; 0 when there is no file.
+inline ino_t inodeOf(const QString &path)
+{
+    struct stat status {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+// The file's permission bits; -1 when there is no file.
+inline int modeOf(const QString &path)
+{
+    struct stat status {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
 }
 
 // An article file read whole and decoded, as a load does it in one part; on failure the text is

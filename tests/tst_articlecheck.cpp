@@ -12,7 +12,7 @@
 #include "ProblemUnderlines.h"
 #include "ProblemsPanel.h"
 #include "ProgramWindows.h"
-#include "SpellingSettings.h"
+#include "SettingsFile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -71,6 +71,8 @@ private slots:
     void caretInAProblemSaysItInTheStatusBar();
     void listRowsAndEnterToTheTag();
     void listStateIsKeptBetweenRuns();
+    void listStateReadAsEveryChoiceIs_data();
+    void listStateReadAsEveryChoiceIs();
     void countOpensTheList();
     void nextAndPreviousProblemGoRound();
     void matchingTagIsMarkedAndReached();
@@ -454,15 +456,13 @@ void tst_ArticleCheck::listRowsAndEnterToTheTag()
 
 void tst_ArticleCheck::listStateIsKeptBetweenRuns()
 {
-    const QString folder = SpellingSettings::settingsFolder();
+    const QString folder = SettingsFile::settingsFolder();
     QVERIFY(!folder.isEmpty());
-    SpellingSettings::Settings settings;
-    settings.otherLines = {QStringLiteral("some-later-key=7")};
-    QVERIFY(!SpellingSettings::write(folder, settings));
+    QVERIFY(!SettingsFile::writeFile(folder, SettingsFile::fileName(), "some-later-key=7\n"));
     window()->menuItem(MenuTable::Command::ProblemsList)->trigger();
     QVERIFY(check()->isListShown());
     QVERIFY(window()->menuItem(MenuTable::Command::ProblemsList)->isChecked());
-    QVERIFY(SpellingSettings::read(folder).otherLines.contains(QStringLiteral("some-later-key=7")));
+    QVERIFY(SettingsFile::read(folder).value(u"some-later-key") == QStringLiteral("7"));
     QVERIFY(CheckControl::readListShown(folder));
 
     m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")});
@@ -473,7 +473,28 @@ void tst_ArticleCheck::listStateIsKeptBetweenRuns()
     check()->panel()->close();
     QVERIFY(!window()->menuItem(MenuTable::Command::ProblemsList)->isChecked());
     QVERIFY(!CheckControl::readListShown(folder));
-    QVERIFY(SpellingSettings::read(folder).otherLines.contains(QStringLiteral("some-later-key=7")));
+    QVERIFY(SettingsFile::read(folder).value(u"some-later-key") == QStringLiteral("7"));
+}
+
+void tst_ArticleCheck::listStateReadAsEveryChoiceIs_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("none") << QByteArray() << false;
+    QTest::newRow("true") << QByteArray("problems-list=true\n") << true;
+    QTest::newRow("on, with blanks") << QByteArray(" problems-list = on \n") << true;
+    QTest::newRow("1") << QByteArray("problems-list=1\n") << true;
+    QTest::newRow("the last line says") << QByteArray("problems-list=true\nproblems-list=off\n") << false;
+    QTest::newRow("no choice") << QByteArray("problems-list=maybe\n") << false;
+}
+
+void tst_ArticleCheck::listStateReadAsEveryChoiceIs()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, shown);
+    const QString folder = SettingsFile::settingsFolder();
+    QVERIFY(!SettingsFile::writeFile(folder, SettingsFile::fileName(), text));
+    QCOMPARE(CheckControl::readListShown(folder), shown);
 }
 
 void tst_ArticleCheck::countOpensTheList()

@@ -17,7 +17,7 @@
 #include "PreviewSettings.h"
 #include "PreviewWindow.h"
 #include "ProgramWindows.h"
-#include "SpellingSettings.h"
+#include "SettingsFile.h"
 #include "TextAreaText.h"
 
 #include <QAction>
@@ -81,7 +81,7 @@ private:
 
 void tst_PreviewWindow::init()
 {
-    QFile::remove(SpellingSettings::settingsFile(SpellingSettings::settingsFolder()));
+    QFile::remove(SettingsFile::settingsFile(SettingsFile::settingsFolder()));
     m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")});
     m_windows->showMain();
     QVERIFY(QTest::qWaitForWindowActive(window()));
@@ -111,6 +111,8 @@ void tst_PreviewWindow::paneSettingsFromLines_data()
     QTest::newRow("absurd width") << QStringList{"preview-width=99999999999"} << false << 0;
     QTest::newRow("not a number") << QStringList{"preview-width=wide"} << false << 0;
     QTest::newRow("another key alike") << QStringList{"preview-shownx=true"} << false << 0;
+    QTest::newRow("on or off as every choice") << QStringList{"preview-shown=on", "preview-width=300"} << true << 300;
+    QTest::newRow("the last line says") << QStringList{"preview-shown=1", "preview-shown=0"} << false << 0;
 }
 
 void tst_PreviewWindow::paneSettingsFromLines()
@@ -118,17 +120,17 @@ void tst_PreviewWindow::paneSettingsFromLines()
     QFETCH(QStringList, lines);
     QFETCH(bool, shown);
     QFETCH(int, width);
-    QCOMPARE(Preview::paneSettings(lines), (PaneSettings{shown, width}));
+    const QByteArray text = lines.join(QLatin1Char('\n')).toUtf8();
+    QCOMPARE(Preview::paneSettings(SettingsFile::Contents(text)), (PaneSettings{shown, width}));
     // What is written reads back the same.
     const PaneSettings settings{shown, width};
-    QCOMPARE(Preview::paneSettings(Preview::withPaneSettings(lines, settings)), settings);
+    QCOMPARE(Preview::paneSettings(SettingsFile::Contents(Preview::withPaneSettings(text, settings))), settings);
 }
 
 void tst_PreviewWindow::paneSettingsKeepOtherLines()
 {
-    const QStringList lines{"zoom=3", "preview-shown=true", "line-numbers=on", "preview-width=10"};
-    QCOMPARE(Preview::withPaneSettings(lines, {false, 250}),
-             (QStringList{"zoom=3", "line-numbers=on", "preview-shown=false", "preview-width=250"}));
+    QCOMPARE(Preview::withPaneSettings("zoom=3\npreview-shown=true\nline-numbers=on\npreview-width=10\n", {false, 250}),
+             QByteArray("zoom=3\nline-numbers=on\npreview-shown=false\npreview-width=250\n"));
 }
 
 void tst_PreviewWindow::changedLinesOfAChange_data()
@@ -220,9 +222,8 @@ void tst_PreviewWindow::f12WorksFromADialog()
 
 void tst_PreviewWindow::shownAndWidthKeptBetweenRuns()
 {
-    const QString folder = SpellingSettings::settingsFolder();
-    QVERIFY(SpellingSettings::writeFile(folder, QStringLiteral("settings.conf"), "someone-elses=line\n") ==
-            std::nullopt);
+    const QString folder = SettingsFile::settingsFolder();
+    QVERIFY(SettingsFile::writeFile(folder, QStringLiteral("settings.conf"), "someone-elses=line\n") == std::nullopt);
     window()->runCommand(MenuTable::Command::Preview);
     QVERIFY(window()->isPreviewShown());
     const int whole = window()->splitter()->width();
@@ -231,7 +232,7 @@ void tst_PreviewWindow::shownAndWidthKeptBetweenRuns()
     window()->runCommand(MenuTable::Command::Preview); // hidden: the width is kept
     window()->runCommand(MenuTable::Command::Preview);
     QTRY_COMPARE(pane()->width(), 200);
-    QFile file(SpellingSettings::settingsFile(folder));
+    QFile file(SettingsFile::settingsFile(folder));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QVERIFY(lines.contains(QStringLiteral("someone-elses=line")));
@@ -261,8 +262,8 @@ void tst_PreviewWindow::textTakesItsNewWidthOnce()
 {
     QFETCH(QByteArray, settings);
     QFETCH(int, paneWidth);
-    QVERIFY(SpellingSettings::writeFile(SpellingSettings::settingsFolder(), QStringLiteral("settings.conf"),
-                                        settings) == std::nullopt);
+    QVERIFY(SettingsFile::writeFile(SettingsFile::settingsFolder(), QStringLiteral("settings.conf"), settings) ==
+            std::nullopt);
     m_windows.reset();
     m_windows = std::make_unique<ProgramWindows>(QStringList{QStringLiteral("vellora-dtp")});
     m_windows->showMain();

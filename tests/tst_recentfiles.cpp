@@ -18,19 +18,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
-
 namespace {
 
+using TestFiles::inodeOf;
 using TestFiles::writeBytes;
-
-// Each write replaces the file whole, so a write shows as a new inode.
-ino_t inodeOf(const QString &path)
-{
-    struct stat status {
-    };
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // private folder, what its start leaves in the home folder and in the environment, no dictionary
 // and no library; the languages' names and the first choice; the kept settings; and what the
 // per-block cache reads again.
+#include "SettingsFile.h"
 #include "Speller.h"
 #include "SpellingCache.h"
 #include "SpellingLanguages.h"
@@ -502,15 +503,15 @@ void TestSpelling::settingsFolder()
 {
     QTemporaryDir home;
     QVERIFY(home.isValid());
-    QCOMPARE(SpellingSettings::settingsFolder(QStringLiteral("/x/config"), home.path()),
+    QCOMPARE(SettingsFile::settingsFolder(QStringLiteral("/x/config"), home.path()),
              QStringLiteral("/x/config/vellora-dtp"));
-    QCOMPARE(SpellingSettings::settingsFolder(QString(), home.path()),
+    QCOMPARE(SettingsFile::settingsFolder(QString(), home.path()),
              home.path() + QStringLiteral("/.config/vellora-dtp"));
-    QCOMPARE(SpellingSettings::settingsFolder(QStringLiteral("relative"), home.path()),
+    QCOMPARE(SettingsFile::settingsFolder(QStringLiteral("relative"), home.path()),
              home.path() + QStringLiteral("/.config/vellora-dtp"));
-    QCOMPARE(SpellingSettings::settingsFolder(QString(), QString()), QString());
-    QCOMPARE(SpellingSettings::settingsFolder(QString(), QStringLiteral("/")), QString());
-    QCOMPARE(SpellingSettings::settingsFolder(QString(), home.path() + QStringLiteral("/missing")), QString());
+    QCOMPARE(SettingsFile::settingsFolder(QString(), QString()), QString());
+    QCOMPARE(SettingsFile::settingsFolder(QString(), QStringLiteral("/")), QString());
+    QCOMPARE(SettingsFile::settingsFolder(QString(), home.path() + QStringLiteral("/missing")), QString());
 }
 
 void TestSpelling::settingsRoundTrip()
@@ -525,10 +526,11 @@ void TestSpelling::settingsRoundTrip()
     QCOMPARE(SpellingSettings::read(folder), settings);
 
     // Lines of a later version survive, and what cannot be read falls back to the defaults.
-    const SpellingSettings::Settings read = SpellingSettings::fromText("check-spelling=maybe\nfuture-key=1\n\n");
+    const QByteArray text = "check-spelling=maybe\nfuture-key=1\n\n";
+    const SpellingSettings::Settings read = SpellingSettings::fromText(text);
     QVERIFY(read.checkSpelling);
-    QCOMPARE(read.otherLines, QStringList{QStringLiteral("future-key=1")});
-    QCOMPARE(SpellingSettings::fromText(SpellingSettings::toText(read)), read);
+    QCOMPARE(SpellingSettings::toText(read, text), QByteArray("check-spelling=true\nfuture-key=1\n\n"));
+    QCOMPARE(SpellingSettings::fromText(SpellingSettings::toText(read, text)), read);
 }
 
 void TestSpelling::settingsWrittenOnlyWhenAsked()
@@ -557,17 +559,19 @@ void TestSpelling::settingsFoldersArePrivateWhateverTheUmask()
         }
         struct stat file {
         };
-        QCOMPARE(::stat(QFile::encodeName(SpellingSettings::settingsFile(folder)).constData(), &file), 0);
+        QCOMPARE(::stat(QFile::encodeName(SettingsFile::settingsFile(folder)).constData(), &file), 0);
         QCOMPARE(file.st_mode & 077, mode_t(0));
     }
     // A folder that others may change is not written in.
+    SpellingSettings::Settings changed;
+    changed.checkSpelling = false;
     QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                               QFileDevice::WriteOther | QFileDevice::ExeOther));
-    QVERIFY(SpellingSettings::write(folder, SpellingSettings::Settings()).has_value());
+    QVERIFY(SpellingSettings::write(folder, changed).has_value());
     // Nor is a link in its place.
     QDir(folder).removeRecursively();
     QVERIFY(QFile::link(config.path(), folder));
-    QVERIFY(SpellingSettings::write(folder, SpellingSettings::Settings()).has_value());
+    QVERIFY(SpellingSettings::write(folder, changed).has_value());
 }
 
 void TestSpelling::settingsRefuseAnotherUsersHome()
@@ -576,7 +580,7 @@ void TestSpelling::settingsRefuseAnotherUsersHome()
         QSKIP("giving a folder to another user needs root");
     QTemporaryDir home;
     QCOMPARE(::chown(QFile::encodeName(home.path()).constData(), 65534, 65534), 0);
-    QCOMPARE(SpellingSettings::settingsFolder(QString(), home.path()), QString());
+    QCOMPARE(SettingsFile::settingsFolder(QString(), home.path()), QString());
     // Nor through XDG_CONFIG_HOME pointing into it.
     const QString folder = home.path() + QStringLiteral("/.config/vellora-dtp");
     QVERIFY(SpellingSettings::write(folder, SpellingSettings::Settings()).has_value());

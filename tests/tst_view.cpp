@@ -9,6 +9,7 @@
 #include "MainWindow.h"
 #include "MenuTable.h"
 #include "ProgramWindows.h"
+#include "SettingsFile.h"
 #include "SpellingSettings.h"
 #include "TextZoom.h"
 #include "ViewSettings.h"
@@ -509,19 +510,26 @@ void tst_View::settingsText_data()
     QTest::addColumn<bool>("highlight");
     QTest::addColumn<bool>("wrap");
     QTest::addColumn<double>("size"); // 0 for none
-    QTest::addColumn<QStringList>("others");
-    QTest::newRow("empty: the defaults") << QByteArray() << true << true << true << 0.0 << QStringList();
+    // The file's text once the settings read are written into it.
+    QTest::addColumn<QByteArray>("written");
+    const QByteArray defaults = "line-numbers=true\nhighlight-current-line=true\nword-wrap=true\n";
+    QTest::newRow("empty: the defaults") << QByteArray() << true << true << true << 0.0 << defaults;
     QTest::newRow("all off") << QByteArray("line-numbers=false\nhighlight-current-line=off\nword-wrap=0\n") << false
-                             << false << false << 0.0 << QStringList();
-    QTest::newRow("a size") << QByteArray("text-size=14\n") << true << true << true << 14.0 << QStringList();
-    QTest::newRow("a size too large") << QByteArray("text-size=500") << true << true << true << 72.0 << QStringList();
+                             << false << false << 0.0
+                             << QByteArray("line-numbers=false\nhighlight-current-line=false\nword-wrap=false\n");
+    QTest::newRow("a size") << QByteArray("text-size=14\n") << true << true << true << 14.0
+                            << defaults + "text-size=14\n";
+    QTest::newRow("a size too large") << QByteArray("text-size=500") << true << true << true << 72.0
+                                      << defaults + "text-size=72\n";
     QTest::newRow("a size that is no number")
-        << QByteArray("text-size=big\n") << true << true << true << 0.0 << QStringList();
+        << QByteArray("text-size=big\n") << true << true << true << 0.0 << defaults;
     QTest::newRow("a value that is no choice")
-        << QByteArray("word-wrap=maybe\n") << true << true << true << 0.0 << QStringList();
+        << QByteArray("word-wrap=maybe\n") << true << true << true << 0.0 << defaults;
     QTest::newRow("spelling's lines kept")
         << QByteArray("check-spelling=false\n line-numbers = false \nspelling-language=en_GB\n") << false << true
-        << true << 0.0 << QStringList({"check-spelling=false", "spelling-language=en_GB"});
+        << true << 0.0
+        << QByteArray("check-spelling=false\nspelling-language=en_GB\nline-numbers=false\nhighlight-current-line=true\n"
+                      "word-wrap=true\n");
 }
 
 void tst_View::settingsText()
@@ -531,14 +539,14 @@ void tst_View::settingsText()
     QFETCH(bool, highlight);
     QFETCH(bool, wrap);
     QFETCH(double, size);
-    QFETCH(QStringList, others);
+    QFETCH(QByteArray, written);
     const ViewSettings::Settings settings = ViewSettings::fromText(text);
     QCOMPARE(settings.lineNumbers, lineNumbers);
     QCOMPARE(settings.highlightCurrentLine, highlight);
     QCOMPARE(settings.wordWrap, wrap);
     QCOMPARE(settings.textSize.value_or(0), size);
-    QCOMPARE(settings.otherLines, others);
-    QCOMPARE(ViewSettings::fromText(ViewSettings::toText(settings)), settings);
+    QCOMPARE(ViewSettings::toText(settings, text), written);
+    QCOMPARE(ViewSettings::fromText(written), settings);
 }
 
 void tst_View::choicesAreKept()
@@ -560,7 +568,7 @@ void tst_View::choicesAreKept()
     window()->menuItem(C::HighlightCurrentLine)->trigger();
     m_windows.reset();
     QVERIFY(readBytes(settingsFile()).contains("check-spelling=false\n"));
-    QCOMPARE(SpellingSettings::read(SpellingSettings::settingsFolder()).checkSpelling, false);
+    QCOMPARE(SpellingSettings::read(SettingsFile::settingsFolder()).checkSpelling, false);
 
     start();
     QVERIFY(!area()->lineNumbersShown());
@@ -571,7 +579,7 @@ void tst_View::choicesAreKept()
         QVERIFY(!window()->menuItem(command)->isChecked());
     // The desktop's size is kept as none, so that it follows the desktop's.
     window()->runCommand(C::NormalSize);
-    QVERIFY(!ViewSettings::read(SpellingSettings::settingsFolder()).textSize.has_value());
+    QVERIFY(!ViewSettings::read(SettingsFile::settingsFolder()).textSize.has_value());
 }
 
 void tst_View::fileWrittenOnlyOnAChange()

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 namespace X11Tools {
 
@@ -35,6 +36,16 @@ inline bool pressKeys(const QString &keys, int delayMs = 30)
 inline bool setKeyboardLayout(const QString &layout)
 {
     return run(QStringLiteral("setxkbmap"), {layout});
+}
+
+// The same for the keys pressed next: the program takes in the new keyboard map from the server a
+// moment after the change, and a key that came before would be read with the old one.
+inline bool useKeyboardLayout(const QString &layout)
+{
+    if (!setKeyboardLayout(layout))
+        return false;
+    QTest::qWait(200);
+    return true;
 }
 
 } // namespace X11Tools

@@ -91,8 +91,7 @@ void tst_CheckKeys::nextAndPreviousProblemGoRound_data()
 void tst_CheckKeys::nextAndPreviousProblemGoRound()
 {
     QFETCH(QString, layout);
-    QVERIFY(X11Tools::setKeyboardLayout(layout));
-    QTest::qWait(200);
+    QVERIFY(X11Tools::useKeyboardLayout(layout));
     QVERIFY(press(QStringLiteral("F8")));
     QTRY_COMPARE(selected(), QStringLiteral("</i>"));
     QVERIFY(press(QStringLiteral("F8")));

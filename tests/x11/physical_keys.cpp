@@ -72,9 +72,7 @@ void tst_PhysicalKeys::cleanup()
 
 void tst_PhysicalKeys::press(const QString &layout, const QString &keys)
 {
-    QVERIFY(X11Tools::setKeyboardLayout(layout));
-    // Let the program take in the new keyboard map before the keys arrive.
-    QTest::qWait(200);
+    QVERIFY(X11Tools::useKeyboardLayout(layout));
     QVERIFY(X11Tools::pressKeys(keys));
 }
 

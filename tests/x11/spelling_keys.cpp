@@ -64,7 +64,6 @@ private:
     // The menu runs an event loop of its own, inside the test's wait: what is done with it is
     // done from there, once it is open.
     void whenMenuOpens(const std::function<void(QMenu *)> &act);
-    void setLayout(const QString &layout);
     bool press(const QString &keys);
     void writeSettings(const QByteArray &text);
     // The lines on the screen whose underlines differ from the checker's verdicts on their words,
@@ -123,13 +122,6 @@ void tst_SpellingKeys::whenMenuOpens(const std::function<void(QMenu *)> &act)
     poll->start(50);
 }
 
-void tst_SpellingKeys::setLayout(const QString &layout)
-{
-    QVERIFY(X11Tools::setKeyboardLayout(layout));
-    // Let the program take in the new keyboard map before the keys arrive.
-    QTest::qWait(200);
-}
-
 bool tst_SpellingKeys::press(const QString &keys)
 {
     return X11Tools::pressKeys(keys);
@@ -145,7 +137,7 @@ void tst_SpellingKeys::nextAndPreviousMisspelling_data()
 void tst_SpellingKeys::nextAndPreviousMisspelling()
 {
     QFETCH(QString, layout);
-    setLayout(layout);
+    QVERIFY(X11Tools::useKeyboardLayout(layout));
     const auto selected = [this] { return textArea()->textCursor().selectedText(); };
     QVERIFY(press(QStringLiteral("F7")));
     QTRY_COMPARE(selected(), QStringLiteral("recieve"));
@@ -175,7 +167,7 @@ void tst_SpellingKeys::contextMenuFromTheKeyboard()
 {
     QFETCH(QString, layout);
     QFETCH(QString, keys);
-    setLayout(layout);
+    QVERIFY(X11Tools::useKeyboardLayout(layout));
     QTextCursor cursor = textArea()->textCursor();
     cursor.setPosition(int(textArea()->document()->firstBlock().text().indexOf(QLatin1String("recieve"))) + 3);
     textArea()->setTextCursor(cursor);
@@ -197,7 +189,7 @@ void tst_SpellingKeys::contextMenuFromTheKeyboard()
 
 void tst_SpellingKeys::rightClickMenuReplacesTheWord()
 {
-    setLayout(QStringLiteral("gb"));
+    QVERIFY(X11Tools::useKeyboardLayout(QStringLiteral("gb")));
     const QTextBlock block = textArea()->document()->firstBlock();
     QTextCursor at(textArea()->document());
     at.setPosition(block.position() + int(block.text().indexOf(QLatin1String("mornng"))) + 2);

@@ -92,9 +92,7 @@ void tst_ViewKeys::sizeKeys()
         dialog->showDialog();
         QVERIFY(QTest::qWaitForWindowActive(dialog));
     }
-    QVERIFY(X11Tools::setKeyboardLayout(layout));
-    // Let the program take in the new keyboard map before the keys arrive.
-    QTest::qWait(200);
+    QVERIFY(X11Tools::useKeyboardLayout(layout));
     QVERIFY(X11Tools::pressKeys(keys));
     const qreal expected = TextZoom::stepped(normal, steps);
     QTRY_COMPARE(area->textPointSize(), expected);
