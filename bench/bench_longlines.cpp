@@ -9,12 +9,14 @@
 //                                        words: words and blanks) in a shown window: the time until
 //                                        all of it is in and the event loop has been free for a
 //                                        while, then a key typed in the middle of the line, until
-//                                        painted and until free again; the resident memory (MB)
-//                                        once loaded and after each key, and the peak
+//                                        painted and until free again (drafts kept, so a second
+//                                        more, for their write); the resident memory (MB) once
+//                                        loaded and after each key, and the peak
 //
 // Times in ms. Without a display it runs on the offscreen platform.
 #include "BenchSupport.h"
 #include "Document.h"
+#include "DocumentDrafts.h"
 #include "EditBuffer.h"
 #include "MainWindow.h"
 #include "ProgramWindows.h"
@@ -127,6 +129,7 @@ int measureOpen(const QByteArray &kind, double megabytes)
             return 1;
     }
     ProgramWindows windows(QStringList{QStringLiteral("vellora-dtp")});
+    windows.mainWindow()->drafts()->keep(folder.filePath(QStringLiteral("drafts")));
     EditBuffer *const area = windows.mainWindow()->textArea;
     openWith(windows.mainWindow(), file);
     {
@@ -172,7 +175,8 @@ int measureOpen(const QByteArray &kind, double megabytes)
             QTest::keyClick(area, Qt::Key_A);
             painted = watcher.waitForPaint();
         }
-        const double free = untilIdle(clock, 300);
+        // The drafts write what was typed a second after it.
+        const double free = untilIdle(clock, 1300);
         std::printf(" key painted %7.0f, idle %7.0f, resident %4.0f;", painted, free, megabytesOf("VmRSS"));
         std::fflush(stdout);
     }
