@@ -111,7 +111,7 @@ void tst_CaretBlink::keptMeasurements_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QList<int>>("carets"); // placed in turn
-    QTest::addColumn<QString>("typed");     // after the last
+    QTest::addColumn<QString>("typed");     // at each
     QTest::addColumn<QString>("expected");  // the text then, or empty when it is not compared
     QTest::addColumn<QList<int>>("kept");   // the blocks whose layouts keep their measurements
     const int length = EditBuffer::LongParagraph * 2;
@@ -158,12 +158,8 @@ void tst_CaretBlink::keptMeasurements()
         QTextCursor cursor = buffer.textCursor();
         cursor.setPosition(caret);
         buffer.setTextCursor(cursor);
-        // A short paragraph made of a long one is typed in place by a key; see the last row.
-        if (caret != carets.constLast() && !typed.isEmpty())
-            QTest::keyClicks(&buffer, typed);
-    }
-    if (!typed.isEmpty())
         QTest::keyClicks(&buffer, typed);
+    }
     if (!expected.isEmpty()) {
         QString text = buffer.toPlainText();
         text.replace(QChar::LineFeed, QStringLiteral("\r\n"));
