@@ -111,7 +111,7 @@ void tst_CaretBlink::keptMeasurements_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QList<int>>("carets"); // placed in turn
-    QTest::addColumn<QString>("typed");     // at each
+    QTest::addColumn<QString>("typed");     // at each; \b: Backspace
     QTest::addColumn<QString>("expected");  // the text then, or empty when it is not compared
     QTest::addColumn<QList<int>>("kept");   // the blocks whose layouts keep their measurements
     const int length = EditBuffer::LongParagraph * 2;
@@ -135,6 +135,9 @@ void tst_CaretBlink::keptMeasurements_data()
     QTest::newRow("paragraph made long by typing")
         << almostLong << QList<int>{int(almostLong.size())} << QStringLiteral("abc")
         << almostLong + QStringLiteral("abc") << QList<int>{0};
+    QTest::newRow("long paragraph joined to a short one before it")
+        << QStringLiteral("short\r\n") + longLine << QList<int>{6} << QStringLiteral("\b")
+        << QStringLiteral("short") + longLine << QList<int>{0};
     QTest::newRow("long paragraph broken in two by a key")
         << longLine << QList<int>{length / 2} << QStringLiteral("\r")
         << longLine.left(length / 2) + QStringLiteral("\r\n") + longLine.mid(length / 2) << QList<int>{1};
@@ -158,7 +161,12 @@ void tst_CaretBlink::keptMeasurements()
         QTextCursor cursor = buffer.textCursor();
         cursor.setPosition(caret);
         buffer.setTextCursor(cursor);
-        QTest::keyClicks(&buffer, typed);
+        for (const QChar key : std::as_const(typed)) {
+            if (key == QLatin1Char('\b'))
+                QTest::keyClick(&buffer, Qt::Key_Backspace);
+            else
+                QTest::keyClicks(&buffer, QString(key));
+        }
     }
     if (!expected.isEmpty()) {
         QString text = buffer.toPlainText();

@@ -922,7 +922,9 @@ void EditBuffer::keepCaretBlockLayout()
 {
     const QTextBlock caret = textCursor().block();
     const bool wanted = caret.isValid() && caret.length() > LongParagraph;
-    if (wanted && !m_keptLayout.isNull() && m_keptLayout.document() == document() && m_keptLayout.block() == caret)
+    // The block is asked too: one joined to the block before it leaves the cursor in that one.
+    if (wanted && !m_keptLayout.isNull() && m_keptLayout.document() == document() && m_keptLayout.block() == caret &&
+        caret.layout()->cacheEnabled())
         return;
     if (!m_keptLayout.isNull()) {
         if (QTextLayout *const kept = m_keptLayout.block().layout())
