@@ -9,11 +9,14 @@
 //                                        words: words and blanks) in a shown window: the time until
 //                                        all of it is in and the event loop has been free for a
 //                                        while, then a key typed in the middle of the line, until
-//                                        painted and until free again
+//                                        painted and until free again (drafts kept, so a second
+//                                        more, for their write); the resident memory (MB) once
+//                                        loaded and after each key, and the peak
 //
 // Times in ms. Without a display it runs on the offscreen platform.
 #include "BenchSupport.h"
 #include "Document.h"
+#include "DocumentDrafts.h"
 #include "EditBuffer.h"
 #include "MainWindow.h"
 #include "ProgramWindows.h"
@@ -83,6 +86,11 @@ int measureLayouts(const QList<int> &thousands)
     return 0;
 }
 
+double megabytesOf(const char *figure)
+{
+    return double(Bench::memoryFigure(figure)) / (1024 * 1024);
+}
+
 // Processes events until the event loop has come round at least every 20 ms for `quiet` ms; the
 // time at which the last longer wait ended, in ms on the clock.
 double untilIdle(const QElapsedTimer &clock, qint64 quiet = 500)
@@ -121,6 +129,7 @@ int measureOpen(const QByteArray &kind, double megabytes)
             return 1;
     }
     ProgramWindows windows(QStringList{QStringLiteral("vellora-dtp")});
+    windows.mainWindow()->drafts()->keep(folder.filePath(QStringLiteral("drafts")));
     EditBuffer *const area = windows.mainWindow()->textArea;
     openWith(windows.mainWindow(), file);
     {
@@ -145,8 +154,8 @@ int measureOpen(const QByteArray &kind, double megabytes)
                      qlonglong(bytes.size()));
         return 1;
     }
-    std::printf("%-5s %5.1f MB: open shown %8.0f, whole %8.0f, idle %8.0f;", kind.constData(), megabytes, shown, whole,
-                idle);
+    std::printf("%-5s %5.1f MB: open shown %8.0f, whole %8.0f, idle %8.0f, resident %4.0f;", kind.constData(),
+                megabytes, shown, whole, idle, megabytesOf("VmRSS"));
     std::fflush(stdout);
 
     QTextCursor middle(area->document());
@@ -166,11 +175,12 @@ int measureOpen(const QByteArray &kind, double megabytes)
             QTest::keyClick(area, Qt::Key_A);
             painted = watcher.waitForPaint();
         }
-        const double free = untilIdle(clock, 300);
-        std::printf(" key painted %7.0f, idle %7.0f;", painted, free);
+        // The drafts write what was typed a second after it.
+        const double free = untilIdle(clock, 1300);
+        std::printf(" key painted %7.0f, idle %7.0f, resident %4.0f;", painted, free, megabytesOf("VmRSS"));
         std::fflush(stdout);
     }
-    std::printf("\n");
+    std::printf(" peak %4.0f\n", megabytesOf("VmHWM"));
     return 0;
 }
 

@@ -163,12 +163,17 @@ void CheckControl::updateListNow()
         m_panel->setProblems(structure.problems());
 }
 
+// From the blocks' places alone: finding the character at a point would analyse the whole
+// paragraph there, megabytes for a long line, on every change.
 std::pair<int, int> CheckControl::shownLines() const
 {
     const QRect area = m_textArea->viewport()->rect();
-    const int first = m_textArea->cursorForPosition(area.topLeft()).blockNumber();
-    const int last = m_textArea->cursorForPosition(area.bottomLeft()).blockNumber();
-    return {first, last + 1};
+    const QList<EditBuffer::ShownBlock> shown = m_textArea->shownBlocks(area.top(), area.bottom());
+    if (shown.isEmpty()) {
+        const int first = m_textArea->document()->lastBlock().blockNumber();
+        return {first, first + 1};
+    }
+    return {shown.first().number, shown.last().number + 1};
 }
 
 // A change can move the problems of lines it did not touch (a pair opened far above closes one on

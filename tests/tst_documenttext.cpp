@@ -43,6 +43,8 @@ private slots:
     void followsChanges_data();
     void followsChanges();
     void readsOnlyThePiecesChanged();
+    void editsInALongLine_data();
+    void editsInALongLine();
     void followsRandomEditsAndUndo();
     void snapshotKeepsItsText();
     void largeChangeIsReadInSlices();
@@ -146,12 +148,67 @@ void tst_DocumentText::readsOnlyThePiecesChanged()
     QVERIFY(after.generation() != before.generation());
 }
 
+void tst_DocumentText::editsInALongLine_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<QString>("rest"); // the lines after the long one
+    const struct {
+        const char *name;
+        int position;
+        int removed;
+        const char *inserted;
+    } edits[] = {{"a key at the start", 0, 0, "a"},          {"a key in the middle", 200000, 0, "a"},
+                 {"a key at the end", 400000, 0, "a"},       {"a character taken out", 200000, 1, ""},
+                 {"a word replaced", 123456, 9, "replaced"}, {"a character the code page lacks", 200000, 0, "\u20ac"}};
+    for (const auto &edit : edits) {
+        for (const QString &rest : {QString(), QStringLiteral("\nshort line")}) {
+            QTest::addRow("%s, %s", edit.name, rest.isEmpty() ? "the last line" : "lines after it")
+                << edit.position << edit.removed << QString::fromUtf8(edit.inserted) << rest;
+        }
+    }
+}
+
+// A key in a line of megabytes makes that line's piece anew, at its size (a copy edited in place
+// would keep room for as much again), whether or not lines follow it, and leaves the other pieces;
+// the snapshot taken before keeps the former text.
+void tst_DocumentText::editsInALongLine()
+{
+    QFETCH(int, position);
+    QFETCH(int, removed);
+    QFETCH(QString, inserted);
+    QFETCH(QString, rest);
+    const QString line = QStringLiteral("the magazine <b>article</b> reader ").repeated(400000 / 35 + 1).left(400000);
+    m_document->setPlainText(line + rest);
+    const DocumentText *const text = DocumentText::of(m_document.get());
+    const DocumentText::Snapshot before = text->snapshot();
+    QTextCursor cursor(m_document.get());
+    cursor.setPosition(position);
+    cursor.setPosition(position + removed, QTextCursor::KeepAnchor);
+    cursor.insertText(inserted);
+    verifyCopy();
+    QCOMPARE(joined(before), QString(line + rest).replace(QLatin1Char('\n'), QChar::ParagraphSeparator));
+    const DocumentText::Snapshot &after = text->snapshot();
+    QCOMPARE(after.size(), before.size());
+    const DocumentText::Piece &piece = after.piece(0);
+    QVERIFY(piece.serial != before.piece(0).serial);
+    for (qsizetype i = 1; i < after.size(); ++i)
+        QCOMPARE(after.piece(i).serial, before.piece(i).serial);
+    const qsizetype held = piece.bytes.isEmpty() ? piece.wide.capacity() : piece.bytes.capacity();
+    QVERIFY2(held < piece.length() + piece.length() / 8, qPrintable(QString::number(held)));
+}
+
 void tst_DocumentText::followsRandomEditsAndUndo()
 {
     DocumentText::of(m_document.get());
     QRandomGenerator random(29);
-    const QString pieces[] = {QStringLiteral("a"), QStringLiteral("\n"), QStringLiteral("two\nlines"),
-                              QStringLiteral("<b>caf&eacute;</b>"), QString(), article().left(20000),
+    const QString pieces[] = {QStringLiteral("a"),
+                              QStringLiteral("\n"),
+                              QStringLiteral("two\nlines"),
+                              QStringLiteral("<b>caf&eacute;</b>"),
+                              QString(),
+                              article().left(20000),
                               QStringLiteral("\u20ac and \u00e9")};
     for (int step = 0; step < 200; ++step) {
         const int length = m_document->characterCount() - 1;

@@ -209,18 +209,29 @@ bool DocumentText::spliceInto(qsizetype index, qsizetype at, qsizetype removed, 
     const qsizetype length = piece.length() - removed + inserted.size();
     if (piece.unread > 0 || length == 0)
         return false;
-    // Past this the piece is cut anew into pieces of the usual size, unless it is one line.
-    if (length > 2 * PieceCharacters &&
-        (inserted.contains(QChar::ParagraphSeparator) || piece.bytes.indexOf(char(LineBreakByte)) >= 0 ||
-         piece.wide.contains(QChar::ParagraphSeparator)))
+    // Past this the piece is cut anew into pieces of the usual size, unless it is one line: a line
+    // break that ends the piece, as one ends every piece but the document's last, does not count.
+    const auto breaksInside = [](auto text, auto lineBreak) {
+        const qsizetype found = text.indexOf(lineBreak);
+        return found >= 0 && found + 1 < text.size();
+    };
+    if (length > 2 * PieceCharacters && (inserted.contains(QChar::ParagraphSeparator) ||
+                                         breaksInside(QByteArrayView(piece.bytes), char(LineBreakByte)) ||
+                                         breaksInside(QStringView(piece.wide), QChar::ParagraphSeparator)))
         return false;
     Piece spliced;
     if (!piece.bytes.isEmpty()) {
         const Piece middle = Piece::holding(inserted, 0);
         if (middle.bytes.size() != inserted.size())
             return false; // a character that the code page lacks: the piece is held as it is
-        spliced.bytes = piece.bytes;
-        spliced.bytes.replace(at, removed, middle.bytes);
+        // Made at its size: the old piece stays shared with the snapshots, and replacing in a copy
+        // of it would leave room to grow as large again, megabytes for a long line.
+        spliced.bytes = QByteArray(length, Qt::Uninitialized);
+        char *const out = spliced.bytes.data();
+        std::copy_n(piece.bytes.constData(), at, out);
+        std::copy_n(middle.bytes.constData(), middle.bytes.size(), out + at);
+        std::copy_n(piece.bytes.constData() + at + removed, piece.bytes.size() - at - removed,
+                    out + at + middle.bytes.size());
     } else {
         spliced = Piece::holding(QString(piece.wide).replace(at, removed, inserted), 0);
     }

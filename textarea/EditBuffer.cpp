@@ -513,6 +513,7 @@ void EditBuffer::documentChanged(QTextDocument *document, int from, int removed,
         m_colouring->documentChanged(document, from, added, TextChange());
         return;
     }
+    keepCaretBlockLayout();
     const TextChange change = m_stream->interpret(document, from, removed, added);
     if (m_appending && change.kind != TextChange::Kind::Load)
         m_editedWhileAppending = true;
@@ -911,6 +912,33 @@ QColor EditBuffer::currentLineColour(const QPalette &palette)
                   mixed(base.blue(), highlight.blue()));
 }
 
+// A layout drops what it measured of its paragraph as soon as it has broken it into lines; Qt then
+// places the caret after every key typed, and draws it, by analysing and measuring the whole
+// paragraph again, which for a paragraph of megabytes takes about a third as long as its layout,
+// and holds as much memory afterwards as keeping the measurements would. The caret's block keeps
+// them when it is long: the keys typed in it cost the layout alone. Only that block does, so that
+// a document of many long lines does not hold the measurements of all of them.
+void EditBuffer::keepCaretBlockLayout()
+{
+    const QTextBlock caret = textCursor().block();
+    const bool wanted = caret.isValid() && caret.length() > LongParagraph;
+    // The block is asked too: one joined to the block before it leaves the cursor in that one.
+    if (wanted && !m_keptLayout.isNull() && m_keptLayout.document() == document() && m_keptLayout.block() == caret &&
+        caret.layout()->cacheEnabled())
+        return;
+    if (!m_keptLayout.isNull()) {
+        if (QTextLayout *const kept = m_keptLayout.block().layout())
+            kept->setCacheEnabled(false);
+        m_keptLayout = QTextCursor();
+    }
+    if (!wanted)
+        return;
+    if (QTextLayout *const layout = caret.layout()) {
+        layout->setCacheEnabled(true);
+        m_keptLayout = QTextCursor(caret);
+    }
+}
+
 QList<EditBuffer::ShownBlock> EditBuffer::shownBlocks(qreal top, qreal bottom) const
 {
     QList<ShownBlock> blocks;
@@ -937,6 +965,7 @@ void EditBuffer::followCaretLine()
     const int block = textCursor().blockNumber();
     if (block == m_caretBlock)
         return;
+    keepCaretBlockLayout();
     m_caretBlock = block;
     if (m_highlightCurrentLine) {
         viewport()->update(m_highlighted);

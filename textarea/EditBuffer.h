@@ -195,6 +195,7 @@ private:
     void lineCountChanged();
     void scrollGutter(const QRect &rect, int dy);
     void followCaretLine();
+    void keepCaretBlockLayout();
     // The rule for wrapping that the document keeps while it is shown unwrapped or set aside.
     QTextOption::WrapMode wrappingOf(const QTextDocument *document) const;
     bool isCaretBlink(const QTimerEvent *event) const;
@@ -259,6 +260,9 @@ private:
     // The block that the caret's line highlight is drawn for, and where it was last drawn.
     int m_caretBlock = -1;
     QRect m_highlighted;
+    // At the start of the long block whose layout keeps its measurements (see keepCaretBlockLayout());
+    // a cursor, which the document moves with its edits and lets go when it is destroyed.
+    QTextCursor m_keptLayout;
     qreal m_normalPointSize = 0;
     int m_expectedLines = 0;
     // The digits that the strip was last fitted to.
