@@ -459,8 +459,12 @@ void tst_ArticleCheck::listStateIsKeptBetweenRuns()
     SpellingSettings::Settings settings;
     settings.otherLines = {QStringLiteral("some-later-key=7")};
     QVERIFY(!SpellingSettings::write(folder, settings));
+    // Closed, the list is not made at all until it is first asked for.
+    QVERIFY(!window()->findChild<ProblemsPanel *>());
+    QVERIFY(!window()->menuItem(MenuTable::Command::ProblemsList)->isChecked());
     window()->menuItem(MenuTable::Command::ProblemsList)->trigger();
     QVERIFY(check()->isListShown());
+    QCOMPARE(window()->findChild<ProblemsPanel *>(), check()->panel());
     QVERIFY(window()->menuItem(MenuTable::Command::ProblemsList)->isChecked());
     QVERIFY(SpellingSettings::read(folder).otherLines.contains(QStringLiteral("some-later-key=7")));
     QVERIFY(CheckControl::readListShown(folder));
