@@ -68,12 +68,29 @@ public:
         retain(m_top);
         release(old);
     }
-    // Takes out the value at that depth (0 is the top); the values above it are copied.
+    // Takes out the value at that depth (0 is the top). Nodes that this stack alone holds are
+    // unlinked where they are; when one of them is shared, the values above it are copied.
     void removeAt(int depth)
     {
+        Node **link = &m_top;
+        Node *node = m_top;
+        int owned = 0;
+        while (owned < depth && isOwnedAlone(node)) {
+            link = &node->below;
+            node = node->below;
+            ++owned;
+        }
+        if (owned == depth && isOwnedAlone(node)) {
+            // The node's reference to the one below passes to the node above it (or to the stack).
+            *link = node->below;
+            delete node;
+            for (Node *above = m_top; above != *link; above = above->below)
+                --above->size;
+            return;
+        }
         std::vector<T> above;
         above.reserve(depth);
-        Node *node = m_top;
+        node = m_top;
         for (int i = 0; i < depth; ++i, node = node->below)
             above.push_back(node->value);
         Node *const kept = node->below;
@@ -175,6 +192,8 @@ public:
     }
 
 private:
+    // Held by one holder only, this stack or the node above, and so reached by no other copy.
+    static bool isOwnedAlone(const Node *node) { return node->references.load(std::memory_order_acquire) == 1; }
     static void retain(Node *node)
     {
         if (node)

@@ -162,6 +162,8 @@ private slots:
     void nextAndPreviousGoRound();
     void problemsOfLineRange();
     void deepNesting();
+    void crossingCloseTakesOutItsPair_data();
+    void crossingCloseTakesOutItsPair();
     void longTags();
 };
 
@@ -952,6 +954,52 @@ void tst_ArticleStructure::deepNesting()
     QCOMPARE(structure.openAt(100000).size(), 199998);
     structure.clear();
     QCOMPARE(structure.lineCount(), 0);
+}
+
+void tst_ArticleStructure::crossingCloseTakesOutItsPair_data()
+{
+    QTest::addColumn<int>("gap"); // lines between the openings and the crossing close
+
+    QTest::newRow("on the same line") << 0;
+    QTest::newRow("a few lines on") << 5;
+    QTest::newRow("in a later block") << 3000;
+}
+
+// What stays open after a close that crosses others, whether the pair it closes was opened in
+// its own block or in one that keeps it at its start, and in a copy taken before.
+void tst_ArticleStructure::crossingCloseTakesOutItsPair()
+{
+    QFETCH(int, gap);
+    QStringList lines = {QStringLiteral("<center><b><i>")};
+    for (int i = 0; i < gap; ++i)
+        lines.append(QStringLiteral("prose"));
+    lines.append(QStringLiteral("</b> then <link article=a.art desc=A>"));
+    lines.append(QStringLiteral("</center>"));
+    ArticleStructure structure;
+    structure.setLines(lines);
+    const ArticleStructure copy = structure;
+    const auto kinds = [](const QList<OpenPair> &open) {
+        QList<PairKind> kinds;
+        for (const OpenPair &pair : open)
+            kinds.append(pair.kind);
+        return kinds;
+    };
+    const int closing = gap + 1;
+    QCOMPARE(kinds(structure.openAt(closing)), (QList<PairKind>{PairKind::Center, PairKind::Bold, PairKind::Italics}));
+    QCOMPARE(kinds(structure.openAt(closing + 1)),
+             (QList<PairKind>{PairKind::Center, PairKind::Italics, PairKind::Link}));
+    QCOMPARE(kinds(structure.openAt(closing + 2)), (QList<PairKind>{PairKind::Italics, PairKind::Link}));
+    QCOMPARE(structure.openAt(closing + 2).at(0).tag, (TagRange{0, 11, 3}));
+
+    // The close taken back: the copy still has it, the structure has them all open again.
+    structure.applyChange(closing, 1, {QStringLiteral("then")});
+    QCOMPARE(kinds(structure.openAt(closing + 1)),
+             (QList<PairKind>{PairKind::Center, PairKind::Bold, PairKind::Italics}));
+    QCOMPARE(kinds(copy.openAt(closing + 1)), (QList<PairKind>{PairKind::Center, PairKind::Italics, PairKind::Link}));
+    ArticleStructure fresh;
+    lines[closing] = QStringLiteral("then");
+    fresh.setLines(lines);
+    QCOMPARE(structure.problems(), fresh.problems());
 }
 
 void tst_ArticleStructure::longTags()
