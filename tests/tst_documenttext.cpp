@@ -154,12 +154,8 @@ void tst_DocumentText::followsRandomEditsAndUndo()
 {
     DocumentText::of(m_document.get());
     QRandomGenerator random(29);
-    const QString pieces[] = {QStringLiteral("a"),
-                              QStringLiteral("\n"),
-                              QStringLiteral("two\nlines"),
-                              QStringLiteral("<b>caf&eacute;</b>"),
-                              QString(),
-                              article().left(20000),
+    const QString pieces[] = {QStringLiteral("a"), QStringLiteral("\n"), QStringLiteral("two\nlines"),
+                              QStringLiteral("<b>caf&eacute;</b>"), QString(), article().left(20000),
                               QStringLiteral("\u20ac and \u00e9")};
     for (int step = 0; step < 200; ++step) {
         const int length = m_document->characterCount() - 1;
