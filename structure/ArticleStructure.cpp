@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <climits>
 #include <vector>
 
 namespace Structure {
@@ -1009,7 +1010,9 @@ struct ArticleStructure::Data {
     };
     void pairFrom(int index, const PairState &startState, const LineShift &shift);
     void placeNeverClosed();
-    void collect(int index, std::vector<Problem> &into) const;
+    // Only those of the lines [firstLine, lastLine): a block holds hundreds of lines, and their
+    // messages are made only for the problems asked for.
+    void collect(int index, std::vector<Problem> &into, int firstLine = 0, int lastLine = INT_MAX) const;
     // The first problem after that place, or the last before it, going round the article.
     std::optional<Problem> problemFrom(int line, int column, bool forward) const;
 };
@@ -1155,19 +1158,26 @@ void ArticleStructure::Data::placeNeverClosed()
     }
 }
 
-void ArticleStructure::Data::collect(int index, std::vector<Problem> &into) const
+void ArticleStructure::Data::collect(int index, std::vector<Problem> &into, int firstLine, int lastLine) const
 {
     const Block &block = blocks[index];
     const int base = starts[index];
     const qsizetype from = qsizetype(into.size());
-    for (const LocalProblem &p : block.local)
-        into.push_back(Problem{base + p.line, p.column, p.length, p.severity, p.message});
-    for (const ContextProblem &p : block.context)
-        into.push_back(Problem{base + p.line, p.column, p.length, severityOf(p.code), messageOf(p)});
-    for (const ContextProblem &p : block.neverClosed)
-        into.push_back(Problem{base + p.line, p.column, p.length, Severity::Error, messageOf(p)});
+    const auto wanted = [&](int line) { return base + line >= firstLine && base + line < lastLine; };
+    for (const LocalProblem &p : block.local) {
+        if (wanted(p.line))
+            into.push_back(Problem{base + p.line, p.column, p.length, p.severity, p.message});
+    }
+    for (const ContextProblem &p : block.context) {
+        if (wanted(p.line))
+            into.push_back(Problem{base + p.line, p.column, p.length, severityOf(p.code), messageOf(p)});
+    }
+    for (const ContextProblem &p : block.neverClosed) {
+        if (wanted(p.line))
+            into.push_back(Problem{base + p.line, p.column, p.length, Severity::Error, messageOf(p)});
+    }
     for (const FileReference &f : block.files) {
-        if (isFileProblem(f))
+        if (wanted(f.line) && isFileProblem(f))
             into.push_back(Problem{base + f.line, f.column, f.length, Severity::Warning, messageOf(f)});
     }
     std::stable_sort(into.begin() + from, into.end(), before);
@@ -1297,13 +1307,12 @@ QList<Problem> ArticleStructure::problems(int firstLine, int lastLine) const
     const int lastBlock = d->blockOf(lastLine - 1);
     for (int i = d->blockOf(firstLine); i <= lastBlock; ++i) {
         if (d->blocks[i].hasProblems())
-            d->collect(i, found);
+            d->collect(i, found, firstLine, lastLine);
     }
     QList<Problem> result;
-    for (Problem &problem : found) {
-        if (problem.line >= firstLine && problem.line < lastLine)
-            result.append(std::move(problem));
-    }
+    result.reserve(qsizetype(found.size()));
+    for (Problem &problem : found)
+        result.append(std::move(problem));
     return result;
 }
 

@@ -160,6 +160,7 @@ private slots:
     void linesAboveAnOpenPair();
     void openAtLineStart();
     void nextAndPreviousGoRound();
+    void problemsOfLineRange_data();
     void problemsOfLineRange();
     void deepNesting();
     void crossingCloseTakesOutItsPair_data();
@@ -928,16 +929,30 @@ void tst_ArticleStructure::nextAndPreviousGoRound()
     QCOMPARE(at(empty.nextProblem(0, 0)), QStringLiteral("none"));
 }
 
+void tst_ArticleStructure::problemsOfLineRange_data()
+{
+    QTest::addColumn<QString>("line"); // every line of the article, with one problem each
+
+    QTest::newRow("a close that closes nothing") << "</b>";
+    QTest::newRow("a pair never closed") << "<b>";
+    QTest::newRow("a problem of the tag alone") << "<font col=1></font>";
+}
+
 void tst_ArticleStructure::problemsOfLineRange()
 {
-    QStringList lines(2000, QStringLiteral("</b>"));
+    QFETCH(QString, line);
+    QStringList lines(2000, line);
     ArticleStructure structure;
     structure.setLines(lines);
-    QCOMPARE(structure.errorCount(), 2000);
+    QCOMPARE(structure.errorCount() + structure.warningCount(), 2000);
+    const QList<Problem> all = structure.problems();
+    QCOMPARE(all.size(), 2000);
     const QList<Problem> shown = structure.problems(1020, 1030);
-    QCOMPARE(shown.size(), 10);
+    QCOMPARE(shown, all.mid(1020, 10));
     QCOMPARE(shown.first().line, 1020);
     QCOMPARE(shown.last().line, 1029);
+    QVERIFY(!shown.first().message.isEmpty());
+    QCOMPARE(structure.problems(1999, 2005), all.mid(1999));
     QVERIFY(structure.problems(5, 5).isEmpty());
 }
 
