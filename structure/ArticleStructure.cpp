@@ -1008,8 +1008,11 @@ struct ArticleStructure::Data {
             return open;
         }
     };
-    void pairFrom(int index, const PairState &startState, const LineShift &shift);
-    void placeNeverClosed();
+    // The blocks [index, index + remade) are new; those after them are paired again until one
+    // starts as before.
+    void pairFrom(int index, int remade, const PairState &startState, const LineShift &shift);
+    // The tags open at the end told in the blocks [from, to) (to < 0: the last).
+    void placeNeverClosed(int from = 0, int to = -1);
     // Only those of the lines [firstLine, lastLine): a block holds hundreds of lines, and their
     // messages are made only for the problems asked for.
     void collect(int index, std::vector<Problem> &into, int firstLine = 0, int lastLine = INT_MAX) const;
@@ -1089,14 +1092,14 @@ void ArticleStructure::Data::change(int firstLine, int removedLineCount, const Q
     computeStarts(first);
     if (first < int(blocks.size())) {
         blocks[first].dirty = true;
-        pairFrom(first, startState, shift);
+        pairFrom(first, int(made.size()), startState, shift);
     } else {
         end = startState;
         placeNeverClosed();
     }
 }
 
-void ArticleStructure::Data::pairFrom(int index, const PairState &startState, const LineShift &shift)
+void ArticleStructure::Data::pairFrom(int index, int remade, const PairState &startState, const LineShift &shift)
 {
     PairState state = startState;
     bool settled = false;
@@ -1104,8 +1107,10 @@ void ArticleStructure::Data::pairFrom(int index, const PairState &startState, co
         Block &block = blocks[i];
         // Past the change, a block whose start is as before pairs as before, and so does the rest.
         if (!block.dirty && block.start == state) {
-            settled = true;
-            break;
+            // What is open at the end is as it was: of the tags never closed, only those of the
+            // new blocks are to be told again (a key needs no pass over every block).
+            placeNeverClosed(index, index + remade);
+            return;
         }
         // So it does when what differs is only that tags opened in the changed block, below the
         // change, have moved with its lines: then only where they are told is changed.
@@ -1134,16 +1139,17 @@ void ArticleStructure::Data::pairFrom(int index, const PairState &startState, co
 }
 
 // The tags open at the end are told at their own places, in their blocks.
-void ArticleStructure::Data::placeNeverClosed()
+void ArticleStructure::Data::placeNeverClosed(int from, int to)
 {
-    for (Block &block : blocks)
-        block.neverClosed.clear();
+    to = to < 0 ? int(blocks.size()) : std::min(to, int(blocks.size()));
+    for (int i = from; i < to; ++i)
+        blocks[i].neverClosed.clear();
     if (end.open.isEmpty())
         return;
     QHash<quint32, int> indexes;
-    indexes.reserve(qsizetype(blocks.size()));
-    for (std::size_t i = 0; i < blocks.size(); ++i)
-        indexes.insert(blocks[i].id, int(i));
+    indexes.reserve(to - from);
+    for (int i = from; i < to; ++i)
+        indexes.insert(blocks[i].id, i);
     end.open.visit([&](const OpenTag &open) {
         const int index = indexes.value(open.block, -1);
         if (index >= 0)
@@ -1151,8 +1157,8 @@ void ArticleStructure::Data::placeNeverClosed()
                 ContextProblem{open.column, open.length, open.line, ContextCode::NeverClosed, open.kind, open.kind});
         return true;
     });
-    for (Block &block : blocks) {
-        std::sort(block.neverClosed.begin(), block.neverClosed.end(), [](const auto &a, const auto &b) {
+    for (int i = from; i < to; ++i) {
+        std::sort(blocks[i].neverClosed.begin(), blocks[i].neverClosed.end(), [](const auto &a, const auto &b) {
             return a.line != b.line ? a.line < b.line : a.column < b.column;
         });
     }
