@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <climits>
+#include <optional>
 #include <vector>
 
 namespace Structure {
@@ -1008,11 +1009,12 @@ struct ArticleStructure::Data {
             return open;
         }
     };
-    // The blocks [index, index + remade) are new; those after them are paired again until one
-    // starts as before.
-    void pairFrom(int index, int remade, const PairState &startState, const LineShift &shift);
-    // The tags open at the end told in the blocks [from, to) (to < 0: the last).
-    void placeNeverClosed(int from = 0, int to = -1);
+    // The blocks from index on are paired again until one starts as before. When the block at
+    // index was made anew in place of one of the same identity, formerNeverClosed holds what that
+    // one told of the tags open at the end.
+    void pairFrom(int index, const PairState &startState, const LineShift &shift,
+                  std::optional<std::vector<ContextProblem>> formerNeverClosed = std::nullopt);
+    void placeNeverClosed();
     // Only those of the lines [firstLine, lastLine): a block holds hundreds of lines, and their
     // messages are made only for the problems asked for.
     void collect(int index, std::vector<Problem> &into, int firstLine = 0, int lastLine = INT_MAX) const;
@@ -1035,6 +1037,7 @@ void ArticleStructure::Data::change(int firstLine, int removedLineCount, const Q
     int keptAbove = 0;
     int keptBelowFrom = 0;
     PairState startState;
+    std::vector<ContextProblem> formerNeverClosed;
     std::vector<Block> made;
     if (!blocks.empty()) {
         first = firstLine == lineCount ? int(blocks.size()) - 1 : blockOf(firstLine);
@@ -1043,6 +1046,7 @@ void ArticleStructure::Data::change(int firstLine, int removedLineCount, const Q
         last = removedLineCount == 0 ? first : blockOf(endLine - 1);
         keptBelowFrom = endLine - starts[last];
         startState = blocks[first].start;
+        formerNeverClosed = std::move(blocks[first].neverClosed);
         made.emplace_back(blocks[first].id);
     } else {
         made.emplace_back(nextId++);
@@ -1092,14 +1096,15 @@ void ArticleStructure::Data::change(int firstLine, int removedLineCount, const Q
     computeStarts(first);
     if (first < int(blocks.size())) {
         blocks[first].dirty = true;
-        pairFrom(first, int(made.size()), startState, shift);
+        pairFrom(first, startState, shift, made.empty() ? std::nullopt : std::optional(std::move(formerNeverClosed)));
     } else {
         end = startState;
         placeNeverClosed();
     }
 }
 
-void ArticleStructure::Data::pairFrom(int index, int remade, const PairState &startState, const LineShift &shift)
+void ArticleStructure::Data::pairFrom(int index, const PairState &startState, const LineShift &shift,
+                                      std::optional<std::vector<ContextProblem>> formerNeverClosed)
 {
     PairState state = startState;
     bool settled = false;
@@ -1107,9 +1112,11 @@ void ArticleStructure::Data::pairFrom(int index, int remade, const PairState &st
         Block &block = blocks[i];
         // Past the change, a block whose start is as before pairs as before, and so does the rest.
         if (!block.dirty && block.start == state) {
-            // What is open at the end is as it was: of the tags never closed, only those of the
-            // new blocks are to be told again (a key needs no pass over every block).
-            placeNeverClosed(index, index + remade);
+            // What is open at the end is as it was, so each block tells the same tags never closed:
+            // the new blocks after the first none, as no tag open there is one of theirs. A key
+            // needs no pass over every block and every open tag.
+            if (formerNeverClosed)
+                blocks[index].neverClosed = std::move(*formerNeverClosed);
             return;
         }
         // So it does when what differs is only that tags opened in the changed block, below the
@@ -1139,17 +1146,16 @@ void ArticleStructure::Data::pairFrom(int index, int remade, const PairState &st
 }
 
 // The tags open at the end are told at their own places, in their blocks.
-void ArticleStructure::Data::placeNeverClosed(int from, int to)
+void ArticleStructure::Data::placeNeverClosed()
 {
-    to = to < 0 ? int(blocks.size()) : std::min(to, int(blocks.size()));
-    for (int i = from; i < to; ++i)
-        blocks[i].neverClosed.clear();
+    for (Block &block : blocks)
+        block.neverClosed.clear();
     if (end.open.isEmpty())
         return;
     QHash<quint32, int> indexes;
-    indexes.reserve(to - from);
-    for (int i = from; i < to; ++i)
-        indexes.insert(blocks[i].id, i);
+    indexes.reserve(qsizetype(blocks.size()));
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        indexes.insert(blocks[i].id, int(i));
     end.open.visit([&](const OpenTag &open) {
         const int index = indexes.value(open.block, -1);
         if (index >= 0)
@@ -1157,8 +1163,8 @@ void ArticleStructure::Data::placeNeverClosed(int from, int to)
                 ContextProblem{open.column, open.length, open.line, ContextCode::NeverClosed, open.kind, open.kind});
         return true;
     });
-    for (int i = from; i < to; ++i) {
-        std::sort(blocks[i].neverClosed.begin(), blocks[i].neverClosed.end(), [](const auto &a, const auto &b) {
+    for (Block &block : blocks) {
+        std::sort(block.neverClosed.begin(), block.neverClosed.end(), [](const auto &a, const auto &b) {
             return a.line != b.line ? a.line < b.line : a.column < b.column;
         });
     }

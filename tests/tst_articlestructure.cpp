@@ -163,6 +163,8 @@ private slots:
     void problemsOfLineRange_data();
     void problemsOfLineRange();
     void deepNesting();
+    void neverClosedAfterAChange_data();
+    void neverClosedAfterAChange();
     void crossingCloseTakesOutItsPair_data();
     void crossingCloseTakesOutItsPair();
     void longTags();
@@ -969,6 +971,51 @@ void tst_ArticleStructure::deepNesting()
     QCOMPARE(structure.openAt(100000).size(), 199998);
     structure.clear();
     QCOMPARE(structure.lineCount(), 0);
+}
+
+void tst_ArticleStructure::neverClosedAfterAChange_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QStringList>("inserted");
+
+    const QStringList prose{QStringLiteral("x prose")};
+    QTest::newRow("a key on a line with a tag never closed") << 10 << 1 << QStringList{"x <b>here <i>"};
+    QTest::newRow("a key elsewhere in its block") << 12 << 1 << prose;
+    QTest::newRow("a key in a block with none") << 1800 << 1 << prose;
+    QTest::newRow("the tag never closed taken out") << 10 << 1 << prose;
+    QTest::newRow("a line put in above it") << 0 << 0 << prose;
+    for (const int removed : {511, 512, 513, 1023, 1024, 1025, 2048}) {
+        QTest::addRow("%d lines taken out from the start", removed) << 0 << removed << QStringList();
+        QTest::addRow("%d lines taken out from line 512", removed) << 512 << removed << QStringList();
+    }
+}
+
+// The tags never closed are told where they are after any change, as a fresh reading tells them.
+void tst_ArticleStructure::neverClosedAfterAChange()
+{
+    QFETCH(int, first);
+    QFETCH(int, removed);
+    QFETCH(QStringList, inserted);
+    QStringList lines(3000, QStringLiteral("<b>prose</b> and prose"));
+    lines[10] = QStringLiteral("<b>never closed <i>");
+    lines[1500] = QStringLiteral("<center>never closed");
+    lines[2900] = QStringLiteral("<u>never closed");
+    ArticleStructure structure;
+    structure.setLines(lines);
+    structure.applyChange(first, removed, inserted);
+    lines.remove(first, removed);
+    for (qsizetype i = 0; i < inserted.size(); ++i)
+        lines.insert(first + i, inserted[i]);
+    ArticleStructure fresh;
+    fresh.setLines(lines);
+    QCOMPARE(structure.problems(), fresh.problems());
+    QCOMPARE(structure.errorCount(), fresh.errorCount());
+    // And so after a second key in the same place.
+    structure.applyChange(first, 0, {QStringLiteral("y")});
+    lines.insert(first, QStringLiteral("y"));
+    fresh.setLines(lines);
+    QCOMPARE(structure.problems(), fresh.problems());
 }
 
 void tst_ArticleStructure::crossingCloseTakesOutItsPair_data()
