@@ -231,6 +231,7 @@ bool DocumentText::spliceInto(qsizetype index, qsizetype at, qsizetype removed, 
     }
     spliced.serial = m_nextSerial++;
     const qsizetype oldLength = piece.length();
+    m_replaced = piece;
     m_text.m_pieces[index] = std::move(spliced);
     for (qsizetype i = index + 1; i < m_text.m_pieces.size(); ++i)
         m_text.m_starts[size_t(i)] += length - oldLength;
