@@ -49,12 +49,6 @@ CheckControl::CheckControl(EditBuffer *textArea, QMainWindow *window, QStatusBar
     statusBar->addPermanentWidget(m_count);
     connect(m_count, &QPushButton::clicked, this, &CheckControl::openListFromCount);
 
-    m_panel = new ProblemsPanel(window);
-    window->addDockWidget(Qt::BottomDockWidgetArea, m_panel);
-    m_panel->hide();
-    connect(m_panel, &ProblemsPanel::problemChosen, this, &CheckControl::chooseProblem);
-    connect(m_panel, &ProblemsPanel::closedByAuthor, this, [this] { keepListShown(false); });
-
     // Its command (the main window's) opens and closes the list.
     if (m_problemsItem)
         m_problemsItem->setCheckable(true);
@@ -68,8 +62,10 @@ CheckControl::CheckControl(EditBuffer *textArea, QMainWindow *window, QStatusBar
     textArea->viewport()->installEventFilter(this);
     textArea->installEventFilter(this);
 
+    // Most starts never open the list: its view, header and fonts wait until it is asked for.
     const bool shown = !settingsFolder.isEmpty() && readListShown(settingsFolder);
-    m_panel->setVisible(shown);
+    if (shown)
+        madePanel()->show();
     if (m_problemsItem)
         m_problemsItem->setChecked(shown);
     readyChanged(m_check->isReady());
@@ -93,14 +89,30 @@ void CheckControl::setArticleFile(const QString &fileName)
     m_pictures->setFolder(fileName.isEmpty() ? QString() : QFileInfo(fileName).absolutePath());
 }
 
+ProblemsPanel *CheckControl::madePanel()
+{
+    if (m_panel)
+        return m_panel;
+    m_panel = new ProblemsPanel(m_window);
+    m_panel->hide();
+    m_window->addDockWidget(Qt::BottomDockWidgetArea, m_panel);
+    m_panel->setChecking(!m_check->isReady() && m_check->isEnabled());
+    connect(m_panel, &ProblemsPanel::problemChosen, this, &CheckControl::chooseProblem);
+    connect(m_panel, &ProblemsPanel::closedByAuthor, this, [this] { keepListShown(false); });
+    return m_panel;
+}
+
 bool CheckControl::isListShown() const
 {
-    return m_panel->isVisible();
+    return m_panel && m_panel->isVisible();
 }
 
 void CheckControl::setListShown(bool shown)
 {
-    m_panel->setVisible(shown);
+    if (shown)
+        madePanel()->show();
+    else if (m_panel)
+        m_panel->hide();
     if (shown) {
         // The folder may have changed where no watch sees (a network share).
         m_pictures->lookAgain();
@@ -130,7 +142,8 @@ void CheckControl::openListFromCount()
 
 void CheckControl::readyChanged(bool ready)
 {
-    m_panel->setChecking(!ready && m_check->isEnabled());
+    if (m_panel)
+        m_panel->setChecking(!ready && m_check->isEnabled());
     m_shownFirst = -1;
     m_textArea->redrawLayers();
     if (ready)
@@ -159,7 +172,7 @@ void CheckControl::updateListNow()
     const QString count = CheckTexts::countText(structure.errorCount(), structure.warningCount());
     m_count->setText(count);
     m_count->setVisible(!count.isEmpty());
-    if (m_panel->isVisible())
+    if (isListShown())
         m_panel->setProblems(structure.problems());
 }
 

@@ -46,6 +46,7 @@ public:
     ArticleCheck &check() { return *m_check; }
     PictureFiles &pictures() { return *m_pictures; }
     ProblemUnderlines &underlines() { return *m_underlines; }
+    // The list is made when it is first opened: none until then.
     ProblemsPanel *panel() const { return m_panel; }
     QPushButton *countButton() const { return m_count; }
     // Brings the list and the count up to date at once (tests, benchmarks).
@@ -74,6 +75,8 @@ private:
     void selectProblem(const Structure::Problem &problem);
     void openListFromCount();
     void keepListShown(bool shown);
+    // Makes the list at its first opening, in the state the check is in.
+    ProblemsPanel *madePanel();
     // The lines on the screen.
     std::pair<int, int> shownLines() const;
 

@@ -158,15 +158,19 @@ void forEachWord(QStringView line, Word word)
             at = span.start + span.length;
             continue;
         }
-        const QChar c = line.at(at);
-        if (isLetterOrDigit(c)) {
-            if (wordStart < 0)
-                wordStart = at;
-            wordEnd = at + 1;
-        } else if (!(wordStart >= 0 && isJoiner(c) && wordEnd == at && at + 1 < size && isLetterOrDigit(line.at(at + 1)))) {
-            endWord();
+        // The text up to the next span, in one run.
+        const int stop = nextSpan < spans.size() && spans.at(nextSpan).start > at ? spans.at(nextSpan).start : size;
+        for (; at < stop; ++at) {
+            const QChar c = line.at(at);
+            if (isLetterOrDigit(c)) {
+                if (wordStart < 0)
+                    wordStart = at;
+                wordEnd = at + 1;
+            } else if (!(wordStart >= 0 && isJoiner(c) && wordEnd == at && at + 1 < size &&
+                         isLetterOrDigit(line.at(at + 1)))) {
+                endWord();
+            }
         }
-        ++at;
     }
     endWord();
 }
@@ -175,6 +179,18 @@ void forEachWord(QStringView line, Word word)
 template<typename Line>
 void forEachLine(QStringView text, Line line)
 {
+    // The text area's own text parts its lines with U+2029 alone: a quick search finds them.
+    if (!text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n')) &&
+        !text.contains(QChar::LineSeparator)) {
+        qsizetype start = 0;
+        for (qsizetype end = text.indexOf(QChar::ParagraphSeparator); end >= 0;
+             end = text.indexOf(QChar::ParagraphSeparator, start)) {
+            line(start, end);
+            start = end + 1;
+        }
+        line(start, text.size());
+        return;
+    }
     qsizetype start = 0;
     for (qsizetype at = 0; at < text.size(); ++at) {
         if (!isLineBreak(text.at(at)))

@@ -46,6 +46,10 @@ public:
                 nextEntity = int(m_line.indexOf(QLatin1Char('&'), at));
             if (nextTag < 0 && nextEntity < 0)
                 break;
+            // A tag makes several spans (its name, each attribute and value): room for the few
+            // tags of a line at once, not a new allocation at every other span.
+            if (m_spans.capacity() == 0)
+                m_spans.reserve(16);
             if (nextEntity >= 0 && (nextTag < 0 || nextEntity < nextTag)) {
                 if (nextEntity >= m_to)
                     break;

@@ -68,6 +68,14 @@ qint64 wordsAfterChange(QStringView before, QStringView after, qint64 wordsBefor
            ArticleText::countWordsInText(after.sliced(lineStart, afterEnd - lineStart));
 }
 
+std::vector<quint64> serialsOf(const DocumentText::Snapshot &text)
+{
+    std::vector<quint64> serials(size_t(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i)
+        serials[size_t(i)] = text.piece(i).serial;
+    return serials;
+}
+
 } // namespace
 
 DocumentWordCount::DocumentWordCount(QObject *parent) : QObject(parent)
@@ -148,7 +156,7 @@ void DocumentWordCount::update()
     }
     m_waiting = waiting.size() + unread;
     if (m_waiting == 0) {
-        m_whole = text;
+        m_whole = serialsOf(text);
         if (m_counted)
             m_counted();
         return;
@@ -174,17 +182,17 @@ bool DocumentWordCount::updateChangedPieces(const DocumentText::Snapshot &text)
 {
     if (!m_whole || m_job || !text.isWhole())
         return false;
-    const DocumentText::Snapshot &before = *m_whole;
+    const std::vector<quint64> &before = *m_whole;
+    const auto beforeSize = qsizetype(before.size());
     // The pieces that stayed are the same at both ends; those between went, and others came.
-    const qsizetype shorter = qMin(before.size(), text.size());
+    const qsizetype shorter = qMin(beforeSize, text.size());
     qsizetype first = 0;
-    while (first < shorter && before.piece(first).serial == text.piece(first).serial)
+    while (first < shorter && before[size_t(first)] == text.piece(first).serial)
         ++first;
     qsizetype kept = 0;
-    while (kept < shorter - first &&
-           before.piece(before.size() - 1 - kept).serial == text.piece(text.size() - 1 - kept).serial)
+    while (kept < shorter - first && before[size_t(beforeSize - 1 - kept)] == text.piece(text.size() - 1 - kept).serial)
         ++kept;
-    const qsizetype wentEnd = before.size() - kept;
+    const qsizetype wentEnd = beforeSize - kept;
     const qsizetype cameEnd = text.size() - kept;
     qsizetype cameCharacters = 0;
     for (qsizetype i = first; i < cameEnd; ++i)
@@ -192,14 +200,15 @@ bool DocumentWordCount::updateChangedPieces(const DocumentText::Snapshot &text)
     if (cameCharacters > CountAtOnce)
         return false;
     for (qsizetype i = first; i < wentEnd; ++i) {
-        if (!m_counts.contains(before.piece(i).serial))
+        if (!m_counts.contains(before[size_t(i)]))
             return false;
     }
     qint64 total = m_total;
-    if (wentEnd - first == 1 && cameEnd - first == 1) {
+    const DocumentText::Piece &replaced = m_text->replacedPiece();
+    if (wentEnd - first == 1 && cameEnd - first == 1 && replaced.serial == before[size_t(first)]) {
         // A piece changed where it stands, as a key changes it.
-        const qint64 wordsBefore = m_counts.value(before.piece(first).serial);
-        const qint64 words = wordsAfterChange(before.piece(first).text(), text.piece(first).text(), wordsBefore);
+        const qint64 wordsBefore = m_counts.value(replaced.serial);
+        const qint64 words = wordsAfterChange(replaced.text(), text.piece(first).text(), wordsBefore);
         m_counts.insert(text.piece(first).serial, words);
         total += words - wordsBefore;
     } else {
@@ -209,13 +218,18 @@ bool DocumentWordCount::updateChangedPieces(const DocumentText::Snapshot &text)
             total += words;
         }
         for (qsizetype i = first; i < wentEnd; ++i)
-            total -= m_counts.value(before.piece(i).serial);
+            total -= m_counts.value(before[size_t(i)]);
     }
     for (qsizetype i = first; i < wentEnd; ++i)
-        m_counts.remove(before.piece(i).serial);
+        m_counts.remove(before[size_t(i)]);
     m_total = total;
     m_waiting = 0;
-    m_whole = text;
+    // In place: a key changes one serial, and the rest stay.
+    std::vector<quint64> &serials = *m_whole;
+    serials.erase(serials.begin() + first, serials.begin() + wentEnd);
+    serials.insert(serials.begin() + first, size_t(cameEnd - first), 0);
+    for (qsizetype i = first; i < cameEnd; ++i)
+        serials[size_t(i)] = text.piece(i).serial;
     return true;
 }
 

@@ -51,8 +51,9 @@ private:
     QPointer<DocumentText> m_text;
     QMetaObject::Connection m_connection;
     QHash<quint64, qint64> m_counts; // each piece's words, by its serial
-    // The text as it was when every piece of it had been counted, and its total.
-    std::optional<DocumentText::Snapshot> m_whole;
+    // The serials of the text's pieces when every piece of it had been counted (held rather than
+    // the text, which would make the text copy its list of pieces at the next key).
+    std::optional<std::vector<quint64>> m_whole;
     qint64 m_total = 0;      // of the pieces counted
     qsizetype m_waiting = 0; // pieces not counted yet
     std::shared_ptr<Job> m_job;

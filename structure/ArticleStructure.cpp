@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <climits>
+#include <optional>
 #include <vector>
 
 namespace Structure {
@@ -68,12 +70,29 @@ public:
         retain(m_top);
         release(old);
     }
-    // Takes out the value at that depth (0 is the top); the values above it are copied.
+    // Takes out the value at that depth (0 is the top). Nodes that this stack alone holds are
+    // unlinked where they are; when one of them is shared, the values above it are copied.
     void removeAt(int depth)
     {
+        Node **link = &m_top;
+        Node *node = m_top;
+        int owned = 0;
+        while (owned < depth && isOwnedAlone(node)) {
+            link = &node->below;
+            node = node->below;
+            ++owned;
+        }
+        if (owned == depth && isOwnedAlone(node)) {
+            // The node's reference to the one below passes to the node above it (or to the stack).
+            *link = node->below;
+            delete node;
+            for (Node *above = m_top; above != *link; above = above->below)
+                --above->size;
+            return;
+        }
         std::vector<T> above;
         above.reserve(depth);
-        Node *node = m_top;
+        node = m_top;
         for (int i = 0; i < depth; ++i, node = node->below)
             above.push_back(node->value);
         Node *const kept = node->below;
@@ -175,6 +194,8 @@ public:
     }
 
 private:
+    // Held by one holder only, this stack or the node above, and so reached by no other copy.
+    static bool isOwnedAlone(const Node *node) { return node->references.load(std::memory_order_acquire) == 1; }
     static void retain(Node *node)
     {
         if (node)
@@ -988,9 +1009,15 @@ struct ArticleStructure::Data {
             return open;
         }
     };
-    void pairFrom(int index, const PairState &startState, const LineShift &shift);
+    // The blocks from index on are paired again until one starts as before. When the block at
+    // index was made anew in place of one of the same identity, formerNeverClosed holds what that
+    // one told of the tags open at the end.
+    void pairFrom(int index, const PairState &startState, const LineShift &shift,
+                  std::optional<std::vector<ContextProblem>> formerNeverClosed = std::nullopt);
     void placeNeverClosed();
-    void collect(int index, std::vector<Problem> &into) const;
+    // Only those of the lines [firstLine, lastLine): a block holds hundreds of lines, and their
+    // messages are made only for the problems asked for.
+    void collect(int index, std::vector<Problem> &into, int firstLine = 0, int lastLine = INT_MAX) const;
     // The first problem after that place, or the last before it, going round the article.
     std::optional<Problem> problemFrom(int line, int column, bool forward) const;
 };
@@ -1010,6 +1037,7 @@ void ArticleStructure::Data::change(int firstLine, int removedLineCount, const Q
     int keptAbove = 0;
     int keptBelowFrom = 0;
     PairState startState;
+    std::vector<ContextProblem> formerNeverClosed;
     std::vector<Block> made;
     if (!blocks.empty()) {
         first = firstLine == lineCount ? int(blocks.size()) - 1 : blockOf(firstLine);
@@ -1018,6 +1046,7 @@ void ArticleStructure::Data::change(int firstLine, int removedLineCount, const Q
         last = removedLineCount == 0 ? first : blockOf(endLine - 1);
         keptBelowFrom = endLine - starts[last];
         startState = blocks[first].start;
+        formerNeverClosed = std::move(blocks[first].neverClosed);
         made.emplace_back(blocks[first].id);
     } else {
         made.emplace_back(nextId++);
@@ -1067,14 +1096,15 @@ void ArticleStructure::Data::change(int firstLine, int removedLineCount, const Q
     computeStarts(first);
     if (first < int(blocks.size())) {
         blocks[first].dirty = true;
-        pairFrom(first, startState, shift);
+        pairFrom(first, startState, shift, made.empty() ? std::nullopt : std::optional(std::move(formerNeverClosed)));
     } else {
         end = startState;
         placeNeverClosed();
     }
 }
 
-void ArticleStructure::Data::pairFrom(int index, const PairState &startState, const LineShift &shift)
+void ArticleStructure::Data::pairFrom(int index, const PairState &startState, const LineShift &shift,
+                                      std::optional<std::vector<ContextProblem>> formerNeverClosed)
 {
     PairState state = startState;
     bool settled = false;
@@ -1082,8 +1112,12 @@ void ArticleStructure::Data::pairFrom(int index, const PairState &startState, co
         Block &block = blocks[i];
         // Past the change, a block whose start is as before pairs as before, and so does the rest.
         if (!block.dirty && block.start == state) {
-            settled = true;
-            break;
+            // What is open at the end is as it was, so each block tells the same tags never closed:
+            // the new blocks after the first none, as no tag open there is one of theirs. A key
+            // needs no pass over every block and every open tag.
+            if (formerNeverClosed)
+                blocks[index].neverClosed = std::move(*formerNeverClosed);
+            return;
         }
         // So it does when what differs is only that tags opened in the changed block, below the
         // change, have moved with its lines: then only where they are told is changed.
@@ -1136,19 +1170,26 @@ void ArticleStructure::Data::placeNeverClosed()
     }
 }
 
-void ArticleStructure::Data::collect(int index, std::vector<Problem> &into) const
+void ArticleStructure::Data::collect(int index, std::vector<Problem> &into, int firstLine, int lastLine) const
 {
     const Block &block = blocks[index];
     const int base = starts[index];
     const qsizetype from = qsizetype(into.size());
-    for (const LocalProblem &p : block.local)
-        into.push_back(Problem{base + p.line, p.column, p.length, p.severity, p.message});
-    for (const ContextProblem &p : block.context)
-        into.push_back(Problem{base + p.line, p.column, p.length, severityOf(p.code), messageOf(p)});
-    for (const ContextProblem &p : block.neverClosed)
-        into.push_back(Problem{base + p.line, p.column, p.length, Severity::Error, messageOf(p)});
+    const auto wanted = [&](int line) { return base + line >= firstLine && base + line < lastLine; };
+    for (const LocalProblem &p : block.local) {
+        if (wanted(p.line))
+            into.push_back(Problem{base + p.line, p.column, p.length, p.severity, p.message});
+    }
+    for (const ContextProblem &p : block.context) {
+        if (wanted(p.line))
+            into.push_back(Problem{base + p.line, p.column, p.length, severityOf(p.code), messageOf(p)});
+    }
+    for (const ContextProblem &p : block.neverClosed) {
+        if (wanted(p.line))
+            into.push_back(Problem{base + p.line, p.column, p.length, Severity::Error, messageOf(p)});
+    }
     for (const FileReference &f : block.files) {
-        if (isFileProblem(f))
+        if (wanted(f.line) && isFileProblem(f))
             into.push_back(Problem{base + f.line, f.column, f.length, Severity::Warning, messageOf(f)});
     }
     std::stable_sort(into.begin() + from, into.end(), before);
@@ -1278,13 +1319,12 @@ QList<Problem> ArticleStructure::problems(int firstLine, int lastLine) const
     const int lastBlock = d->blockOf(lastLine - 1);
     for (int i = d->blockOf(firstLine); i <= lastBlock; ++i) {
         if (d->blocks[i].hasProblems())
-            d->collect(i, found);
+            d->collect(i, found, firstLine, lastLine);
     }
     QList<Problem> result;
-    for (Problem &problem : found) {
-        if (problem.line >= firstLine && problem.line < lastLine)
-            result.append(std::move(problem));
-    }
+    result.reserve(qsizetype(found.size()));
+    for (Problem &problem : found)
+        result.append(std::move(problem));
     return result;
 }
 

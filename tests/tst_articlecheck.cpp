@@ -459,8 +459,12 @@ void tst_ArticleCheck::listStateIsKeptBetweenRuns()
     const QString folder = SettingsFile::settingsFolder();
     QVERIFY(!folder.isEmpty());
     QVERIFY(!SettingsFile::writeFile(folder, SettingsFile::fileName(), "some-later-key=7\n"));
+    // Closed, the list is not made at all until it is first asked for.
+    QVERIFY(!window()->findChild<ProblemsPanel *>());
+    QVERIFY(!window()->menuItem(MenuTable::Command::ProblemsList)->isChecked());
     window()->menuItem(MenuTable::Command::ProblemsList)->trigger();
     QVERIFY(check()->isListShown());
+    QCOMPARE(window()->findChild<ProblemsPanel *>(), check()->panel());
     QVERIFY(window()->menuItem(MenuTable::Command::ProblemsList)->isChecked());
     QVERIFY(SettingsFile::read(folder).value(u"some-later-key") == QStringLiteral("7"));
     QVERIFY(CheckControl::readListShown(folder));

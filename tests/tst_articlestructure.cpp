@@ -160,8 +160,13 @@ private slots:
     void linesAboveAnOpenPair();
     void openAtLineStart();
     void nextAndPreviousGoRound();
+    void problemsOfLineRange_data();
     void problemsOfLineRange();
     void deepNesting();
+    void neverClosedAfterAChange_data();
+    void neverClosedAfterAChange();
+    void crossingCloseTakesOutItsPair_data();
+    void crossingCloseTakesOutItsPair();
     void longTags();
 };
 
@@ -926,16 +931,30 @@ void tst_ArticleStructure::nextAndPreviousGoRound()
     QCOMPARE(at(empty.nextProblem(0, 0)), QStringLiteral("none"));
 }
 
+void tst_ArticleStructure::problemsOfLineRange_data()
+{
+    QTest::addColumn<QString>("line"); // every line of the article, with one problem each
+
+    QTest::newRow("a close that closes nothing") << "</b>";
+    QTest::newRow("a pair never closed") << "<b>";
+    QTest::newRow("a problem of the tag alone") << "<font col=1></font>";
+}
+
 void tst_ArticleStructure::problemsOfLineRange()
 {
-    QStringList lines(2000, QStringLiteral("</b>"));
+    QFETCH(QString, line);
+    QStringList lines(2000, line);
     ArticleStructure structure;
     structure.setLines(lines);
-    QCOMPARE(structure.errorCount(), 2000);
+    QCOMPARE(structure.errorCount() + structure.warningCount(), 2000);
+    const QList<Problem> all = structure.problems();
+    QCOMPARE(all.size(), 2000);
     const QList<Problem> shown = structure.problems(1020, 1030);
-    QCOMPARE(shown.size(), 10);
+    QCOMPARE(shown, all.mid(1020, 10));
     QCOMPARE(shown.first().line, 1020);
     QCOMPARE(shown.last().line, 1029);
+    QVERIFY(!shown.first().message.isEmpty());
+    QCOMPARE(structure.problems(1999, 2005), all.mid(1999));
     QVERIFY(structure.problems(5, 5).isEmpty());
 }
 
@@ -952,6 +971,97 @@ void tst_ArticleStructure::deepNesting()
     QCOMPARE(structure.openAt(100000).size(), 199998);
     structure.clear();
     QCOMPARE(structure.lineCount(), 0);
+}
+
+void tst_ArticleStructure::neverClosedAfterAChange_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QStringList>("inserted");
+
+    const QStringList prose{QStringLiteral("x prose")};
+    QTest::newRow("a key on a line with a tag never closed") << 10 << 1 << QStringList{"x <b>here <i>"};
+    QTest::newRow("a key elsewhere in its block") << 12 << 1 << prose;
+    QTest::newRow("a key in a block with none") << 1800 << 1 << prose;
+    QTest::newRow("the tag never closed taken out") << 10 << 1 << prose;
+    QTest::newRow("a line put in above it") << 0 << 0 << prose;
+    for (const int removed : {511, 512, 513, 1023, 1024, 1025, 2048}) {
+        QTest::addRow("%d lines taken out from the start", removed) << 0 << removed << QStringList();
+        QTest::addRow("%d lines taken out from line 512", removed) << 512 << removed << QStringList();
+    }
+}
+
+// The tags never closed are told where they are after any change, as a fresh reading tells them.
+void tst_ArticleStructure::neverClosedAfterAChange()
+{
+    QFETCH(int, first);
+    QFETCH(int, removed);
+    QFETCH(QStringList, inserted);
+    QStringList lines(3000, QStringLiteral("<b>prose</b> and prose"));
+    lines[10] = QStringLiteral("<b>never closed <i>");
+    lines[1500] = QStringLiteral("<center>never closed");
+    lines[2900] = QStringLiteral("<u>never closed");
+    ArticleStructure structure;
+    structure.setLines(lines);
+    structure.applyChange(first, removed, inserted);
+    lines.remove(first, removed);
+    for (qsizetype i = 0; i < inserted.size(); ++i)
+        lines.insert(first + i, inserted[i]);
+    ArticleStructure fresh;
+    fresh.setLines(lines);
+    QCOMPARE(structure.problems(), fresh.problems());
+    QCOMPARE(structure.errorCount(), fresh.errorCount());
+    // And so after a second key in the same place.
+    structure.applyChange(first, 0, {QStringLiteral("y")});
+    lines.insert(first, QStringLiteral("y"));
+    fresh.setLines(lines);
+    QCOMPARE(structure.problems(), fresh.problems());
+}
+
+void tst_ArticleStructure::crossingCloseTakesOutItsPair_data()
+{
+    QTest::addColumn<int>("gap"); // lines between the openings and the crossing close
+
+    QTest::newRow("on the same line") << 0;
+    QTest::newRow("a few lines on") << 5;
+    QTest::newRow("in a later block") << 3000;
+}
+
+// What stays open after a close that crosses others, whether the pair it closes was opened in
+// its own block or in one that keeps it at its start, and in a copy taken before.
+void tst_ArticleStructure::crossingCloseTakesOutItsPair()
+{
+    QFETCH(int, gap);
+    QStringList lines = {QStringLiteral("<center><b><i>")};
+    for (int i = 0; i < gap; ++i)
+        lines.append(QStringLiteral("prose"));
+    lines.append(QStringLiteral("</b> then <link article=a.art desc=A>"));
+    lines.append(QStringLiteral("</center>"));
+    ArticleStructure structure;
+    structure.setLines(lines);
+    const ArticleStructure copy = structure;
+    const auto kinds = [](const QList<OpenPair> &open) {
+        QList<PairKind> kinds;
+        for (const OpenPair &pair : open)
+            kinds.append(pair.kind);
+        return kinds;
+    };
+    const int closing = gap + 1;
+    QCOMPARE(kinds(structure.openAt(closing)), (QList<PairKind>{PairKind::Center, PairKind::Bold, PairKind::Italics}));
+    QCOMPARE(kinds(structure.openAt(closing + 1)),
+             (QList<PairKind>{PairKind::Center, PairKind::Italics, PairKind::Link}));
+    QCOMPARE(kinds(structure.openAt(closing + 2)), (QList<PairKind>{PairKind::Italics, PairKind::Link}));
+    QCOMPARE(structure.openAt(closing + 2).at(0).tag, (TagRange{0, 11, 3}));
+
+    // The close taken back: the copy still has it, the structure has them all open again.
+    structure.applyChange(closing, 1, {QStringLiteral("then")});
+    QCOMPARE(kinds(structure.openAt(closing + 1)),
+             (QList<PairKind>{PairKind::Center, PairKind::Bold, PairKind::Italics}));
+    QCOMPARE(kinds(copy.openAt(closing + 1)), (QList<PairKind>{PairKind::Center, PairKind::Italics, PairKind::Link}));
+    ArticleStructure fresh;
+    lines[closing] = QStringLiteral("then");
+    fresh.setLines(lines);
+    QCOMPARE(structure.problems(), fresh.problems());
 }
 
 void tst_ArticleStructure::longTags()

@@ -188,6 +188,11 @@ void tst_ArticleText::words_data()
     QTest::newRow("unclosed tag runs to the line's end") << "two words <b three more" << 2;
     QTest::newRow("several lines") << "one two\r\nthree\r\n\r\nfour\nfive" << 5;
     QTest::newRow("a line break parts words") << "one\r\ntwo" << 2;
+    QTest::newRow("the text area's lines") << QStringLiteral("one two\u2029three <b\u2029four\u2029\u2029") << 4;
+    QTest::newRow("a line separator parts words") << QStringLiteral("one\u2028two\u2029three") << 3;
+    QTest::newRow("a lone carriage return parts words") << QStringLiteral("one\rtwo\u2029three") << 3;
+    QTest::newRow("words right after a tag and an entity")
+        << QStringLiteral("<b>one</b>two &amp;three&eacute;<i>four") << 4;
 }
 
 void tst_ArticleText::words()

@@ -5,6 +5,8 @@
 // and a snapshot taken before a change keeps the text it had.
 #include "DocumentText.h"
 
+#include "CodePage.h"
+
 #include <QPlainTextDocumentLayout>
 #include <QRandomGenerator>
 #include <QTest>
@@ -48,6 +50,8 @@ private slots:
     void followsRandomEditsAndUndo();
     void snapshotKeepsItsText();
     void largeChangeIsReadInSlices();
+    void pieceIsHeldInBytesWhenTheCodePageHasItsText_data();
+    void pieceIsHeldInBytesWhenTheCodePageHasItsText();
 
 private:
     // The copy equals the document, and each of its pieces but the last ends a line.
@@ -269,6 +273,37 @@ void tst_DocumentText::largeChangeIsReadInSlices()
     text->readRest();
     verifyCopy();
     QCOMPARE(m_document->toPlainText(), article());
+}
+
+void tst_DocumentText::pieceIsHeldInBytesWhenTheCodePageHasItsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("inBytes");
+
+    QString everyByte;
+    for (int byte = 0; byte < 256; ++byte) {
+        if (byte != '\n')
+            everyByte += ArticleFile::characterForByte(uchar(byte));
+    }
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("every byte's character") << everyByte << true;
+    QTest::newRow("lines") << QStringLiteral("one\u2029two\u2029") << true;
+    QTest::newRow("a character beyond the code page") << QStringLiteral("a \u03a9") << false;
+    QTest::newRow("a line separator") << QStringLiteral("a\u2028b") << false;
+    QTest::newRow("a line feed") << QStringLiteral("a\nb") << false;
+    QTest::newRow("a surrogate pair") << QStringLiteral("a \U0001F600") << false;
+}
+
+// The text comes back as it went in, whichever way it is held.
+void tst_DocumentText::pieceIsHeldInBytesWhenTheCodePageHasItsText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, inBytes);
+    const DocumentText::Piece piece = DocumentText::Piece::holding(text, 7);
+    QCOMPARE(piece.text(), text);
+    QCOMPARE(piece.length(), text.size());
+    QCOMPARE(piece.bytes.size(), inBytes ? text.size() : 0);
+    QCOMPARE(piece.serial, quint64(7));
 }
 
 QTEST_MAIN(tst_DocumentText)

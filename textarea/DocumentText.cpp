@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <optional>
 
 qsizetype DocumentText::Snapshot::pieceAt(qsizetype position) const
 {
@@ -27,11 +26,15 @@ constexpr uchar LineBreakByte = '\n';
 constexpr quint16 NoByte = 0xffff;
 const std::array<quint16, 0x10000> &byteOfCharacter()
 {
+    // Made from the 256 bytes' characters rather than by asking for each of the 65,536: every byte
+    // stands for a character of its own.
     static const std::unique_ptr<const std::array<quint16, 0x10000>> table = [] {
         auto bytes = std::make_unique<std::array<quint16, 0x10000>>();
-        for (char32_t character = 0; character < 0x10000; ++character) {
-            const std::optional<uchar> byte = ArticleFile::byteForCharacter(character);
-            (*bytes)[character] = byte && *byte != LineBreakByte ? *byte : NoByte;
+        bytes->fill(NoByte);
+        const std::array<char16_t, 256> &characters = ArticleFile::charactersOfBytes();
+        for (int byte = 0; byte < 256; ++byte) {
+            if (byte != LineBreakByte)
+                (*bytes)[characters[size_t(byte)]] = quint16(byte);
         }
         (*bytes)[QChar::ParagraphSeparator] = LineBreakByte;
         return std::unique_ptr<const std::array<quint16, 0x10000>>(std::move(bytes));
@@ -57,6 +60,8 @@ DocumentText::Piece DocumentText::Piece::holding(QStringView text, quint64 seria
 {
     Piece piece;
     piece.serial = serial;
+    if (text.isEmpty())
+        return piece;
     const std::array<quint16, 0x10000> &byteOf = byteOfCharacter();
     QByteArray bytes(text.size(), Qt::Uninitialized);
     char *out = bytes.data();
@@ -237,6 +242,7 @@ bool DocumentText::spliceInto(qsizetype index, qsizetype at, qsizetype removed, 
     }
     spliced.serial = m_nextSerial++;
     const qsizetype oldLength = piece.length();
+    m_replaced = piece;
     m_text.m_pieces[index] = std::move(spliced);
     for (qsizetype i = index + 1; i < m_text.m_pieces.size(); ++i)
         m_text.m_starts[size_t(i)] += length - oldLength;

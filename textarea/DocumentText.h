@@ -70,6 +70,10 @@ public:
     static DocumentText *of(QTextDocument *document);
 
     const Snapshot &snapshot() const { return m_text; }
+    // The piece that the last change made within one piece replaced, as it was: a reader that
+    // keeps only the pieces' serials reads what it held from this, and holds no snapshot, which
+    // would make every key copy the list of pieces.
+    const Piece &replacedPiece() const { return m_replaced; }
     // Reads at once what a large change left to be read.
     void readRest();
 
@@ -103,6 +107,7 @@ private:
 
     QTextDocument *const m_document;
     Snapshot m_text;
+    Piece m_replaced;
     quint64 m_nextSerial = 1;
     QTimer m_reader;
 };
