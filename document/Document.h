@@ -70,6 +70,8 @@ public:
     void holdKeysUntilLoaded();
     // Whether a key runs one of the program's commands: such a key completes a load first.
     void setCommandKeyTest(std::function<bool(const QKeyEvent &)> isCommand);
+    // Whether the key only types or deletes at the caret of the text area, no command bound to it.
+    bool onlyTypes(const QKeyEvent &key) const;
 
     // Puts the whole of that file into the text area at once, for a draft that comes back over
     // it; false, with nothing said and the document as it was, when it cannot be opened (the
@@ -115,6 +117,9 @@ signals:
     // on a key typed in the text area goes in at once, where the caret stands, unless
     // holdKeysUntilLoaded() is called now.
     void readWhole(const QByteArray &bytes);
+    // A key that only types is about to complete a load whose keys wait (see
+    // holdKeysUntilLoaded()); it goes into the text once the load and what follows it are done.
+    void keyHeldForLoad(const QKeyEvent &key);
     // The rest of a file whose start was shown could not be read: the former document is back.
     void loadFailed();
     // New is about to empty the document.

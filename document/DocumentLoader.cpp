@@ -64,7 +64,9 @@ qsizetype sliceEnd(QByteArrayView bytes, qsizetype from)
     return lineEndFrom(bytes, lineEndFrom(bytes, from + DocumentLoader::SliceSize - 1));
 }
 
-bool isModifierKey(int key)
+} // namespace
+
+bool DocumentLoader::isModifierKey(int key)
 {
     switch (key) {
     case Qt::Key_Shift:
@@ -84,8 +86,6 @@ bool isModifierKey(int key)
         return false;
     }
 }
-
-} // namespace
 
 DocumentLoader::DocumentLoader(EditBuffer *textArea) : QObject(textArea), m_textArea(textArea)
 {
@@ -214,8 +214,7 @@ bool DocumentLoader::goesInNow(const QObject *watched, const QEvent &event) cons
         const auto &input = static_cast<const QInputMethodEvent &>(event);
         return input.replacementLength() == 0;
     }
-    const auto &key = static_cast<const QKeyEvent &>(event);
-    return typesAtCaret(key) && !(m_isCommandKey && m_isCommandKey(key));
+    return onlyTypes(static_cast<const QKeyEvent &>(event));
 }
 
 // The rest of the file is read now, so that a key that goes in can no longer be undone by a failed
@@ -381,6 +380,9 @@ bool DocumentLoader::eventFilter(QObject *watched, QEvent *event)
             }
             if (m_keysGoIn && isLoading())
                 break;
+            // A key is tried as a shortcut once, before it is pressed: told once.
+            if (event->type() == QEvent::ShortcutOverride && isLoading() && m_heldKeyHandler)
+                m_heldKeyHandler(*static_cast<const QKeyEvent *>(event));
         }
         [[fallthrough]];
     // Anything else that could read, edit or replace the text, or run a command, sees it whole.

@@ -44,11 +44,17 @@ public:
     void setReadHandler(std::function<void(const QByteArray &)> handler);
     // Keys typed during this load wait until the whole text is in, as every other input does.
     void holdKeys() { m_keysGoIn = false; }
+    // Told of a key that only types when keys wait, before it completes the load.
+    void setHeldKeyHandler(std::function<void(const QKeyEvent &)> handler) { m_heldKeyHandler = std::move(handler); }
+    // Whether the key only types or deletes at the caret, with no command of the program's bound.
+    bool onlyTypes(const QKeyEvent &key) const { return typesAtCaret(key) && !(m_isCommandKey && m_isCommandKey(key)); }
     // Whether the key is one of the program's commands, which always see the whole text.
     void setCommandKeyTest(std::function<bool(const QKeyEvent &)> isCommand);
     // Whether the key, with no command of the program's bound to it, only types or deletes at the
     // caret of a text area.
     static bool typesAtCaret(const QKeyEvent &key);
+    // A modifier pressed alone, on its way to a character or a chord.
+    static bool isModifierKey(int key);
     // Puts in at once whatever is not in yet; false when the rest of the file could not be read.
     bool finish();
     // Drops whatever is not in yet; the text area keeps what it has.
@@ -87,6 +93,7 @@ private:
     std::function<void(const QByteArray &)> m_loadedHandler;
     std::function<void(const QByteArray &)> m_readHandler;
     std::function<bool(const QKeyEvent &)> m_isCommandKey;
+    std::function<void(const QKeyEvent &)> m_heldKeyHandler;
     // Whether the read handler was told of this load's bytes, and whether keys go in meanwhile.
     bool m_readTold = false;
     bool m_keysGoIn = true;

@@ -7,6 +7,7 @@
 #include "DocumentLoader.h"
 #include "DraftDisk.h"
 #include "DraftKeeper.h"
+#include "DraftKeyLog.h"
 #include "EditBuffer.h"
 
 #include <QAbstractUndoItem>
@@ -14,8 +15,10 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QScopedValueRollback>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -24,6 +27,13 @@ namespace {
 QString notKeptMessage(const QString &reason)
 {
     return QStringLiteral("Unsaved text is not being kept: ") + reason + QLatin1Char('.');
+}
+
+QByteArray newRunId()
+{
+    QByteArray id(DraftJournal::RunIdSize, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(id.data()), id.size() / 4);
+    return id;
 }
 
 QString heldMessage(const QString &fileName)
@@ -59,7 +69,8 @@ private:
     const QByteArray m_bytes;
 };
 
-DocumentDrafts::DocumentDrafts(Document &document, EditBuffer *textArea) : m_document(document), m_textArea(textArea)
+DocumentDrafts::DocumentDrafts(Document &document, EditBuffer *textArea)
+    : m_document(document), m_textArea(textArea), m_run(newRunId())
 {
     connect(&document, &Document::loadStarted, this, &DocumentDrafts::loadStarted);
     connect(&document, &Document::readWhole, this, &DocumentDrafts::readWhole);
@@ -70,6 +81,7 @@ DocumentDrafts::DocumentDrafts(Document &document, EditBuffer *textArea) : m_doc
             m_keeper->beforeEmptying();
     });
     connect(&document, &Document::emptied, this, &DocumentDrafts::emptied);
+    connect(&document, &Document::keyHeldForLoad, this, &DocumentDrafts::recordHeldKey);
     document.addSaveObserver(this);
 }
 
@@ -78,6 +90,8 @@ DocumentDrafts::~DocumentDrafts()
     m_document.removeSaveObserver(this);
     if (m_restoring.joinable())
         m_restoring.join();
+    stopKeyLog();
+    retireBroughtBack();
 }
 
 void DocumentDrafts::keep(const QString &folder)
@@ -103,9 +117,10 @@ void DocumentDrafts::keep(const QString &folder)
     const std::optional<QString> refused = DraftJournal::checkFolder(folder, false);
     if (refused && (folder.isEmpty() || QFileInfo::exists(folder) || QFileInfo(folder).isSymLink()))
         emit message(notKeptMessage(*refused));
-    else if (m_document.isLoading() && !m_document.startUpFile().isEmpty())
+    else if (m_document.isLoading() && !m_document.startUpFile().isEmpty()) {
         m_restoreAfterLoad = true; // once the file is in, after its first screen (see loaded())
-    else
+        startKeyLog(m_document.startUpFile());
+    } else
         restore(folder);
 }
 
@@ -125,13 +140,22 @@ void DocumentDrafts::restoreInBackground(const QByteArray &fileBytes)
     QCoreApplication::instance()->installEventFilter(this);
     const QString folder = m_folder;
     const QString wanted = DraftKeeper::draftFileName(m_document.startUpFile());
-    m_restoring = std::thread([this, prepared, folder, wanted, fileBytes] {
+    DraftJournal::KeyLog *const keyLog = m_keyLog.get();
+    m_restoring = std::thread([this, prepared, folder, wanted, fileBytes, keyLog] {
         const DraftJournal::Folder drafts(folder);
-        drafts.removeLeftovers();
-        // The draft's copy of the file is checked, not held: the file as loaded is held already.
-        prepared->draft =
-            drafts.take([&wanted](const DraftJournal::Header &header) { return header.fileName == wanted; }, 1500,
-                        &prepared->held, false);
+        {
+            // Keys held meanwhile go on to the draft's journal once it is taken.
+            std::unique_lock<std::mutex> keysLetGo;
+            if (keyLog)
+                keysLetGo = keyLog->letGo();
+            drafts.removeLeftovers();
+            // The draft's copy of the file is checked, not held: the file as loaded is held already.
+            prepared->draft =
+                drafts.take([&wanted](const DraftJournal::Header &header) { return header.fileName == wanted; }, 1500,
+                            &prepared->held, false);
+        }
+        if (keyLog && prepared->draft)
+            keyLog->adopt(*prepared->draft);
         if (prepared->draft) {
             prepared->recovery = prepared->draft->recovery(fileBytes);
             // What comes back is worked out: the draft's copy of the file is not held meanwhile.
@@ -144,9 +168,17 @@ void DocumentDrafts::restoreInBackground(const QByteArray &fileBytes)
 bool DocumentDrafts::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // A key is tried as a shortcut before it is pressed, and its press held below: one that
+        // only types goes to the draft's journal now, and the first that does not ends that.
+        if (event != std::exchange(m_lastRecorded, nullptr) && watched == m_textArea)
+            recordHeldKey(*static_cast<const QKeyEvent *>(event));
+        break;
+    case QEvent::InputMethod:
+        m_recordingKeys = false;
+        [[fallthrough]];
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-    case QEvent::InputMethod:
         // Typed while the draft is worked out: held, and put in after it, in order, so that the
         // key does not wait for the draft nor the draft get lost under the key.
         m_heldInput.push_back({QPointer<QObject>(watched), std::unique_ptr<QEvent>(event->clone())});
@@ -171,12 +203,17 @@ void DocumentDrafts::restorePrepared()
         return;
     m_restoring.join();
     QCoreApplication::instance()->removeEventFilter(this);
+    // The keys recorded in the draft's journal are this run's, and go in below: the journal's
+    // record of them is no longer added to.
+    stopKeyLog();
     bringBackPrepared();
     // What was typed meanwhile goes in now, over the draft's text, as it was typed.
     for (HeldInput &held : std::exchange(m_heldInput, {})) {
         if (held.target)
             QCoreApplication::sendEvent(held.target, held.event.get());
     }
+    // The draft brought back goes once the keys are in the draft that follows it, with its text.
+    retireBroughtBack();
     if (m_keeper)
         m_keeper->writeWhenIdle();
 }
@@ -207,6 +244,62 @@ void DocumentDrafts::flush()
 {
     if (m_keeper)
         m_keeper->flush();
+    if (m_keyLog)
+        m_keyLog->wait();
+}
+
+void DocumentDrafts::startKeyLog(const QString &fileName)
+{
+    if (m_keyLog || !m_keeper || fileName.isEmpty())
+        return;
+    m_keyLog = std::make_unique<DraftJournal::KeyLog>(m_folder, DraftKeeper::draftFileName(fileName), m_run);
+    m_recordingKeys = true;
+}
+
+void DocumentDrafts::stopKeyLog()
+{
+    m_keyLog.reset();
+    m_recordingKeys = false;
+    m_lastRecorded = nullptr;
+}
+
+void DocumentDrafts::recordHeldKey(const QKeyEvent &key)
+{
+    if (!m_keyLog || !m_recordingKeys)
+        return;
+    m_lastRecorded = &key;
+    // A modifier pressed alone types nothing; the character it chooses comes with the next key.
+    if (DocumentLoader::isModifierKey(key.key()))
+        return;
+    if (!m_document.onlyTypes(key)) {
+        m_recordingKeys = false;
+        return;
+    }
+    m_keyLog->append({key.key(), quint32(key.modifiers().toInt()), key.text()});
+}
+
+// The keys that an earlier run held while this draft came back, which went in after its text
+// there, go in the same way here: as the same keys, at the caret that the draft's text leaves.
+void DocumentDrafts::typeKeys(const QList<DraftJournal::HeldKeys> &held)
+{
+    for (const DraftJournal::HeldKeys &keys : held) {
+        if (keys.run == m_run)
+            continue; // this run's own, which go in as they were typed
+        for (const DraftJournal::HeldKey &key : keys.keys) {
+            const auto modifiers = Qt::KeyboardModifiers::fromInt(int(key.modifiers));
+            QKeyEvent press(QEvent::KeyPress, key.key, modifiers, key.text);
+            QCoreApplication::sendEvent(m_textArea, &press);
+            QKeyEvent release(QEvent::KeyRelease, key.key, modifiers, key.text);
+            QCoreApplication::sendEvent(m_textArea, &release);
+        }
+    }
+}
+
+void DocumentDrafts::retireBroughtBack()
+{
+    if (m_retiring && m_keeper)
+        m_keeper->retire(std::move(*m_retiring));
+    m_retiring.reset();
 }
 
 void DocumentDrafts::restore(const QString &folder)
@@ -389,12 +482,25 @@ QString DocumentDrafts::bringBack(DraftJournal::TakenDraft taken, const QString 
         break;
     }
     const bool changed = recovery.outcome == DraftJournal::Recovery::Outcome::Whole && !fileName.isEmpty();
+    if (!recovery.heldKeys.isEmpty()) {
+        const int before = m_textArea->document()->availableUndoSteps();
+        typeKeys(recovery.heldKeys);
+        broughtBack = broughtBack || m_textArea->document()->availableUndoSteps() != before;
+    }
     // Typed and taken back again: nothing was brought back, and no draft is needed.
     if (!broughtBack) {
         draft->remove();
         return QString();
     }
-    m_keeper->retire(std::move(*draft));
+    if (m_keyLog) {
+        // Keys of this run that its journal holds go in next: it goes once they are in the draft
+        // that follows it, never before.
+        retireBroughtBack();
+        m_retiring = std::move(*draft);
+        QTimer::singleShot(0, this, &DocumentDrafts::retireBroughtBack);
+    } else {
+        m_keeper->retire(std::move(*draft));
+    }
 
     QString text = QStringLiteral("Unsaved text kept on ") + when + QStringLiteral(" was brought back");
     if (fileName.isEmpty())
@@ -435,6 +541,7 @@ void DocumentDrafts::readWhole(const QByteArray &bytes)
         for (const DraftJournal::DraftInfo &info : DraftJournal::Folder(m_folder).list()) {
             if (info.header.fileName == fileName) {
                 m_document.holdKeysUntilLoaded();
+                startKeyLog(fileName);
                 return;
             }
         }
@@ -471,13 +578,21 @@ void DocumentDrafts::loaded(const QByteArray &bytes)
         // An opened file whose draft was left (by Open, New, a crash) comes back with it; a draft
         // that this copy let go of just now is free once the writer has done so.
         m_keeper->flush();
-        std::optional<DraftJournal::TakenDraft> draft = DraftJournal::Folder(m_folder).take(
-            [&fileName](const DraftJournal::Header &header) { return header.fileName == fileName; }, 0);
+        std::optional<DraftJournal::TakenDraft> draft;
+        {
+            std::unique_lock<std::mutex> keysLetGo;
+            if (m_keyLog)
+                keysLetGo = m_keyLog->letGo();
+            draft = DraftJournal::Folder(m_folder).take(
+                [&fileName](const DraftJournal::Header &header) { return header.fileName == fileName; }, 0);
+        }
         if (draft) {
             const QString text = bringBack(std::move(*draft), m_loadingFileName, true);
             if (!text.isEmpty())
                 emit message(text);
         }
+        // The key that completed the load, held in the journal, goes in next, as typed.
+        stopKeyLog();
     } else if (!m_startUpLoaded) {
         // Kept for drafts that are turned on right after the window is made; a large file tells
         // its bytes again once it is all in, which is after that.
@@ -492,6 +607,7 @@ void DocumentDrafts::loadFailed()
     if (!m_keeper)
         return;
     m_keeper->resume();
+    stopKeyLog();
     if (std::exchange(m_restoreAfterLoad, false))
         restore(m_folder); // over the document shown instead
 }

@@ -23,6 +23,10 @@
 class Document;
 class DraftKeeper;
 class EditBuffer;
+class QKeyEvent;
+namespace DraftJournal {
+class KeyLog;
+}
 
 class DocumentDrafts : public QObject, private SaveObserver
 {
@@ -36,7 +40,8 @@ public:
 
     // From now on the unsaved text is kept in that folder, and a draft left there is brought back.
     void keep(const QString &folder);
-    // Puts the draft on the disk now and waits until it is there.
+    // Puts the draft on the disk now and waits until it is there, and the keys that wait for a
+    // draft to come back too.
     void flush();
     // A large start-up file's draft comes back after the file is in, which is after the window
     // shows; true until it has (or it was found that there is none).
@@ -86,6 +91,11 @@ private:
     void loaded(const QByteArray &bytes);
     void loadFailed();
     void emptied();
+    void startKeyLog(const QString &fileName);
+    void stopKeyLog();
+    void recordHeldKey(const QKeyEvent &key);
+    void typeKeys(const QList<DraftJournal::HeldKeys> &held);
+    void retireBroughtBack();
 
     Document &m_document;
     EditBuffer *const m_textArea;
@@ -112,4 +122,15 @@ private:
         std::unique_ptr<QEvent> event;
     };
     std::vector<HeldInput> m_heldInput;
+    // This run, as the keys that it held are named in a draft's journal.
+    const QByteArray m_run;
+    // The keys that wait for the draft to come back go to its journal as they are typed, until
+    // one that does not only type is held (what follows it is held in memory alone).
+    std::unique_ptr<DraftJournal::KeyLog> m_keyLog;
+    bool m_recordingKeys = false;
+    // The last key recorded, which a filter that comes after may meet again.
+    const QEvent *m_lastRecorded = nullptr;
+    // A draft brought back over which held keys go in: it goes once they have gone into the draft
+    // that follows it.
+    std::optional<DraftJournal::TakenDraft> m_retiring;
 };
