@@ -58,7 +58,8 @@ Document::Document(EditBuffer *textArea, std::unique_ptr<FileDialogs> dialogs, c
 {
     // The loader is the document's, so that it goes with it, before the text area does.
     m_loader->setParent(this);
-    m_loader->setReadFailureHandler([this](const ArticleFile::FileError &error) { restoreAfterFailedRead(error); });
+    m_loader->setReadFailureHandler(
+        [this](const ArticleFile::FileError &error) { restoreAfterFailedRead(error); });
     m_loader->setLoadedHandler([this](const QByteArray &bytes) { emit loaded(bytes); });
     m_loader->setReadHandler([this](const QByteArray &bytes) { emit readWhole(bytes); });
     m_loader->setHeldKeyHandler([this](const QKeyEvent &key) { emit keyHeldForLoad(key); });
@@ -334,7 +335,8 @@ void Document::save()
         return;
     }
     // Another program's work is not written over without a word.
-    if (changedOnDiskSinceRead() && m_fileDialogs->confirmOverwriteChanged(m_fileName) != FileDialogs::Answer::Yes)
+    if (changedOnDiskSinceRead() &&
+        m_fileDialogs->confirmOverwriteChanged(m_fileName) != FileDialogs::Answer::Yes)
         return;
     if (write(m_fileName))
         setFileName(m_fileName);
@@ -355,7 +357,8 @@ void Document::saveAs()
         return;
     }
     const QFileInfo existing(fileName);
-    if (existing.exists() && !existing.isDir() && m_fileDialogs->confirmOverwrite(fileName) != FileDialogs::Answer::Yes)
+    if (existing.exists() && !existing.isDir() &&
+        m_fileDialogs->confirmOverwrite(fileName) != FileDialogs::Answer::Yes)
         return;
     if (write(fileName))
         setFileName(fileName);
