@@ -57,9 +57,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <thread>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include <time.h>

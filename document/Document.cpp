@@ -62,7 +62,8 @@ Document::Document(EditBuffer *textArea, std::unique_ptr<FileDialogs> dialogs, c
         [this](const ArticleFile::FileError &error) { restoreAfterFailedRead(error); });
     m_loader->setLoadedHandler([this](const QByteArray &bytes) { emit loaded(bytes); });
     m_loader->setReadHandler([this](const QByteArray &bytes) { emit readWhole(bytes); });
-    m_loader->setHeldKeyHandler([this](const QKeyEvent &key) { emit keyHeldForLoad(key); });
+    m_loader->setHeldInputHandler(
+        [this](QObject *receiver, const QEvent &input) { emit inputHeldForLoad(receiver, input); });
     openDialog.Filter = ArticleFilter;
     saveDialog.Filter = ArticleFilter;
     saveDialog.DefaultExt = QStringLiteral(".txt");

@@ -66,7 +66,8 @@ public:
     bool isLoading() const;
     // Puts in at once whatever is not in yet; false when the rest of the file could not be read.
     bool finishLoading();
-    // Keys typed while this large document goes in wait until it is all in (see readWhole()).
+    // Keys typed while this large document goes in wait until it is all in (see readWhole() and
+    // inputHeldForLoad()).
     void holdKeysUntilLoaded();
     // Whether a key runs one of the program's commands: such a key completes a load first.
     void setCommandKeyTest(std::function<bool(const QKeyEvent &)> isCommand);
@@ -117,9 +118,10 @@ signals:
     // on a key typed in the text area goes in at once, where the caret stands, unless
     // holdKeysUntilLoaded() is called now.
     void readWhole(const QByteArray &bytes);
-    // A key that only types is about to complete a load whose keys wait (see
-    // holdKeysUntilLoaded()); it goes into the text once the load and what follows it are done.
-    void keyHeldForLoad(const QKeyEvent &key);
+    // A key or composed text that only types, for that object, came while the keys of a load wait
+    // (see holdKeysUntilLoaded()): the rest goes in meanwhile, and the receiver holds the input,
+    // to give it to the object once the text and what follows it are in.
+    void inputHeldForLoad(QObject *receiver, const QEvent &input);
     // The rest of a file whose start was shown could not be read: the former document is back.
     void loadFailed();
     // New is about to empty the document.

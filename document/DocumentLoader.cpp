@@ -380,9 +380,13 @@ bool DocumentLoader::eventFilter(QObject *watched, QEvent *event)
             }
             if (m_keysGoIn && isLoading())
                 break;
-            // A key is tried as a shortcut once, before it is pressed: told once.
-            if (event->type() == QEvent::ShortcutOverride && isLoading() && m_heldKeyHandler)
-                m_heldKeyHandler(*static_cast<const QKeyEvent *>(event));
+            // Keys that wait are held while the rest goes in; the press follows its override.
+            if (isLoading() && m_heldInputHandler) {
+                if (event->type() == QEvent::ShortcutOverride)
+                    break;
+                m_heldInputHandler(watched, *event);
+                return true;
+            }
         }
         [[fallthrough]];
     // Anything else that could read, edit or replace the text, or run a command, sees it whole.

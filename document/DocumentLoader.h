@@ -44,8 +44,13 @@ public:
     void setReadHandler(std::function<void(const QByteArray &)> handler);
     // Keys typed during this load wait until the whole text is in, as every other input does.
     void holdKeys() { m_keysGoIn = false; }
-    // Told of a key that only types when keys wait, before it completes the load.
-    void setHeldKeyHandler(std::function<void(const QKeyEvent &)> handler) { m_heldKeyHandler = std::move(handler); }
+    // While keys wait (see holdKeys()), a key or a composed text that only types is given to this
+    // handler, which holds it until the whole text and what follows it are in, instead of
+    // completing the load; without a handler it completes the load first.
+    void setHeldInputHandler(std::function<void(QObject *, const QEvent &)> handler)
+    {
+        m_heldInputHandler = std::move(handler);
+    }
     // Whether the key only types or deletes at the caret, with no command of the program's bound.
     bool onlyTypes(const QKeyEvent &key) const { return typesAtCaret(key) && !(m_isCommandKey && m_isCommandKey(key)); }
     // Whether the key is one of the program's commands, which always see the whole text.
@@ -93,7 +98,7 @@ private:
     std::function<void(const QByteArray &)> m_loadedHandler;
     std::function<void(const QByteArray &)> m_readHandler;
     std::function<bool(const QKeyEvent &)> m_isCommandKey;
-    std::function<void(const QKeyEvent &)> m_heldKeyHandler;
+    std::function<void(QObject *, const QEvent &)> m_heldInputHandler;
     // Whether the read handler was told of this load's bytes, and whether keys go in meanwhile.
     bool m_readTold = false;
     bool m_keysGoIn = true;

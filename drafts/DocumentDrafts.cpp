@@ -11,6 +11,7 @@
 #include "EditBuffer.h"
 
 #include <QAbstractUndoItem>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QEvent>
@@ -81,7 +82,7 @@ DocumentDrafts::DocumentDrafts(Document &document, EditBuffer *textArea)
             m_keeper->beforeEmptying();
     });
     connect(&document, &Document::emptied, this, &DocumentDrafts::emptied);
-    connect(&document, &Document::keyHeldForLoad, this, &DocumentDrafts::recordHeldKey);
+    connect(&document, &Document::inputHeldForLoad, this, &DocumentDrafts::holdInput);
     document.addSaveObserver(this);
 }
 
@@ -90,6 +91,9 @@ DocumentDrafts::~DocumentDrafts()
     m_document.removeSaveObserver(this);
     if (m_restoring.joinable())
         m_restoring.join();
+    // Keys held, whose draft did not come back in this run, are in its journal for the next.
+    if (m_keyLog)
+        m_keyLog->wait();
     stopKeyLog();
     retireBroughtBack();
 }
@@ -138,6 +142,7 @@ void DocumentDrafts::restoreInBackground(const QByteArray &fileBytes)
     // Anything that could read or edit the text, or run a command, waits for the draft first, as
     // it waits for the rest of a large file.
     QCoreApplication::instance()->installEventFilter(this);
+    m_holding = true;
     const QString folder = m_folder;
     const QString wanted = DraftKeeper::draftFileName(m_document.startUpFile());
     DraftJournal::KeyLog *const keyLog = m_keyLog.get();
@@ -168,20 +173,12 @@ void DocumentDrafts::restoreInBackground(const QByteArray &fileBytes)
 bool DocumentDrafts::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::ShortcutOverride:
-        // A key is tried as a shortcut before it is pressed, and its press held below: one that
-        // only types goes to the draft's journal now, and the first that does not ends that.
-        if (event != std::exchange(m_lastRecorded, nullptr) && watched == m_textArea)
-            recordHeldKey(*static_cast<const QKeyEvent *>(event));
-        break;
-    case QEvent::InputMethod:
-        m_recordingKeys = false;
-        [[fallthrough]];
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
+    case QEvent::InputMethod:
         // Typed while the draft is worked out: held, and put in after it, in order, so that the
         // key does not wait for the draft nor the draft get lost under the key.
-        m_heldInput.push_back({QPointer<QObject>(watched), std::unique_ptr<QEvent>(event->clone())});
+        holdInput(watched, *event);
         return true;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
@@ -189,6 +186,8 @@ bool DocumentDrafts::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Close:
         // A click places the caret in the text, which must be the draft's first; a window
         // closed meanwhile keeps the draft's text and the keys held, in the draft that follows.
+        if (m_document.isLoading())
+            m_document.finishLoading();
         restorePrepared();
         break;
     default:
@@ -197,22 +196,58 @@ bool DocumentDrafts::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+void DocumentDrafts::holdInput(QObject *receiver, const QEvent &input)
+{
+    m_heldInput.push_back({QPointer<QObject>(receiver), std::unique_ptr<QEvent>(input.clone())});
+    recordHeld(receiver, input);
+}
+
+// Held keys that only type go to the draft's journal as they come, until one that does not: what
+// follows that is held in memory alone, as what it does depends on more than the text.
+void DocumentDrafts::recordHeld(const QObject *receiver, const QEvent &input)
+{
+    if (!m_keyLog || !m_recordingKeys || input.type() == QEvent::KeyRelease)
+        return;
+    if (input.type() != QEvent::KeyPress) {
+        m_recordingKeys = false;
+        return;
+    }
+    const auto &key = static_cast<const QKeyEvent &>(input);
+    // A modifier pressed alone types nothing; the character it chooses comes with the next key.
+    if (DocumentLoader::isModifierKey(key.key()))
+        return;
+    // A key reaches the window first on its way to the focused widget.
+    const bool toText = receiver == m_textArea || QApplication::focusWidget() == m_textArea;
+    if (!toText || !m_document.onlyTypes(key)) {
+        m_recordingKeys = false;
+        return;
+    }
+    m_keyLog->append({key.key(), quint32(key.modifiers().toInt()), key.text()});
+}
+
 void DocumentDrafts::restorePrepared()
 {
     if (!m_restoring.joinable())
         return;
     m_restoring.join();
-    QCoreApplication::instance()->removeEventFilter(this);
     // The keys recorded in the draft's journal are this run's, and go in below: the journal's
     // record of them is no longer added to.
     stopKeyLog();
     bringBackPrepared();
-    // What was typed meanwhile goes in now, over the draft's text, as it was typed.
+    releaseHeldInput();
+}
+
+// What was typed meanwhile goes in now, over the draft's text, as it was typed; the draft brought
+// back goes once the keys are in the draft that follows it, with its text.
+void DocumentDrafts::releaseHeldInput()
+{
+    m_holding = false;
+    QCoreApplication::instance()->removeEventFilter(this);
+    stopKeyLog();
     for (HeldInput &held : std::exchange(m_heldInput, {})) {
         if (held.target)
             QCoreApplication::sendEvent(held.target, held.event.get());
     }
-    // The draft brought back goes once the keys are in the draft that follows it, with its text.
     retireBroughtBack();
     if (m_keeper)
         m_keeper->writeWhenIdle();
@@ -242,6 +277,7 @@ void DocumentDrafts::bringBackPrepared()
 
 void DocumentDrafts::flush()
 {
+    retireBroughtBack();
     if (m_keeper)
         m_keeper->flush();
     if (m_keyLog)
@@ -260,22 +296,6 @@ void DocumentDrafts::stopKeyLog()
 {
     m_keyLog.reset();
     m_recordingKeys = false;
-    m_lastRecorded = nullptr;
-}
-
-void DocumentDrafts::recordHeldKey(const QKeyEvent &key)
-{
-    if (!m_keyLog || !m_recordingKeys)
-        return;
-    m_lastRecorded = &key;
-    // A modifier pressed alone types nothing; the character it chooses comes with the next key.
-    if (DocumentLoader::isModifierKey(key.key()))
-        return;
-    if (!m_document.onlyTypes(key)) {
-        m_recordingKeys = false;
-        return;
-    }
-    m_keyLog->append({key.key(), quint32(key.modifiers().toInt()), key.text()});
 }
 
 // The keys that an earlier run held while this draft came back, which went in after its text
@@ -492,15 +512,12 @@ QString DocumentDrafts::bringBack(DraftJournal::TakenDraft taken, const QString 
         draft->remove();
         return QString();
     }
-    if (m_keyLog) {
-        // Keys of this run that its journal holds go in next: it goes once they are in the draft
-        // that follows it, never before.
+    // Keys held meanwhile, which its journal may hold, go in next: it goes once they are in the
+    // draft that follows it, never before.
+    retireBroughtBack();
+    m_retiring = std::move(*draft);
+    if (!m_holding)
         retireBroughtBack();
-        m_retiring = std::move(*draft);
-        QTimer::singleShot(0, this, &DocumentDrafts::retireBroughtBack);
-    } else {
-        m_keeper->retire(std::move(*draft));
-    }
 
     QString text = QStringLiteral("Unsaved text kept on ") + when + QStringLiteral(" was brought back");
     if (fileName.isEmpty())
@@ -534,23 +551,42 @@ void DocumentDrafts::readWhole(const QByteArray &bytes)
     const QString fileName = DraftKeeper::draftFileName(m_loadingFileName);
     // Not kept yet: keys that went in now would be missing from the draft begun later.
     if (!m_keeper) {
-        m_document.holdKeysUntilLoaded();
+        holdKeysForLoad();
         return;
     }
-    if (!fileName.isEmpty()) {
-        for (const DraftJournal::DraftInfo &info : DraftJournal::Folder(m_folder).list()) {
-            if (info.header.fileName == fileName) {
-                m_document.holdKeysUntilLoaded();
-                startKeyLog(fileName);
-                return;
-            }
-        }
+    // Only the journals are read: the key that asked for the whole file waits meanwhile.
+    if (DraftJournal::Folder(m_folder).hasDraftOf(fileName)) {
+        holdKeysForLoad();
+        startKeyLog(fileName);
+        return;
     }
     m_keeper->startBase(fileName, bytes);
     m_baseFromRead = true;
 }
 
+// Keys wait for the whole text and a draft that comes back over it, while the rest goes in; a
+// window closed meanwhile completes both first.
+void DocumentDrafts::holdKeysForLoad()
+{
+    m_document.holdKeysUntilLoaded();
+    QCoreApplication::instance()->installEventFilter(this);
+    m_holding = true;
+}
+
 void DocumentDrafts::loaded(const QByteArray &bytes)
+{
+    loadedWhole(bytes);
+    // Unless a draft is worked out for them to follow, the keys held go in now.
+    if (m_restoring.joinable())
+        return;
+    if (m_holding) {
+        releaseHeldInput();
+    } else {
+        stopKeyLog();
+    }
+}
+
+void DocumentDrafts::loadedWhole(const QByteArray &bytes)
 {
     if (m_keeper && std::exchange(m_baseFromRead, false)) {
         // The file had no draft when it was read. Keys typed since are kept in this copy's own
@@ -561,6 +597,8 @@ void DocumentDrafts::loaded(const QByteArray &bytes)
             else
                 restoreInBackground(bytes);
         }
+        if (!m_restoring.joinable())
+            stopKeyLog();
         return;
     }
     if (m_keeper) {
@@ -591,8 +629,7 @@ void DocumentDrafts::loaded(const QByteArray &bytes)
             if (!text.isEmpty())
                 emit message(text);
         }
-        // The key that completed the load, held in the journal, goes in next, as typed.
-        stopKeyLog();
+
     } else if (!m_startUpLoaded) {
         // Kept for drafts that are turned on right after the window is made; a large file tells
         // its bytes again once it is all in, which is after that.
@@ -608,6 +645,10 @@ void DocumentDrafts::loadFailed()
         return;
     m_keeper->resume();
     stopKeyLog();
+    // What was held was meant for the text that never came.
+    m_heldInput.clear();
+    m_holding = false;
+    QCoreApplication::instance()->removeEventFilter(this);
     if (std::exchange(m_restoreAfterLoad, false))
         restore(m_folder); // over the document shown instead
 }

@@ -89,11 +89,15 @@ private:
     void loadStarted(const QString &fileName);
     void readWhole(const QByteArray &bytes);
     void loaded(const QByteArray &bytes);
+    void loadedWhole(const QByteArray &bytes);
+    void holdKeysForLoad();
+    void holdInput(QObject *receiver, const QEvent &input);
+    void recordHeld(const QObject *receiver, const QEvent &input);
+    void releaseHeldInput();
     void loadFailed();
     void emptied();
     void startKeyLog(const QString &fileName);
     void stopKeyLog();
-    void recordHeldKey(const QKeyEvent &key);
     void typeKeys(const QList<DraftJournal::HeldKeys> &held);
     void retireBroughtBack();
 
@@ -116,7 +120,8 @@ private:
     bool m_restoreAfterLoad = false;
     std::thread m_restoring;
     std::shared_ptr<Prepared> m_prepared;
-    // Keys typed while the start-up file's draft is worked out, for the objects they went to.
+    // Keys typed while the start-up file's draft is worked out, or while a large file whose draft
+    // comes back goes in, for the objects they went to.
     struct HeldInput {
         QPointer<QObject> target;
         std::unique_ptr<QEvent> event;
@@ -128,9 +133,9 @@ private:
     // one that does not only type is held (what follows it is held in memory alone).
     std::unique_ptr<DraftJournal::KeyLog> m_keyLog;
     bool m_recordingKeys = false;
-    // The last key recorded, which a filter that comes after may meet again.
-    const QEvent *m_lastRecorded = nullptr;
     // A draft brought back over which held keys go in: it goes once they have gone into the draft
     // that follows it.
     std::optional<DraftJournal::TakenDraft> m_retiring;
+    // Input is held for a large file or its draft, and goes in once they are in.
+    bool m_holding = false;
 };

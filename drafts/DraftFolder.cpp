@@ -583,6 +583,19 @@ std::optional<TakenDraft> Folder::take(const std::function<bool(const Header &)>
     return taken;
 }
 
+bool Folder::hasDraftOf(const QString &fileName) const
+{
+    if (m_path.isEmpty() || fileName.isEmpty() || checkFolder(m_path, false))
+        return false;
+    std::vector<Candidate> candidates = readJournals(m_path);
+    const bool found = std::any_of(candidates.begin(), candidates.end(), [&fileName](const Candidate &candidate) {
+        return candidate.journal.header && candidate.journal.header->fileName == fileName &&
+               !holdsNoEdit(candidate.journal);
+    });
+    closeAll(candidates);
+    return found;
+}
+
 int Folder::lockJournalOf(const QString &fileName) const
 {
     if (m_path.isEmpty() || fileName.isEmpty() || checkFolder(m_path, false))

@@ -105,6 +105,8 @@ public:
     std::optional<TakenDraft> take(const std::function<bool(const Header &)> &wanted, int patienceMs = 1500,
                                    QList<DraftInfo> *heldElsewhere = nullptr, bool keepBase = true,
                                    bool overtakenToo = false) const;
+    // Whether a draft of that file is there to come back (its journal alone is read, not its copy).
+    bool hasDraftOf(const QString &fileName) const;
     // The journal that a take of that file's draft would take now, opened and locked, with its
     // records' end: what a last record cut short left after it is cut off, so that records
     // appended follow the whole ones. -1 when there is none, it is damaged or another copy holds
