@@ -302,6 +302,8 @@ void DocumentDrafts::stopKeyLog()
 // there, go in the same way here: as the same keys, at the caret that the draft's text leaves.
 void DocumentDrafts::typeKeys(const QList<DraftJournal::HeldKeys> &held)
 {
+    // They reach the text now, before what this run holds, which goes in after them.
+    QCoreApplication::instance()->removeEventFilter(this);
     for (const DraftJournal::HeldKeys &keys : held) {
         if (keys.run == m_run)
             continue; // this run's own, which go in as they were typed

@@ -980,14 +980,16 @@ void tst_Drafts::keysHeldForADraftOutliveTheRun()
     m_windows.reset();
     QVERIFY(putFolderBack(folder(), onDisk));
 
+    // A key typed as it comes back follows the keys of the run before.
     start({file});
+    QTest::keyClicks(area(), QStringLiteral("!"));
     window()->document()->finishLoading();
     QTRY_VERIFY(!window()->drafts()->isRestoring());
     QVERIFY2(message().contains(QLatin1String("brought back")), qPrintable(message()));
-    QCOMPARE(documentText(area()).toLatin1(), typed);
+    QCOMPARE(documentText(area()).toLatin1(), "typed ac\r\n!" + bytes);
     window()->document()->save();
     QVERIFY(m_errors.isEmpty());
-    QCOMPARE(readBytes(file), typed);
+    QCOMPARE(readBytes(file), "typed ac\r\n!" + bytes);
     // Brought back as steps over the file: all taken back, the file as it was.
     while (area()->document()->isUndoAvailable())
         area()->undo();
