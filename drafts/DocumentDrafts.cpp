@@ -631,7 +631,6 @@ void DocumentDrafts::loadedWhole(const QByteArray &bytes)
             if (!text.isEmpty())
                 emit message(text);
         }
-
     } else if (!m_startUpLoaded) {
         // Kept for drafts that are turned on right after the window is made; a large file tells
         // its bytes again once it is all in, which is after that.
@@ -643,14 +642,14 @@ void DocumentDrafts::loadedWhole(const QByteArray &bytes)
 
 void DocumentDrafts::loadFailed()
 {
-    if (!m_keeper)
-        return;
-    m_keeper->resume();
     stopKeyLog();
     // What was held was meant for the text that never came.
     m_heldInput.clear();
     m_holding = false;
     QCoreApplication::instance()->removeEventFilter(this);
+    if (!m_keeper)
+        return;
+    m_keeper->resume();
     if (std::exchange(m_restoreAfterLoad, false))
         restore(m_folder); // over the document shown instead
 }
