@@ -99,9 +99,9 @@ bool Document::isLoading() const
     return m_loader->isLoading();
 }
 
-void Document::holdKeysUntilLoaded()
+void Document::holdKeysUntilLoaded(bool meanwhile)
 {
-    m_loader->holdKeys();
+    m_loader->holdKeys(meanwhile);
 }
 
 void Document::setCommandKeyTest(std::function<bool(const QKeyEvent &)> isCommand)

@@ -66,9 +66,9 @@ public:
     bool isLoading() const;
     // Puts in at once whatever is not in yet; false when the rest of the file could not be read.
     bool finishLoading();
-    // Keys typed while this large document goes in wait until it is all in (see readWhole() and
-    // inputHeldForLoad()).
-    void holdKeysUntilLoaded();
+    // Keys typed while this large document goes in wait until it is all in (see readWhole());
+    // `meanwhile`, those that only type wait while the rest goes in (see inputHeldForLoad()).
+    void holdKeysUntilLoaded(bool meanwhile = false);
     // Whether a key runs one of the program's commands: such a key completes a load first.
     void setCommandKeyTest(std::function<bool(const QKeyEvent &)> isCommand);
     // Whether the key only types or deletes at the caret of the text area, no command bound to it.

@@ -137,6 +137,7 @@ void DocumentLoader::startAppending(qsizetype next)
     m_painted = false;
     m_readTold = false;
     m_keysGoIn = true;
+    m_keysWaitMeanwhile = false;
     m_typed = false;
     m_sinceLoad.start();
     // The rest has about as many lines for its bytes as the start: a tenth more, so that the last
@@ -381,7 +382,7 @@ bool DocumentLoader::eventFilter(QObject *watched, QEvent *event)
             if (m_keysGoIn && isLoading())
                 break;
             // Keys that wait are held while the rest goes in; the press follows its override.
-            if (isLoading() && m_heldInputHandler) {
+            if (isLoading() && m_keysWaitMeanwhile && m_heldInputHandler) {
                 if (event->type() == QEvent::ShortcutOverride)
                     break;
                 m_heldInputHandler(watched, *event);

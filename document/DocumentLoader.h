@@ -42,9 +42,14 @@ public:
     // Told the bytes of a document that goes in in parts once they are all read, before a key can
     // go into it; the handler may call holdKeys().
     void setReadHandler(std::function<void(const QByteArray &)> handler);
-    // Keys typed during this load wait until the whole text is in, as every other input does.
-    void holdKeys() { m_keysGoIn = false; }
-    // While keys wait (see holdKeys()), a key or a composed text that only types is given to this
+    // Keys typed during this load wait until the whole text is in, as every other input does;
+    // `meanwhile`, those that only type wait while the rest goes in (see setHeldInputHandler()).
+    void holdKeys(bool meanwhile = false)
+    {
+        m_keysGoIn = false;
+        m_keysWaitMeanwhile = meanwhile;
+    }
+    // While keys wait meanwhile (see holdKeys()), a key or a composed text that only types is given to this
     // handler, which holds it until the whole text and what follows it are in, instead of
     // completing the load; without a handler it completes the load first.
     void setHeldInputHandler(std::function<void(QObject *, const QEvent &)> handler)
@@ -102,6 +107,7 @@ private:
     // Whether the read handler was told of this load's bytes, and whether keys go in meanwhile.
     bool m_readTold = false;
     bool m_keysGoIn = true;
+    bool m_keysWaitMeanwhile = false;
     // Whether keys went into the text while the rest went in (set as the appending ends).
     bool m_typed = false;
     QByteArray m_bytes;

@@ -553,7 +553,7 @@ void DocumentDrafts::readWhole(const QByteArray &bytes)
     const QString fileName = DraftKeeper::draftFileName(m_loadingFileName);
     // Not kept yet: keys that went in now would be missing from the draft begun later.
     if (!m_keeper) {
-        holdKeysForLoad();
+        m_document.holdKeysUntilLoaded();
         return;
     }
     // Only the journals are read: the key that asked for the whole file waits meanwhile.
@@ -570,7 +570,7 @@ void DocumentDrafts::readWhole(const QByteArray &bytes)
 // window closed meanwhile completes both first.
 void DocumentDrafts::holdKeysForLoad()
 {
-    m_document.holdKeysUntilLoaded();
+    m_document.holdKeysUntilLoaded(true);
     QCoreApplication::instance()->installEventFilter(this);
     m_holding = true;
 }

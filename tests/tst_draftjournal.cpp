@@ -9,6 +9,7 @@
 #include "DraftFolder.h"
 #include "DraftJournal.h"
 #include "DraftKeeper.h"
+#include "DraftKeyLog.h"
 #include "DraftWriter.h"
 #include "EditBuffer.h"
 #include "TakenDrafts.h"
@@ -157,6 +158,8 @@ private slots:
     void failedFolderFlushKeepsTheFormerDraft();
     void takenDraftGoesOnlyOnceReplaced_data();
     void takenDraftGoesOnlyOnceReplaced();
+    void heldKeysGoToTheDraftComingBack_data();
+    void heldKeysGoToTheDraftComingBack();
     void olderDraftsOfTheSameFile_data();
     void olderDraftsOfTheSameFile();
     void leftoversOfAKilledWriteAreRemoved();
@@ -694,6 +697,70 @@ void tst_DraftJournal::takenDraftGoesOnlyOnceReplaced()
     QCOMPARE(textOf(*again).value(), QStringLiteral("text typed"));
     if (!diskFull)
         QCOMPARE(again->replaces, QStringList{name});
+}
+
+// Keys held while a draft comes back go to its journal, after its whole records, before it is taken
+// and once it is; what another running copy holds gets none.
+void tst_DraftJournal::heldKeysGoToTheDraftComingBack_data()
+{
+    QTest::addColumn<QString>("tail"); // what a crash left after the journal's last whole record
+    QTest::addColumn<bool>("heldElsewhere");
+    QTest::newRow("whole records") << QString() << false;
+    QTest::newRow("a last record cut short") << QStringLiteral("torn") << false;
+    QTest::newRow("zeros after the last record") << QStringLiteral("zeros") << false;
+    QTest::newRow("held by another running copy") << QString() << true;
+}
+
+void tst_DraftJournal::heldKeysGoToTheDraftComingBack()
+{
+    QFETCH(QString, tail);
+    QFETCH(bool, heldElsewhere);
+    {
+        DraftJournal::Writer writer(folder());
+        writer.begin(QStringLiteral("/t.txt"), QByteArray("text"));
+        writer.append({{4, 0, " typed"}});
+    }
+    const QStringList journals = QDir(folder()).entryList({QStringLiteral("*.draft")}, QDir::Files);
+    QCOMPARE(journals.size(), 1);
+    const QString journal = folder() + QLatin1Char('/') + journals.first();
+    if (tail == "torn")
+        QVERIFY(writeBytes(journal, readBytes(journal) + DraftJournal::encodeEdit({0, 0, "lost"}).chopped(2)));
+    else if (tail == "zeros")
+        QVERIFY(writeBytes(journal, readBytes(journal) + QByteArray(40, '\0')));
+    const int otherCopy = ::open(QFile::encodeName(journal).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(otherCopy >= 0);
+    if (heldElsewhere)
+        QCOMPARE(::flock(otherCopy, LOCK_EX | LOCK_NB), 0);
+
+    const QByteArray run(DraftJournal::RunIdSize, 'r');
+    const DraftJournal::HeldKey a{Qt::Key_A, 0, QStringLiteral("a")};
+    const DraftJournal::HeldKey b{Qt::Key_B, quint32(Qt::ShiftModifier), QStringLiteral("B")};
+    DraftJournal::KeyLog log(folder(), QStringLiteral("/t.txt"), run);
+    log.append(a);
+    log.wait();
+    const auto written = [&journal] { return DraftJournal::parseJournal(readBytes(journal)); };
+    QVERIFY(!written().damaged);
+    QCOMPARE(written().edits.size(), 1);
+    if (heldElsewhere) {
+        QVERIFY(written().heldKeys.isEmpty());
+        ::close(otherCopy);
+        return;
+    }
+    ::close(otherCopy);
+    QCOMPARE(written().heldKeys, (QList<DraftJournal::HeldKeys>{{run, {a}}}));
+    // Taken meanwhile, as a start takes it: with the keys so far, and the next ones after them.
+    std::optional<DraftJournal::TakenDraft> taken;
+    {
+        const std::unique_lock<std::mutex> letGo = log.letGo();
+        taken = DraftJournal::Folder(folder()).take([](const auto &) { return true; }, 0);
+    }
+    QVERIFY(taken);
+    QCOMPARE(taken->heldKeys, (QList<DraftJournal::HeldKeys>{{run, {a}}}));
+    log.adopt(*taken);
+    log.append(b);
+    log.wait();
+    QCOMPARE(written().heldKeys, (QList<DraftJournal::HeldKeys>{{run, {a}}, {run, {b}}}));
+    QVERIFY(!written().damaged);
 }
 
 void tst_DraftJournal::olderDraftsOfTheSameFile_data()
