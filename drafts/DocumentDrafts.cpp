@@ -24,6 +24,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace {
 QString notKeptMessage(const QString &reason)
 {
@@ -509,8 +511,11 @@ QString DocumentDrafts::bringBack(DraftJournal::TakenDraft taken, const QString 
         typeKeys(recovery.heldKeys);
         broughtBack = broughtBack || m_textArea->document()->availableUndoSteps() != before;
     }
-    // Typed and taken back again: nothing was brought back, and no draft is needed.
-    if (!broughtBack) {
+    // Typed and taken back again: nothing was brought back, and no draft is needed, unless its
+    // journal holds keys of this run, on their way to the draft that follows it.
+    const bool keysOfThisRun = std::any_of(recovery.heldKeys.begin(), recovery.heldKeys.end(),
+                                           [this](const DraftJournal::HeldKeys &keys) { return keys.run == m_run; });
+    if (!broughtBack && !keysOfThisRun) {
         draft->remove();
         return QString();
     }
@@ -520,6 +525,8 @@ QString DocumentDrafts::bringBack(DraftJournal::TakenDraft taken, const QString 
     m_retiring = std::move(*draft);
     if (!m_holding)
         retireBroughtBack();
+    if (!broughtBack)
+        return QString();
 
     QString text = QStringLiteral("Unsaved text kept on ") + when + QStringLiteral(" was brought back");
     if (fileName.isEmpty())
