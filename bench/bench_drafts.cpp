@@ -21,7 +21,7 @@
 //   bench_drafts draftkey [ROUNDS]   a start with a 50 MB article that has a draft, and two keys
 //                                    typed as soon as its start is shown, while the draft comes
 //                                    back: the time from each key to a journal on disk that holds
-//                                    it (3 rounds by default)
+//                                    it, and until the text shows them (3 rounds by default)
 //   bench_drafts recovery            a start with a 50 MB article and a draft of 1,000 edits
 //                                    against one without a draft: the time to the shown window and
 //                                    to the whole text, and the peak resident memory (each start
@@ -55,6 +55,7 @@
 #include <QTextCursor>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -443,8 +444,9 @@ bool journalsHoldKey(const QString &draftFolder, QChar character)
 
 // A start with the article, which has a draft, in a shown window, and the keys Z and q typed as
 // soon as its start is painted: the time from Z to a journal on disk holding it, and from Z to one
-// holding q, as a thread of the bench's own sees the disk.
-std::pair<double, double> keysWhileDraftComesBack(const QString &file, const QString &draftFolder)
+// holding q, as a thread of the bench's own sees the disk; and from Z until the text shows both
+// after the draft's.
+std::array<double, 3> keysWhileDraftComesBack(const QString &file, const QString &draftFolder)
 {
     {
         ProgramWindows windows{QStringList{QStringLiteral("vellora-dtp"), file}};
@@ -484,33 +486,36 @@ std::pair<double, double> keysWhileDraftComesBack(const QString &file, const QSt
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     stop = true;
     watcher.join();
-    while (window->drafts()->isRestoring())
+    while (window->drafts()->isRestoring() || window->document()->isLoading())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double shownMs = double(sinceKey.elapsed());
     window->drafts()->flush();
     if (!window->textArea->toPlainText().startsWith(QLatin1String("typed Zq")))
         std::fprintf(stderr, "the keys did not follow the draft's text\n");
-    return {double(firstMs), double(secondMs)};
+    return {double(firstMs), double(secondMs), shownMs};
 }
 
 int measureKeysWhileDraftComesBack(const QString &folder, int rounds)
 {
     const QString file = folder + QStringLiteral("/article-50.txt");
     const QByteArray article = generateArticle(qint64(50) << 20);
-    std::vector<double> first, second;
+    std::vector<double> first, second, shown;
     for (int round = 0; round < rounds; ++round) {
         {
             QFile out(file);
             if (!out.open(QIODevice::WriteOnly) || out.write(article) < 0)
                 return 1;
         }
-        const auto [z, q] =
+        const auto [z, q, text] =
             keysWhileDraftComesBack(file, folder + QStringLiteral("/state-draft-") + QString::number(round));
         first.push_back(z);
         second.push_back(q);
+        shown.push_back(text);
     }
     std::printf("50 MB article with a draft, started with it, two keys as its start is shown: first key to journal "
-                "on disk %.0f ms, the second %.0f ms after the first key (medians of %d)\n",
-                median(first), median(second), rounds);
+                "on disk %.0f ms, the second %.0f ms after the first key; both shown after the draft's text %.0f "
+                "ms after the first key (medians of %d)\n",
+                median(first), median(second), median(shown), rounds);
     return 0;
 }
 
