@@ -18,6 +18,10 @@
 //                                    start is shown: the time from the key to its text in the
 //                                    journal on disk, and the load's whole time with that key
 //                                    against one with no key (3 rounds by default)
+//   bench_drafts draftkey [ROUNDS]   a start with a 50 MB article that has a draft, and two keys
+//                                    typed as soon as its start is shown, while the draft comes
+//                                    back: the time from each key to a journal on disk that holds
+//                                    it, and until the text shows them (3 rounds by default)
 //   bench_drafts recovery            a start with a 50 MB article and a draft of 1,000 edits
 //                                    against one without a draft: the time to the shown window and
 //                                    to the whole text, and the peak resident memory (each start
@@ -51,9 +55,12 @@
 #include <QTextCursor>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include <time.h>
@@ -412,6 +419,106 @@ int measureKeyDuringLoad(const QString &folder, int rounds)
     return 0;
 }
 
+// Whether a journal in the folder on disk holds a key that types that character: as an edit, or
+// as a key held while its draft came back.
+bool journalsHoldKey(const QString &draftFolder, QChar character)
+{
+    for (const QFileInfo &info : QDir(draftFolder).entryInfoList({QStringLiteral("*.draft")}, QDir::Files)) {
+        QFile file(info.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const DraftJournal::Journal journal = DraftJournal::parseJournal(file.readAll());
+        for (const DraftJournal::Edit &edit : journal.edits) {
+            if (edit.inserted.contains(character))
+                return true;
+        }
+        for (const DraftJournal::HeldKeys &held : journal.heldKeys) {
+            for (const DraftJournal::HeldKey &key : held.keys) {
+                if (key.text.contains(character))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A start with the article, which has a draft, in a shown window, and the keys Z and q typed as
+// soon as its start is painted: the time from Z to a journal on disk holding it, and from Z to one
+// holding q, as a thread of the bench's own sees the disk; and from Z until the text shows both
+// after the draft's.
+std::array<double, 3> keysWhileDraftComesBack(const QString &file, const QString &draftFolder)
+{
+    {
+        ProgramWindows windows{QStringList{QStringLiteral("vellora-dtp"), file}};
+        MainWindow *const window = windows.mainWindow();
+        window->drafts()->keep(draftFolder);
+        window->document()->finishLoading();
+        while (window->drafts()->isRestoring())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QTest::keyClicks(window->textArea, QStringLiteral("typed "));
+        window->drafts()->flush();
+    }
+    ProgramWindows windows{QStringList{QStringLiteral("vellora-dtp"), file}};
+    MainWindow *const window = windows.mainWindow();
+    EditBuffer *const area = window->textArea;
+    window->drafts()->keep(draftFolder);
+    {
+        Bench::PaintWatcher watcher(area->viewport());
+        windows.showMain();
+        watcher.waitForPaint();
+    }
+    QElapsedTimer sinceKey;
+    std::atomic<qint64> firstMs{-1};
+    std::atomic<qint64> secondMs{-1};
+    std::atomic<bool> stop{false};
+    sinceKey.start();
+    std::thread watcher([&] {
+        while (!stop && (firstMs < 0 || secondMs < 0)) {
+            if (firstMs < 0 && journalsHoldKey(draftFolder, QLatin1Char('Z')))
+                firstMs = sinceKey.elapsed();
+            if (secondMs < 0 && journalsHoldKey(draftFolder, QLatin1Char('q')))
+                secondMs = sinceKey.elapsed();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    QTest::keyClicks(area, QStringLiteral("Zq"));
+    while ((firstMs < 0 || secondMs < 0) && sinceKey.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    stop = true;
+    watcher.join();
+    while (window->drafts()->isRestoring() || window->document()->isLoading())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double shownMs = double(sinceKey.elapsed());
+    window->drafts()->flush();
+    if (!window->textArea->toPlainText().startsWith(QLatin1String("typed Zq")))
+        std::fprintf(stderr, "the keys did not follow the draft's text\n");
+    return {double(firstMs), double(secondMs), shownMs};
+}
+
+int measureKeysWhileDraftComesBack(const QString &folder, int rounds)
+{
+    const QString file = folder + QStringLiteral("/article-50.txt");
+    const QByteArray article = generateArticle(qint64(50) << 20);
+    std::vector<double> first, second, shown;
+    for (int round = 0; round < rounds; ++round) {
+        {
+            QFile out(file);
+            if (!out.open(QIODevice::WriteOnly) || out.write(article) < 0)
+                return 1;
+        }
+        const auto [z, q, text] =
+            keysWhileDraftComesBack(file, folder + QStringLiteral("/state-draft-") + QString::number(round));
+        first.push_back(z);
+        second.push_back(q);
+        shown.push_back(text);
+    }
+    std::printf("50 MB article with a draft, started with it, two keys as its start is shown: first key to journal "
+                "on disk %.0f ms, the second %.0f ms after the first key; both shown after the draft's text %.0f "
+                "ms after the first key (medians of %d)\n",
+                median(first), median(second), median(shown), rounds);
+    return 0;
+}
+
 int measureFirstKey(const QString &folder, int rounds)
 {
     const QString file = folder + QStringLiteral("/article-50.txt");
@@ -609,6 +716,8 @@ int main(int argc, char *argv[])
                                argc > 2 ? std::max(1, atoi(argv[2])) : 3);
     if (argc > 1 && std::strcmp(argv[1], "loadkey") == 0)
         return measureKeyDuringLoad(folder.path(), argc > 2 ? std::max(1, atoi(argv[2])) : 3);
+    if (argc > 1 && std::strcmp(argv[1], "draftkey") == 0)
+        return measureKeysWhileDraftComesBack(folder.path(), argc > 2 ? std::max(1, atoi(argv[2])) : 3);
     if (argc > 1 && std::strcmp(argv[1], "firstkey") == 0)
         return measureFirstKey(folder.path(), argc > 2 ? std::max(1, atoi(argv[2])) : 5);
     if (argc > 1 && std::strcmp(argv[1], "lag") == 0)

@@ -62,6 +62,8 @@ Document::Document(EditBuffer *textArea, std::unique_ptr<FileDialogs> dialogs, c
         [this](const ArticleFile::FileError &error) { restoreAfterFailedRead(error); });
     m_loader->setLoadedHandler([this](const QByteArray &bytes) { emit loaded(bytes); });
     m_loader->setReadHandler([this](const QByteArray &bytes) { emit readWhole(bytes); });
+    m_loader->setHeldInputHandler(
+        [this](QObject *receiver, const QEvent &input) { emit inputHeldForLoad(receiver, input); });
     openDialog.Filter = ArticleFilter;
     saveDialog.Filter = ArticleFilter;
     saveDialog.DefaultExt = QStringLiteral(".txt");
@@ -97,14 +99,19 @@ bool Document::isLoading() const
     return m_loader->isLoading();
 }
 
-void Document::holdKeysUntilLoaded()
+void Document::holdKeysUntilLoaded(bool meanwhile)
 {
-    m_loader->holdKeys();
+    m_loader->holdKeys(meanwhile);
 }
 
 void Document::setCommandKeyTest(std::function<bool(const QKeyEvent &)> isCommand)
 {
     m_loader->setCommandKeyTest(std::move(isCommand));
+}
+
+bool Document::onlyTypes(const QKeyEvent &key) const
+{
+    return m_loader->onlyTypes(key);
 }
 
 bool Document::finishLoading()

@@ -66,10 +66,13 @@ public:
     bool isLoading() const;
     // Puts in at once whatever is not in yet; false when the rest of the file could not be read.
     bool finishLoading();
-    // Keys typed while this large document goes in wait until it is all in (see readWhole()).
-    void holdKeysUntilLoaded();
+    // Keys typed while this large document goes in wait until it is all in (see readWhole());
+    // `meanwhile`, those that only type wait while the rest goes in (see inputHeldForLoad()).
+    void holdKeysUntilLoaded(bool meanwhile = false);
     // Whether a key runs one of the program's commands: such a key completes a load first.
     void setCommandKeyTest(std::function<bool(const QKeyEvent &)> isCommand);
+    // Whether the key only types or deletes at the caret of the text area, no command bound to it.
+    bool onlyTypes(const QKeyEvent &key) const;
 
     // Puts the whole of that file into the text area at once, for a draft that comes back over
     // it; false, with nothing said and the document as it was, when it cannot be opened (the
@@ -115,6 +118,10 @@ signals:
     // on a key typed in the text area goes in at once, where the caret stands, unless
     // holdKeysUntilLoaded() is called now.
     void readWhole(const QByteArray &bytes);
+    // A key or composed text that only types, for that object, came while the keys of a load wait
+    // (see holdKeysUntilLoaded()): the rest goes in meanwhile, and the receiver holds the input,
+    // to give it to the object once the text and what follows it are in.
+    void inputHeldForLoad(QObject *receiver, const QEvent &input);
     // The rest of a file whose start was shown could not be read: the former document is back.
     void loadFailed();
     // New is about to empty the document.

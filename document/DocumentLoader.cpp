@@ -64,7 +64,9 @@ qsizetype sliceEnd(QByteArrayView bytes, qsizetype from)
     return lineEndFrom(bytes, lineEndFrom(bytes, from + DocumentLoader::SliceSize - 1));
 }
 
-bool isModifierKey(int key)
+} // namespace
+
+bool DocumentLoader::isModifierKey(int key)
 {
     switch (key) {
     case Qt::Key_Shift:
@@ -84,8 +86,6 @@ bool isModifierKey(int key)
         return false;
     }
 }
-
-} // namespace
 
 DocumentLoader::DocumentLoader(EditBuffer *textArea) : QObject(textArea), m_textArea(textArea)
 {
@@ -137,6 +137,7 @@ void DocumentLoader::startAppending(qsizetype next)
     m_painted = false;
     m_readTold = false;
     m_keysGoIn = true;
+    m_keysWaitMeanwhile = false;
     m_typed = false;
     m_sinceLoad.start();
     // The rest has about as many lines for its bytes as the start: a tenth more, so that the last
@@ -214,8 +215,7 @@ bool DocumentLoader::goesInNow(const QObject *watched, const QEvent &event) cons
         const auto &input = static_cast<const QInputMethodEvent &>(event);
         return input.replacementLength() == 0;
     }
-    const auto &key = static_cast<const QKeyEvent &>(event);
-    return typesAtCaret(key) && !(m_isCommandKey && m_isCommandKey(key));
+    return onlyTypes(static_cast<const QKeyEvent &>(event));
 }
 
 // The rest of the file is read now, so that a key that goes in can no longer be undone by a failed
@@ -381,6 +381,13 @@ bool DocumentLoader::eventFilter(QObject *watched, QEvent *event)
             }
             if (m_keysGoIn && isLoading())
                 break;
+            // Keys that wait are held while the rest goes in; the press follows its override.
+            if (isLoading() && m_keysWaitMeanwhile && m_heldInputHandler) {
+                if (event->type() == QEvent::ShortcutOverride)
+                    break;
+                m_heldInputHandler(watched, *event);
+                return true;
+            }
         }
         [[fallthrough]];
     // Anything else that could read, edit or replace the text, or run a command, sees it whole.

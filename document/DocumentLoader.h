@@ -42,13 +42,29 @@ public:
     // Told the bytes of a document that goes in in parts once they are all read, before a key can
     // go into it; the handler may call holdKeys().
     void setReadHandler(std::function<void(const QByteArray &)> handler);
-    // Keys typed during this load wait until the whole text is in, as every other input does.
-    void holdKeys() { m_keysGoIn = false; }
+    // Keys typed during this load wait until the whole text is in, as every other input does;
+    // `meanwhile`, those that only type wait while the rest goes in (see setHeldInputHandler()).
+    void holdKeys(bool meanwhile = false)
+    {
+        m_keysGoIn = false;
+        m_keysWaitMeanwhile = meanwhile;
+    }
+    // While keys wait meanwhile (see holdKeys()), a key or a composed text that only types is given to this
+    // handler, which holds it until the whole text and what follows it are in, instead of
+    // completing the load; without a handler it completes the load first.
+    void setHeldInputHandler(std::function<void(QObject *, const QEvent &)> handler)
+    {
+        m_heldInputHandler = std::move(handler);
+    }
+    // Whether the key only types or deletes at the caret, with no command of the program's bound.
+    bool onlyTypes(const QKeyEvent &key) const { return typesAtCaret(key) && !(m_isCommandKey && m_isCommandKey(key)); }
     // Whether the key is one of the program's commands, which always see the whole text.
     void setCommandKeyTest(std::function<bool(const QKeyEvent &)> isCommand);
     // Whether the key, with no command of the program's bound to it, only types or deletes at the
     // caret of a text area.
     static bool typesAtCaret(const QKeyEvent &key);
+    // A modifier pressed alone, on its way to a character or a chord.
+    static bool isModifierKey(int key);
     // Puts in at once whatever is not in yet; false when the rest of the file could not be read.
     bool finish();
     // Drops whatever is not in yet; the text area keeps what it has.
@@ -87,9 +103,11 @@ private:
     std::function<void(const QByteArray &)> m_loadedHandler;
     std::function<void(const QByteArray &)> m_readHandler;
     std::function<bool(const QKeyEvent &)> m_isCommandKey;
+    std::function<void(QObject *, const QEvent &)> m_heldInputHandler;
     // Whether the read handler was told of this load's bytes, and whether keys go in meanwhile.
     bool m_readTold = false;
     bool m_keysGoIn = true;
+    bool m_keysWaitMeanwhile = false;
     // Whether keys went into the text while the rest went in (set as the appending ends).
     bool m_typed = false;
     QByteArray m_bytes;

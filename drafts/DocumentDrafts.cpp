@@ -7,23 +7,36 @@
 #include "DocumentLoader.h"
 #include "DraftDisk.h"
 #include "DraftKeeper.h"
+#include "DraftKeyLog.h"
 #include "EditBuffer.h"
 
 #include <QAbstractUndoItem>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QScopedValueRollback>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <algorithm>
 
 namespace {
 QString notKeptMessage(const QString &reason)
 {
     return QStringLiteral("Unsaved text is not being kept: ") + reason + QLatin1Char('.');
+}
+
+QByteArray newRunId()
+{
+    QByteArray id(DraftJournal::RunIdSize, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(id.data()), id.size() / 4);
+    return id;
 }
 
 QString heldMessage(const QString &fileName)
@@ -59,7 +72,8 @@ private:
     const QByteArray m_bytes;
 };
 
-DocumentDrafts::DocumentDrafts(Document &document, EditBuffer *textArea) : m_document(document), m_textArea(textArea)
+DocumentDrafts::DocumentDrafts(Document &document, EditBuffer *textArea)
+    : m_document(document), m_textArea(textArea), m_run(newRunId())
 {
     connect(&document, &Document::loadStarted, this, &DocumentDrafts::loadStarted);
     connect(&document, &Document::readWhole, this, &DocumentDrafts::readWhole);
@@ -70,6 +84,7 @@ DocumentDrafts::DocumentDrafts(Document &document, EditBuffer *textArea) : m_doc
             m_keeper->beforeEmptying();
     });
     connect(&document, &Document::emptied, this, &DocumentDrafts::emptied);
+    connect(&document, &Document::inputHeldForLoad, this, &DocumentDrafts::holdInput);
     document.addSaveObserver(this);
 }
 
@@ -78,6 +93,11 @@ DocumentDrafts::~DocumentDrafts()
     m_document.removeSaveObserver(this);
     if (m_restoring.joinable())
         m_restoring.join();
+    // Keys held, whose draft did not come back in this run, are in its journal for the next.
+    if (m_keyLog)
+        m_keyLog->wait();
+    stopKeyLog();
+    retireBroughtBack();
 }
 
 void DocumentDrafts::keep(const QString &folder)
@@ -103,9 +123,10 @@ void DocumentDrafts::keep(const QString &folder)
     const std::optional<QString> refused = DraftJournal::checkFolder(folder, false);
     if (refused && (folder.isEmpty() || QFileInfo::exists(folder) || QFileInfo(folder).isSymLink()))
         emit message(notKeptMessage(*refused));
-    else if (m_document.isLoading() && !m_document.startUpFile().isEmpty())
+    else if (m_document.isLoading() && !m_document.startUpFile().isEmpty()) {
         m_restoreAfterLoad = true; // once the file is in, after its first screen (see loaded())
-    else
+        startKeyLog(m_document.startUpFile());
+    } else
         restore(folder);
 }
 
@@ -123,15 +144,25 @@ void DocumentDrafts::restoreInBackground(const QByteArray &fileBytes)
     // Anything that could read or edit the text, or run a command, waits for the draft first, as
     // it waits for the rest of a large file.
     QCoreApplication::instance()->installEventFilter(this);
+    m_holding = true;
     const QString folder = m_folder;
     const QString wanted = DraftKeeper::draftFileName(m_document.startUpFile());
-    m_restoring = std::thread([this, prepared, folder, wanted, fileBytes] {
+    DraftJournal::KeyLog *const keyLog = m_keyLog.get();
+    m_restoring = std::thread([this, prepared, folder, wanted, fileBytes, keyLog] {
         const DraftJournal::Folder drafts(folder);
-        drafts.removeLeftovers();
-        // The draft's copy of the file is checked, not held: the file as loaded is held already.
-        prepared->draft =
-            drafts.take([&wanted](const DraftJournal::Header &header) { return header.fileName == wanted; }, 1500,
-                        &prepared->held, false);
+        {
+            // Keys held meanwhile go on to the draft's journal once it is taken.
+            std::unique_lock<std::mutex> keysLetGo;
+            if (keyLog)
+                keysLetGo = keyLog->letGo();
+            drafts.removeLeftovers();
+            // The draft's copy of the file is checked, not held: the file as loaded is held already.
+            prepared->draft =
+                drafts.take([&wanted](const DraftJournal::Header &header) { return header.fileName == wanted; }, 1500,
+                            &prepared->held, false);
+        }
+        if (keyLog && prepared->draft)
+            keyLog->adopt(*prepared->draft);
         if (prepared->draft) {
             prepared->recovery = prepared->draft->recovery(fileBytes);
             // What comes back is worked out: the draft's copy of the file is not held meanwhile.
@@ -149,7 +180,7 @@ bool DocumentDrafts::eventFilter(QObject *watched, QEvent *event)
     case QEvent::InputMethod:
         // Typed while the draft is worked out: held, and put in after it, in order, so that the
         // key does not wait for the draft nor the draft get lost under the key.
-        m_heldInput.push_back({QPointer<QObject>(watched), std::unique_ptr<QEvent>(event->clone())});
+        holdInput(watched, *event);
         return true;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
@@ -157,6 +188,8 @@ bool DocumentDrafts::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Close:
         // A click places the caret in the text, which must be the draft's first; a window
         // closed meanwhile keeps the draft's text and the keys held, in the draft that follows.
+        if (m_document.isLoading())
+            m_document.finishLoading();
         restorePrepared();
         break;
     default:
@@ -165,18 +198,59 @@ bool DocumentDrafts::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+void DocumentDrafts::holdInput(QObject *receiver, const QEvent &input)
+{
+    m_heldInput.push_back({QPointer<QObject>(receiver), std::unique_ptr<QEvent>(input.clone())});
+    recordHeld(receiver, input);
+}
+
+// Held keys that only type go to the draft's journal as they come, until one that does not: what
+// follows that is held in memory alone, as what it does depends on more than the text.
+void DocumentDrafts::recordHeld(const QObject *receiver, const QEvent &input)
+{
+    if (!m_keyLog || !m_recordingKeys || input.type() == QEvent::KeyRelease)
+        return;
+    if (input.type() != QEvent::KeyPress) {
+        m_recordingKeys = false;
+        return;
+    }
+    const auto &key = static_cast<const QKeyEvent &>(input);
+    // A modifier pressed alone types nothing; the character it chooses comes with the next key.
+    if (DocumentLoader::isModifierKey(key.key()))
+        return;
+    // A key reaches the window first on its way to the focused widget.
+    const bool toText = receiver == m_textArea || QApplication::focusWidget() == m_textArea;
+    if (!toText || !m_document.onlyTypes(key)) {
+        m_recordingKeys = false;
+        return;
+    }
+    m_keyLog->append({key.key(), quint32(key.modifiers().toInt()), key.text()});
+}
+
 void DocumentDrafts::restorePrepared()
 {
     if (!m_restoring.joinable())
         return;
     m_restoring.join();
-    QCoreApplication::instance()->removeEventFilter(this);
+    // The keys recorded in the draft's journal are this run's, and go in below: the journal's
+    // record of them is no longer added to.
+    stopKeyLog();
     bringBackPrepared();
-    // What was typed meanwhile goes in now, over the draft's text, as it was typed.
+    releaseHeldInput();
+}
+
+// What was typed meanwhile goes in now, over the draft's text, as it was typed; the draft brought
+// back goes once the keys are in the draft that follows it, with its text.
+void DocumentDrafts::releaseHeldInput()
+{
+    m_holding = false;
+    QCoreApplication::instance()->removeEventFilter(this);
+    stopKeyLog();
     for (HeldInput &held : std::exchange(m_heldInput, {})) {
         if (held.target)
             QCoreApplication::sendEvent(held.target, held.event.get());
     }
+    retireBroughtBack();
     if (m_keeper)
         m_keeper->writeWhenIdle();
 }
@@ -205,8 +279,51 @@ void DocumentDrafts::bringBackPrepared()
 
 void DocumentDrafts::flush()
 {
+    retireBroughtBack();
     if (m_keeper)
         m_keeper->flush();
+    if (m_keyLog)
+        m_keyLog->wait();
+}
+
+void DocumentDrafts::startKeyLog(const QString &fileName)
+{
+    if (m_keyLog || !m_keeper || fileName.isEmpty())
+        return;
+    m_keyLog = std::make_unique<DraftJournal::KeyLog>(m_folder, DraftKeeper::draftFileName(fileName), m_run);
+    m_recordingKeys = true;
+}
+
+void DocumentDrafts::stopKeyLog()
+{
+    m_keyLog.reset();
+    m_recordingKeys = false;
+}
+
+// The keys that an earlier run held while this draft came back, which went in after its text
+// there, go in the same way here: as the same keys, at the caret that the draft's text leaves.
+void DocumentDrafts::typeKeys(const QList<DraftJournal::HeldKeys> &held)
+{
+    // They reach the text now, before what this run holds, which goes in after them.
+    QCoreApplication::instance()->removeEventFilter(this);
+    for (const DraftJournal::HeldKeys &keys : held) {
+        if (keys.run == m_run)
+            continue; // this run's own, which go in as they were typed
+        for (const DraftJournal::HeldKey &key : keys.keys) {
+            const auto modifiers = Qt::KeyboardModifiers::fromInt(int(key.modifiers));
+            QKeyEvent press(QEvent::KeyPress, key.key, modifiers, key.text);
+            QCoreApplication::sendEvent(m_textArea, &press);
+            QKeyEvent release(QEvent::KeyRelease, key.key, modifiers, key.text);
+            QCoreApplication::sendEvent(m_textArea, &release);
+        }
+    }
+}
+
+void DocumentDrafts::retireBroughtBack()
+{
+    if (m_retiring && m_keeper)
+        m_keeper->retire(std::move(*m_retiring));
+    m_retiring.reset();
 }
 
 void DocumentDrafts::restore(const QString &folder)
@@ -389,12 +506,27 @@ QString DocumentDrafts::bringBack(DraftJournal::TakenDraft taken, const QString 
         break;
     }
     const bool changed = recovery.outcome == DraftJournal::Recovery::Outcome::Whole && !fileName.isEmpty();
-    // Typed and taken back again: nothing was brought back, and no draft is needed.
-    if (!broughtBack) {
+    if (!recovery.heldKeys.isEmpty()) {
+        const int before = m_textArea->document()->availableUndoSteps();
+        typeKeys(recovery.heldKeys);
+        broughtBack = broughtBack || m_textArea->document()->availableUndoSteps() != before;
+    }
+    // Typed and taken back again: nothing was brought back, and no draft is needed, unless its
+    // journal holds keys of this run, on their way to the draft that follows it.
+    const bool keysOfThisRun = std::any_of(recovery.heldKeys.begin(), recovery.heldKeys.end(),
+                                           [this](const DraftJournal::HeldKeys &keys) { return keys.run == m_run; });
+    if (!broughtBack && !keysOfThisRun) {
         draft->remove();
         return QString();
     }
-    m_keeper->retire(std::move(*draft));
+    // Keys held meanwhile, which its journal may hold, go in next: it goes once they are in the
+    // draft that follows it, never before.
+    retireBroughtBack();
+    m_retiring = std::move(*draft);
+    if (!m_holding)
+        retireBroughtBack();
+    if (!broughtBack)
+        return QString();
 
     QString text = QStringLiteral("Unsaved text kept on ") + when + QStringLiteral(" was brought back");
     if (fileName.isEmpty())
@@ -431,19 +563,39 @@ void DocumentDrafts::readWhole(const QByteArray &bytes)
         m_document.holdKeysUntilLoaded();
         return;
     }
-    if (!fileName.isEmpty()) {
-        for (const DraftJournal::DraftInfo &info : DraftJournal::Folder(m_folder).list()) {
-            if (info.header.fileName == fileName) {
-                m_document.holdKeysUntilLoaded();
-                return;
-            }
-        }
+    // Only the journals are read: the key that asked for the whole file waits meanwhile.
+    if (DraftJournal::Folder(m_folder).hasDraftOf(fileName)) {
+        holdKeysForLoad();
+        startKeyLog(fileName);
+        return;
     }
     m_keeper->startBase(fileName, bytes);
     m_baseFromRead = true;
 }
 
+// Keys wait for the whole text and a draft that comes back over it, while the rest goes in; a
+// window closed meanwhile completes both first.
+void DocumentDrafts::holdKeysForLoad()
+{
+    m_document.holdKeysUntilLoaded(true);
+    QCoreApplication::instance()->installEventFilter(this);
+    m_holding = true;
+}
+
 void DocumentDrafts::loaded(const QByteArray &bytes)
+{
+    loadedWhole(bytes);
+    // Unless a draft is worked out for them to follow, the keys held go in now.
+    if (m_restoring.joinable())
+        return;
+    if (m_holding) {
+        releaseHeldInput();
+    } else {
+        stopKeyLog();
+    }
+}
+
+void DocumentDrafts::loadedWhole(const QByteArray &bytes)
 {
     if (m_keeper && std::exchange(m_baseFromRead, false)) {
         // The file had no draft when it was read. Keys typed since are kept in this copy's own
@@ -454,6 +606,8 @@ void DocumentDrafts::loaded(const QByteArray &bytes)
             else
                 restoreInBackground(bytes);
         }
+        if (!m_restoring.joinable())
+            stopKeyLog();
         return;
     }
     if (m_keeper) {
@@ -471,8 +625,14 @@ void DocumentDrafts::loaded(const QByteArray &bytes)
         // An opened file whose draft was left (by Open, New, a crash) comes back with it; a draft
         // that this copy let go of just now is free once the writer has done so.
         m_keeper->flush();
-        std::optional<DraftJournal::TakenDraft> draft = DraftJournal::Folder(m_folder).take(
-            [&fileName](const DraftJournal::Header &header) { return header.fileName == fileName; }, 0);
+        std::optional<DraftJournal::TakenDraft> draft;
+        {
+            std::unique_lock<std::mutex> keysLetGo;
+            if (m_keyLog)
+                keysLetGo = m_keyLog->letGo();
+            draft = DraftJournal::Folder(m_folder).take(
+                [&fileName](const DraftJournal::Header &header) { return header.fileName == fileName; }, 0);
+        }
         if (draft) {
             const QString text = bringBack(std::move(*draft), m_loadingFileName, true);
             if (!text.isEmpty())
@@ -489,6 +649,11 @@ void DocumentDrafts::loaded(const QByteArray &bytes)
 
 void DocumentDrafts::loadFailed()
 {
+    stopKeyLog();
+    // What was held was meant for the text that never came.
+    m_heldInput.clear();
+    m_holding = false;
+    QCoreApplication::instance()->removeEventFilter(this);
     if (!m_keeper)
         return;
     m_keeper->resume();

@@ -23,6 +23,10 @@
 class Document;
 class DraftKeeper;
 class EditBuffer;
+class QKeyEvent;
+namespace DraftJournal {
+class KeyLog;
+}
 
 class DocumentDrafts : public QObject, private SaveObserver
 {
@@ -36,7 +40,8 @@ public:
 
     // From now on the unsaved text is kept in that folder, and a draft left there is brought back.
     void keep(const QString &folder);
-    // Puts the draft on the disk now and waits until it is there.
+    // Puts the draft on the disk now and waits until it is there, and the keys that wait for a
+    // draft to come back too.
     void flush();
     // A large start-up file's draft comes back after the file is in, which is after the window
     // shows; true until it has (or it was found that there is none).
@@ -84,8 +89,17 @@ private:
     void loadStarted(const QString &fileName);
     void readWhole(const QByteArray &bytes);
     void loaded(const QByteArray &bytes);
+    void loadedWhole(const QByteArray &bytes);
+    void holdKeysForLoad();
+    void holdInput(QObject *receiver, const QEvent &input);
+    void recordHeld(const QObject *receiver, const QEvent &input);
+    void releaseHeldInput();
     void loadFailed();
     void emptied();
+    void startKeyLog(const QString &fileName);
+    void stopKeyLog();
+    void typeKeys(const QList<DraftJournal::HeldKeys> &held);
+    void retireBroughtBack();
 
     Document &m_document;
     EditBuffer *const m_textArea;
@@ -106,10 +120,22 @@ private:
     bool m_restoreAfterLoad = false;
     std::thread m_restoring;
     std::shared_ptr<Prepared> m_prepared;
-    // Keys typed while the start-up file's draft is worked out, for the objects they went to.
+    // Keys typed while the start-up file's draft is worked out, or while a large file whose draft
+    // comes back goes in, for the objects they went to.
     struct HeldInput {
         QPointer<QObject> target;
         std::unique_ptr<QEvent> event;
     };
     std::vector<HeldInput> m_heldInput;
+    // This run, as the keys that it held are named in a draft's journal.
+    const QByteArray m_run;
+    // The keys that wait for the draft to come back go to its journal as they are typed, until
+    // one that does not only type is held (what follows it is held in memory alone).
+    std::unique_ptr<DraftJournal::KeyLog> m_keyLog;
+    bool m_recordingKeys = false;
+    // A draft brought back over which held keys go in: it goes once they have gone into the draft
+    // that follows it.
+    std::optional<DraftJournal::TakenDraft> m_retiring;
+    // Input is held for a large file or its draft, and goes in once they are in.
+    bool m_holding = false;
 };

@@ -30,9 +30,9 @@ using namespace Files;
 
 TakenDraft::TakenDraft(TakenDraft &&other) noexcept
     : header(std::move(other.header)), edits(std::move(other.edits)), saves(std::move(other.saves)),
-      replaces(std::move(other.replaces)), baseBytes(std::move(other.baseBytes)), baseLength(other.baseLength),
-      damaged(other.damaged),
-      modifiedMs(other.modifiedMs), m_fd(std::exchange(other.m_fd, -1)), m_name(std::move(other.m_name)),
+      replaces(std::move(other.replaces)), heldKeys(std::move(other.heldKeys)), baseBytes(std::move(other.baseBytes)),
+      baseLength(other.baseLength), damaged(other.damaged), modifiedMs(other.modifiedMs),
+      m_fd(std::exchange(other.m_fd, -1)), m_name(std::move(other.m_name)),
       m_journalPath(std::move(other.m_journalPath)), m_basePath(std::move(other.m_basePath))
 {
 }
@@ -46,6 +46,7 @@ TakenDraft &TakenDraft::operator=(TakenDraft &&other) noexcept
         edits = std::move(other.edits);
         saves = std::move(other.saves);
         replaces = std::move(other.replaces);
+        heldKeys = std::move(other.heldKeys);
         baseBytes = std::move(other.baseBytes);
         baseLength = other.baseLength;
         damaged = other.damaged;
@@ -70,6 +71,7 @@ Recovery TakenDraft::recovery(const QByteArray &fileBytes) const
     journal.header = header;
     journal.edits = edits;
     journal.saves = saves;
+    journal.heldKeys = heldKeys;
     journal.damaged = damaged;
     // A file that is still the draft's copy byte for byte has the checksum that the copy was
     // checked against when taken: a comparison instead of another pass of hashing.
@@ -131,6 +133,11 @@ bool TakenDraft::baseIs(QByteArrayView bytes) const
         at += part.size();
     });
     return read && same && at == bytes.size();
+}
+
+int TakenDraft::duplicateJournal() const
+{
+    return m_fd < 0 ? -1 : ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
 }
 
 void TakenDraft::remove()
@@ -288,7 +295,7 @@ void removeCandidate(const QString &folder, Candidate &candidate)
 // left it, and it holds nothing that the file did not (one that is damaged may have held more).
 bool holdsNoEdit(const Journal &journal)
 {
-    return journal.header && journal.edits.isEmpty() && !journal.damaged;
+    return journal.header && journal.edits.isEmpty() && journal.heldKeys.isEmpty() && !journal.damaged;
 }
 
 // The base copy checked against its header a part at a time: the length of its text (each CR LF
@@ -516,6 +523,7 @@ std::optional<TakenDraft> Folder::take(const std::function<bool(const Header &)>
                 older.header = *candidate.journal.header;
                 older.edits = candidate.journal.edits;
                 older.saves = candidate.journal.saves;
+                older.heldKeys = candidate.journal.heldKeys;
                 older.damaged = candidate.journal.damaged;
                 if (older.header.baseSize > 0)
                     older.baseBytes = readFile(basePathOf(m_path, candidate.name)).value_or(QByteArray());
@@ -557,6 +565,7 @@ std::optional<TakenDraft> Folder::take(const std::function<bool(const Header &)>
         draft.header = header;
         draft.saves = candidate.journal.saves;
         draft.replaces = candidate.journal.replaces;
+        draft.heldKeys = candidate.journal.heldKeys;
         draft.damaged = candidate.journal.damaged;
         // Only the edits that fit the text before them; the rest are not the draft's.
         const qsizetype fitting = fittingEdits(draft.baseLength, candidate.journal.edits);
@@ -572,6 +581,42 @@ std::optional<TakenDraft> Folder::take(const std::function<bool(const Header &)>
     if (removedAny)
         Disk().syncFolder(m_path);
     return taken;
+}
+
+bool Folder::hasDraftOf(const QString &fileName) const
+{
+    if (m_path.isEmpty() || fileName.isEmpty() || checkFolder(m_path, false))
+        return false;
+    std::vector<Candidate> candidates = readJournals(m_path);
+    const bool found = std::any_of(candidates.begin(), candidates.end(), [&fileName](const Candidate &candidate) {
+        return candidate.journal.header && candidate.journal.header->fileName == fileName &&
+               !holdsNoEdit(candidate.journal);
+    });
+    closeAll(candidates);
+    return found;
+}
+
+int Folder::lockJournalOf(const QString &fileName) const
+{
+    if (m_path.isEmpty() || fileName.isEmpty() || checkFolder(m_path, false))
+        return -1;
+    std::vector<Candidate> candidates = readJournals(m_path);
+    int fd = -1;
+    // The latest one of the file, as a take chooses, whichever way its copy of the file looks.
+    for (Candidate &candidate : candidates) {
+        if (!candidate.journal.header || candidate.journal.header->fileName != fileName ||
+            holdsNoEdit(candidate.journal) || !candidate.journal.overtakenBy.isEmpty())
+            continue;
+        if (candidate.locked || candidate.journal.damaged || !stillNamed(candidate))
+            break;
+        // Read under its lock, which is kept: nothing was written to it since.
+        if (candidate.journal.end < candidate.status.st_size && ::ftruncate(candidate.fd, candidate.journal.end) != 0)
+            break;
+        fd = std::exchange(candidate.fd, -1);
+        break;
+    }
+    closeAll(candidates);
+    return fd;
 }
 
 bool Folder::discard(const DraftInfo &draft) const

@@ -28,6 +28,7 @@ public:
     QList<Edit> edits;
     QList<SavePoint> saves;
     QStringList replaces;
+    QList<HeldKeys> heldKeys;
     // Null when taken without them (see Folder::take()): `baseLength` is then the length of their
     // text, and readBase() reads them when they are needed.
     QByteArray baseBytes;
@@ -48,6 +49,8 @@ public:
     // Deletes the draft's files and lets go of it.
     void remove();
     const QString &name() const { return m_name; }
+    // Another descriptor of its locked journal, for records appended to it; -1 when there is none.
+    int duplicateJournal() const;
 
 private:
     friend class Folder;
@@ -102,6 +105,13 @@ public:
     std::optional<TakenDraft> take(const std::function<bool(const Header &)> &wanted, int patienceMs = 1500,
                                    QList<DraftInfo> *heldElsewhere = nullptr, bool keepBase = true,
                                    bool overtakenToo = false) const;
+    // Whether a draft of that file is there to come back (its journal alone is read, not its copy).
+    bool hasDraftOf(const QString &fileName) const;
+    // The journal that a take of that file's draft would take now, opened and locked, with its
+    // records' end: what a last record cut short left after it is cut off, so that records
+    // appended follow the whole ones. -1 when there is none, it is damaged or another copy holds
+    // it.
+    int lockJournalOf(const QString &fileName) const;
     // Removes that draft, however damaged, unless another running copy holds it or it is gone.
     bool discard(const DraftInfo &draft) const;
 

@@ -52,6 +52,23 @@ struct SavePoint {
     bool operator==(const SavePoint &) const = default;
 };
 
+// A key typed while the draft was on its way back, which went to the text area once the draft's
+// text was in: the key and its modifiers as the text area was given them, and the text it types.
+struct HeldKey {
+    int key = 0;
+    quint32 modifiers = 0;
+    QString text;
+    bool operator==(const HeldKey &) const = default;
+};
+
+// Keys held by one run of the program, named by `run`, while this draft came back in it. They go
+// in after the draft's edits, in order; the run that typed them puts them in itself.
+struct HeldKeys {
+    QByteArray run;
+    QList<HeldKey> keys;
+    bool operator==(const HeldKeys &) const = default;
+};
+
 QByteArray encodeHeader(const Header &header);
 QByteArray encodeEdit(const Edit &edit);
 QByteArray encodeSave(const SavePoint &save);
@@ -61,6 +78,9 @@ QByteArray encodeReplaced(const QString &draftName);
 // left: this one is older than the text that may since have been saved, and is never laid over
 // the file again by a start (the author may still open it).
 QByteArray encodeOvertaken(const QString &newerDraftName);
+// Says that these keys, held by that run (RunIdSize bytes), follow the journal's edits.
+QByteArray encodeHeldKeys(const QByteArray &run, const QList<HeldKey> &keys);
+constexpr qsizetype RunIdSize = 16;
 // The start that every journal file has.
 QByteArray journalStart();
 
@@ -72,6 +92,10 @@ struct Journal {
     QStringList replaces;
     // The newer draft of the same file that was brought back over this one; empty when none was.
     QString overtakenBy;
+    // Keys that followed the edits while the draft came back, the earliest first.
+    QList<HeldKeys> heldKeys;
+    // Where the whole records end: what follows is a last record cut short, or damage.
+    qsizetype end = 0;
     // Reading stopped before the end at something other than a last record cut short by a crash
     // (a record in the middle that does not check, a save that names edits it does not follow).
     bool damaged = false;
@@ -133,6 +157,8 @@ struct Recovery {
     QString text;
     // Some records could not be read: what comes back is what the records before them hold.
     bool damaged = false;
+    // Keys that go in after `edits` or `text`, typed at the caret that they leave.
+    QList<HeldKeys> heldKeys;
 };
 // `fileSize` is negative when there is no file; `fileHash` is asked for only when the size
 // matches the base or a recorded save, since hashing a large file takes a while.

@@ -26,6 +26,7 @@ constexpr char ByteEditRecord = 'C'; // the inserted text in the article's code 
 constexpr char SaveRecord = 'S';
 constexpr char ReplacedRecord = 'R';
 constexpr char OvertakenRecord = 'O';
+constexpr char HeldKeysRecord = 'K';
 constexpr qsizetype RecordPrefix = 8; // payload length, then its checksum
 constexpr qsizetype HashSize = 32;
 // The byte that stands for the text area's line break in a code-page record; the character LF
@@ -153,6 +154,53 @@ QByteArray encodeOvertaken(const QString &newerDraftName)
     return record(payload);
 }
 
+QByteArray encodeHeldKeys(const QByteArray &run, const QList<HeldKey> &keys)
+{
+    QByteArray payload(1, HeldKeysRecord);
+    QByteArray id = run;
+    id.resize(RunIdSize, '\0');
+    payload.append(id);
+    for (const HeldKey &key : keys) {
+        put<qint32>(payload, key.key);
+        put<quint32>(payload, key.modifiers);
+        put<quint16>(payload, quint16(std::min<qsizetype>(key.text.size(), 0xFFFF)));
+        for (const QChar character : key.text.first(std::min<qsizetype>(key.text.size(), 0xFFFF)))
+            put<quint16>(payload, character.unicode());
+    }
+    return record(payload);
+}
+
+namespace {
+// The keys of a held-keys record, or nothing when its payload does not hold them exactly.
+std::optional<HeldKeys> heldKeysOf(QByteArrayView payload)
+{
+    if (payload.size() < 1 + RunIdSize)
+        return std::nullopt;
+    HeldKeys held;
+    held.run = payload.sliced(1, RunIdSize).toByteArray();
+    qsizetype at = 1 + RunIdSize;
+    while (at < payload.size()) {
+        if (payload.size() - at < 10)
+            return std::nullopt;
+        HeldKey key;
+        key.key = get<qint32>(payload, at);
+        key.modifiers = get<quint32>(payload, at + 4);
+        const qsizetype characters = get<quint16>(payload, at + 8);
+        at += 10;
+        if (payload.size() - at < 2 * characters)
+            return std::nullopt;
+        key.text.resize(characters);
+        for (qsizetype i = 0; i < characters; ++i)
+            key.text[i] = QChar(get<quint16>(payload, at + 2 * i));
+        at += 2 * characters;
+        held.keys.append(key);
+    }
+    if (held.keys.isEmpty())
+        return std::nullopt;
+    return held;
+}
+} // namespace
+
 Journal parseJournal(QByteArrayView bytes)
 {
     Journal journal;
@@ -160,6 +208,7 @@ Journal parseJournal(QByteArrayView bytes)
     if (!first && !bytes.startsWith(Magic))
         return journal;
     qsizetype at = Magic.size();
+    journal.end = at;
     while (at < bytes.size()) {
         const qsizetype left = bytes.size() - at;
         // A crash while appending leaves the last record short: what came before it stands.
@@ -190,6 +239,10 @@ Journal parseJournal(QByteArrayView bytes)
             if (understood)
                 journal.header = header;
         } else if (!journal.header) {
+            understood = false;
+        } else if ((kind == EditRecord || kind == ByteEditRecord || kind == SaveRecord) &&
+                   !journal.heldKeys.isEmpty()) {
+            // Held keys follow the draft's last edit: nothing is recorded after them.
             understood = false;
         } else if (kind == EditRecord && payload.size() >= 9 && payload.size() % 2 == 1) {
             Edit edit;
@@ -229,11 +282,17 @@ Journal parseJournal(QByteArrayView bytes)
         } else if (kind == OvertakenRecord && !first && payload.size() > 1) {
             journal.overtakenBy = QString::fromUtf8(payload.sliced(1));
             understood = true;
+        } else if (kind == HeldKeysRecord && !first) {
+            const std::optional<HeldKeys> held = heldKeysOf(payload);
+            understood = held.has_value();
+            if (held)
+                journal.heldKeys.append(*held);
         }
         if (!understood) {
             journal.damaged = true;
             break;
         }
+        journal.end = at;
     }
     return journal;
 }

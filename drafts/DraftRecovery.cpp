@@ -28,6 +28,7 @@ Recovery planRecovery(const Journal &journal, qsizetype baseLength,
     recovery.damaged = journal.damaged;
     if (!journal.header)
         return recovery;
+    recovery.heldKeys = journal.heldKeys;
     // Only edits that fit the text before them are the draft's; the rest cannot be trusted.
     const QList<Edit> edits = journal.edits.first(fittingEdits(baseLength, journal.edits));
     recovery.damaged = recovery.damaged || edits.size() < journal.edits.size();
@@ -50,7 +51,9 @@ Recovery planRecovery(const Journal &journal, qsizetype baseLength,
         from = 0;
     if (from >= 0) {
         recovery.edits = edits.mid(from);
-        recovery.outcome = recovery.edits.isEmpty() ? Recovery::Outcome::Nothing : Recovery::Outcome::OntoFile;
+        // Keys held after the draft's text are not in the file, whatever the edits are.
+        recovery.outcome = recovery.edits.isEmpty() && journal.heldKeys.isEmpty() ? Recovery::Outcome::Nothing
+                                                                                  : Recovery::Outcome::OntoFile;
         if (!recovery.edits.isEmpty())
             recovery.ranges = changedRanges(baseLength, edits.first(from), recovery.edits).value_or(QList<Edit>());
         return recovery;

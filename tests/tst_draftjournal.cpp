@@ -9,6 +9,7 @@
 #include "DraftFolder.h"
 #include "DraftJournal.h"
 #include "DraftKeeper.h"
+#include "DraftKeyLog.h"
 #include "DraftWriter.h"
 #include "EditBuffer.h"
 #include "TakenDrafts.h"
@@ -136,6 +137,8 @@ private slots:
     void cleanup();
 
     void recordsRoundTrip();
+    void heldKeysFollowTheEdits_data();
+    void heldKeysFollowTheEdits();
     void baseHashIsSha256_data();
     void baseHashIsSha256();
     void damageIsSaid_data();
@@ -155,6 +158,8 @@ private slots:
     void failedFolderFlushKeepsTheFormerDraft();
     void takenDraftGoesOnlyOnceReplaced_data();
     void takenDraftGoesOnlyOnceReplaced();
+    void heldKeysGoToTheDraftComingBack_data();
+    void heldKeysGoToTheDraftComingBack();
     void olderDraftsOfTheSameFile_data();
     void olderDraftsOfTheSameFile();
     void leftoversOfAKilledWriteAreRemoved();
@@ -206,6 +211,73 @@ void tst_DraftJournal::recordsRoundTrip()
     QCOMPARE(parsed.overtakenBy, QStringLiteral("4567efgh"));
     // Text that the code page holds takes a byte a character.
     QCOMPARE(DraftJournal::encodeEdit({0, 0, QString(1000, QLatin1Char('a'))}).size(), 8 + 9 + 1000);
+}
+
+// Keys held while a draft came back follow its edits; nothing is recorded after them, and a
+// program that knows journals of the first kind only reads nothing of them.
+void tst_DraftJournal::heldKeysFollowTheEdits_data()
+{
+    using DraftJournal::HeldKey;
+    using DraftJournal::HeldKeys;
+    QTest::addColumn<QByteArray>("journal");
+    QTest::addColumn<int>("editsRead");
+    QTest::addColumn<QList<HeldKeys>>("heldKeys");
+    QTest::addColumn<bool>("damaged");
+    const QByteArray runA(DraftJournal::RunIdSize, 'a');
+    const QByteArray runB(DraftJournal::RunIdSize, 'b');
+    const QList<HeldKey> typed{{Qt::Key_A, 0, QStringLiteral("a")},
+                               {Qt::Key_Eacute, quint32(Qt::ShiftModifier), QStringLiteral("\u00c9")},
+                               {Qt::Key_Backspace, 0, QStringLiteral("\b")},
+                               {Qt::Key_Return, quint32(Qt::KeypadModifier), QStringLiteral("\r")},
+                               {Qt::Key_Tab, 0, QStringLiteral("\t")},
+                               {Qt::Key_unknown, 0, QStringLiteral("\u2603\U0001F600")}};
+    const QByteArray edits = journalOf("base", {{0, 0, "x"}, {1, 0, "y"}});
+    QTest::newRow("after the edits") << edits + DraftJournal::encodeHeldKeys(runA, typed) << 2
+                                     << QList<HeldKeys>{{runA, typed}} << false;
+    QTest::newRow("two runs, in order") << edits + DraftJournal::encodeHeldKeys(runA, typed.first(1)) +
+                                               DraftJournal::encodeHeldKeys(runB, typed.mid(1))
+                                        << 2 << QList<HeldKeys>{{runA, typed.first(1)}, {runB, typed.mid(1)}} << false;
+    QTest::newRow("marked overtaken after them")
+        << edits + DraftJournal::encodeHeldKeys(runA, typed) + DraftJournal::encodeOvertaken(QStringLiteral("n")) << 2
+        << QList<HeldKeys>{{runA, typed}} << false;
+    QTest::newRow("cut short by a crash")
+        << (edits + DraftJournal::encodeHeldKeys(runA, typed)).chopped(3) << 2 << QList<HeldKeys>{} << false;
+    QTest::newRow("an edit after them") << edits + DraftJournal::encodeHeldKeys(runA, typed) +
+                                               DraftJournal::encodeEdit({0, 0, "z"})
+                                        << 2 << QList<HeldKeys>{{runA, typed}} << true;
+    QTest::newRow("a save after them") << edits + DraftJournal::encodeHeldKeys(runA, typed) +
+                                              DraftJournal::encodeSave(saveOf(2, "xybase"))
+                                       << 2 << QList<HeldKeys>{{runA, typed}} << true;
+    QByteArray firstKind = edits + DraftJournal::encodeHeldKeys(runA, typed);
+    firstKind.replace(0, DraftJournal::journalStart().size(), "VelloraDraft1\n");
+    QTest::newRow("in a journal of the first kind") << firstKind << 0 << QList<HeldKeys>{} << true;
+}
+
+void tst_DraftJournal::heldKeysFollowTheEdits()
+{
+    QFETCH(QByteArray, journal);
+    QFETCH(int, editsRead);
+    QFETCH(QList<DraftJournal::HeldKeys>, heldKeys);
+    QFETCH(bool, damaged);
+    const DraftJournal::Journal parsed = DraftJournal::parseJournal(journal);
+    QCOMPARE(parsed.edits.size(), editsRead);
+    QCOMPARE(parsed.heldKeys, heldKeys);
+    QCOMPARE(parsed.damaged, damaged);
+    // Whole records end where the next would be appended.
+    QVERIFY(parsed.end <= journal.size());
+    if (!damaged)
+        QCOMPARE(DraftJournal::parseJournal(journal.first(parsed.end)).heldKeys, heldKeys);
+    // Keys that the file does not hold come back over it, though it holds the edits already.
+    if (!damaged && editsRead == 2) {
+        DraftJournal::Journal saved = parsed;
+        saved.saves = {saveOf(2, "xybase")};
+        const QByteArray file = "xybase";
+        const Recovery recovery = DraftJournal::planRecovery(saved, QByteArray("base"), file.size(),
+                                                             [&file] { return DraftJournal::baseHash(file); });
+        QCOMPARE(recovery.outcome, heldKeys.isEmpty() ? Recovery::Outcome::Nothing : Recovery::Outcome::OntoFile);
+        QVERIFY(recovery.edits.isEmpty());
+        QCOMPARE(recovery.heldKeys, heldKeys);
+    }
 }
 
 // Drafts written by earlier runs, and the whole-file check at start, hash the base with SHA-256:
@@ -625,6 +697,70 @@ void tst_DraftJournal::takenDraftGoesOnlyOnceReplaced()
     QCOMPARE(textOf(*again).value(), QStringLiteral("text typed"));
     if (!diskFull)
         QCOMPARE(again->replaces, QStringList{name});
+}
+
+// Keys held while a draft comes back go to its journal, after its whole records, before it is taken
+// and once it is; what another running copy holds gets none.
+void tst_DraftJournal::heldKeysGoToTheDraftComingBack_data()
+{
+    QTest::addColumn<QString>("tail"); // what a crash left after the journal's last whole record
+    QTest::addColumn<bool>("heldElsewhere");
+    QTest::newRow("whole records") << QString() << false;
+    QTest::newRow("a last record cut short") << QStringLiteral("torn") << false;
+    QTest::newRow("zeros after the last record") << QStringLiteral("zeros") << false;
+    QTest::newRow("held by another running copy") << QString() << true;
+}
+
+void tst_DraftJournal::heldKeysGoToTheDraftComingBack()
+{
+    QFETCH(QString, tail);
+    QFETCH(bool, heldElsewhere);
+    {
+        DraftJournal::Writer writer(folder());
+        writer.begin(QStringLiteral("/t.txt"), QByteArray("text"));
+        writer.append({{4, 0, " typed"}});
+    }
+    const QStringList journals = QDir(folder()).entryList({QStringLiteral("*.draft")}, QDir::Files);
+    QCOMPARE(journals.size(), 1);
+    const QString journal = folder() + QLatin1Char('/') + journals.first();
+    if (tail == "torn")
+        QVERIFY(writeBytes(journal, readBytes(journal) + DraftJournal::encodeEdit({0, 0, "lost"}).chopped(2)));
+    else if (tail == "zeros")
+        QVERIFY(writeBytes(journal, readBytes(journal) + QByteArray(40, '\0')));
+    const int otherCopy = ::open(QFile::encodeName(journal).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(otherCopy >= 0);
+    if (heldElsewhere)
+        QCOMPARE(::flock(otherCopy, LOCK_EX | LOCK_NB), 0);
+
+    const QByteArray run(DraftJournal::RunIdSize, 'r');
+    const DraftJournal::HeldKey a{Qt::Key_A, 0, QStringLiteral("a")};
+    const DraftJournal::HeldKey b{Qt::Key_B, quint32(Qt::ShiftModifier), QStringLiteral("B")};
+    DraftJournal::KeyLog log(folder(), QStringLiteral("/t.txt"), run);
+    log.append(a);
+    log.wait();
+    const auto written = [&journal] { return DraftJournal::parseJournal(readBytes(journal)); };
+    QVERIFY(!written().damaged);
+    QCOMPARE(written().edits.size(), 1);
+    if (heldElsewhere) {
+        QVERIFY(written().heldKeys.isEmpty());
+        ::close(otherCopy);
+        return;
+    }
+    ::close(otherCopy);
+    QCOMPARE(written().heldKeys, (QList<DraftJournal::HeldKeys>{{run, {a}}}));
+    // Taken meanwhile, as a start takes it: with the keys so far, and the next ones after them.
+    std::optional<DraftJournal::TakenDraft> taken;
+    {
+        const std::unique_lock<std::mutex> letGo = log.letGo();
+        taken = DraftJournal::Folder(folder()).take([](const auto &) { return true; }, 0);
+    }
+    QVERIFY(taken);
+    QCOMPARE(taken->heldKeys, (QList<DraftJournal::HeldKeys>{{run, {a}}}));
+    log.adopt(*taken);
+    log.append(b);
+    log.wait();
+    QCOMPARE(written().heldKeys, (QList<DraftJournal::HeldKeys>{{run, {a}}, {run, {b}}}));
+    QVERIFY(!written().damaged);
 }
 
 void tst_DraftJournal::olderDraftsOfTheSameFile_data()

@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QMap>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QStatusBar>
@@ -73,6 +74,29 @@ QByteArray largeArticle()
     return bytes;
 }
 
+// The drafts' folder as it is on disk at a moment, for a run that ends there as a kill would end it.
+QMap<QString, QByteArray> folderOnDisk(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name : draftFiles(folder))
+        files.insert(name, readBytes(folder + QLatin1Char('/') + name));
+    return files;
+}
+
+bool putFolderBack(const QString &folder, const QMap<QString, QByteArray> &files)
+{
+    for (const QString &name : draftFiles(folder)) {
+        if (!QFile::remove(folder + QLatin1Char('/') + name))
+            return false;
+    }
+    for (auto file = files.begin(); file != files.end(); ++file) {
+        const QString path = folder + QLatin1Char('/') + file.key();
+        if (!writeBytes(path, file.value()) || !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class tst_Drafts : public QObject
@@ -116,6 +140,8 @@ private slots:
     void keysTypedWhileALargeDraftComesBackFollowIt_data();
     void keysTypedWhileALargeDraftComesBackFollowIt();
     void largeFileChangedMeanwhileComesBackWhole();
+    void keysHeldForADraftOutliveTheRun_data();
+    void keysHeldForADraftOutliveTheRun();
     void keysTypedWhileALargeFileGoesInAreKeptAtOnce_data();
     void keysTypedWhileALargeFileGoesInAreKeptAtOnce();
     void openingTheFileAgainBringsItsDraftBack();
@@ -896,6 +922,77 @@ void tst_Drafts::keysTypedWhileALargeDraftComesBackFollowIt()
     QVERIFY2(documentText(area()).endsWith(end), qPrintable(documentText(area()).right(40)));
     // One step with the draft now: Ctrl+Z shows the file.
     area()->undo();
+    QCOMPARE(documentText(area()).toLatin1(), bytes);
+}
+
+// Keys typed while a large file whose draft comes back goes in wait for the draft without
+// completing the load, and each is in the draft's journal on disk as it comes: a run that ends
+// there as a kill would (its drafts' folder as it was) brings the draft back with the keys after
+// its text, as the run itself puts them, and a run that ends after that has them once, not twice.
+void tst_Drafts::keysHeldForADraftOutliveTheRun_data()
+{
+    QTest::addColumn<bool>("opened");       // by File > Open over unsaved text, not named at the start
+    QTest::addColumn<bool>("afterTheKeys"); // the run ends once the keys are in, not before
+    QTest::newRow("the start-up file, ended before the draft is back") << false << false;
+    QTest::newRow("the start-up file, ended once the keys are in") << false << true;
+    QTest::newRow("opened over unsaved text, ended before the draft is back") << true << false;
+    QTest::newRow("opened over unsaved text, ended once the keys are in") << true << true;
+}
+
+void tst_Drafts::keysHeldForADraftOutliveTheRun()
+{
+    QFETCH(bool, opened);
+    QFETCH(bool, afterTheKeys);
+    const QString file = m_dir->filePath(QStringLiteral("large.txt"));
+    const QByteArray bytes = largeArticle();
+    QVERIFY(writeBytes(file, bytes));
+    start({file});
+    window()->document()->finishLoading();
+    QTRY_VERIFY(!window()->drafts()->isRestoring()); // there is none yet
+    QTest::keyClicks(area(), QStringLiteral("typed "));
+    m_windows.reset();
+
+    if (opened) {
+        const QString small = m_dir->filePath(QStringLiteral("small.txt"));
+        QVERIFY(writeBytes(small, "small"));
+        start({small});
+        QTest::keyClicks(area(), QStringLiteral("unsaved "));
+        QVERIFY(window()->document()->openChosen(file));
+    } else {
+        start({file});
+    }
+    QVERIFY(window()->document()->isLoading());
+    QTest::keyClicks(area(), QStringLiteral("ab"));
+    QTest::keyClick(area(), Qt::Key_Backspace);
+    QTest::keyClicks(area(), QStringLiteral("c"));
+    QTest::keyClick(area(), Qt::Key_Return);
+    QVERIFY(window()->document()->isLoading()); // the keys did not complete it
+    const QByteArray typed = "typed ac\r\n" + bytes;
+    if (afterTheKeys) {
+        QTRY_VERIFY(!window()->document()->isLoading() && !window()->drafts()->isRestoring());
+        QVERIFY2(message().contains(QLatin1String("brought back")), qPrintable(message()));
+        QCOMPARE(documentText(area()).toLatin1(), typed);
+    } else {
+        QVERIFY(!documentText(area()).startsWith(QLatin1String("typed "))); // the draft is not back yet
+    }
+    window()->drafts()->flush();
+    const QMap<QString, QByteArray> onDisk = folderOnDisk(folder());
+    m_windows.reset();
+    QVERIFY(putFolderBack(folder(), onDisk));
+
+    // A key typed as it comes back follows the keys of the run before.
+    start({file});
+    QTest::keyClicks(area(), QStringLiteral("!"));
+    window()->document()->finishLoading();
+    QTRY_VERIFY(!window()->drafts()->isRestoring());
+    QVERIFY2(message().contains(QLatin1String("brought back")), qPrintable(message()));
+    QCOMPARE(documentText(area()).toLatin1(), "typed ac\r\n!" + bytes);
+    window()->document()->save();
+    QVERIFY(m_errors.isEmpty());
+    QCOMPARE(readBytes(file), "typed ac\r\n!" + bytes);
+    // Brought back as steps over the file: all taken back, the file as it was.
+    while (area()->document()->isUndoAvailable())
+        area()->undo();
     QCOMPARE(documentText(area()).toLatin1(), bytes);
 }
 

@@ -48,6 +48,8 @@ private slots:
     void cleanup();
     void keysDuringALargeLoadSurvive_data();
     void keysDuringALargeLoadSurvive();
+    void keysAsALargeDraftComesBackSurviveAKillASecondLater_data();
+    void keysAsALargeDraftComesBackSurviveAKillASecondLater();
     void keysAsALargeArticleGoesInSurviveAKillASecondLater_data();
     void keysAsALargeArticleGoesInSurviveAKillASecondLater();
     void olderDraftNeverOverTheSavedText();
@@ -132,6 +134,56 @@ void tst_WmDraftsFar::keysDuringALargeLoadSurvive()
         QVERIFY2(startOf(file).contains("first "), startOf(file, 40).constData());
     QVERIFY(again.keys({QStringLiteral("alt+F4")}));
     QVERIFY(again.endedWell(30000));
+}
+
+void tst_WmDraftsFar::keysAsALargeDraftComesBackSurviveAKillASecondLater_data()
+{
+    QTest::addColumn<bool>("opened"); // by File > Open over unsaved text, not named at the start
+    QTest::newRow("typed as the window maps") << false;
+    QTest::newRow("typed as File > Open's dialog closes") << true;
+}
+
+// Keys typed while a large article goes in and its draft comes back reach that draft's journal on
+// disk within a second, as any other key does: killed then, a start brings back the draft's text
+// with the keys after it, and the save after that is byte for byte.
+void tst_WmDraftsFar::keysAsALargeDraftComesBackSurviveAKillASecondLater()
+{
+    QFETCH(bool, opened);
+    const QString file = m_dir->filePath(QStringLiteral("large.txt"));
+    const QString small = m_dir->filePath(QStringLiteral("small.txt"));
+    const QByteArray saved = largeArticle(50 * 1024 * 1024);
+    QVERIFY(writeBytes(file, saved));
+    QVERIFY(writeBytes(small, "small"));
+    {
+        RunningProgram program(stateHome(), {QStringLiteral("--"), file});
+        QVERIFY(program.activate());
+        QVERIFY(program.type(QStringLiteral("first ")));
+        QTest::qWait(5000); // the load, and the draft's first second
+        program.signal(SIGTERM);
+        QVERIFY(program.endedWell());
+    }
+    QCOMPARE(journals().size(), 1);
+    {
+        RunningProgram program(stateHome(), {QStringLiteral("--"), opened ? small : file});
+        QVERIFY(program.activate());
+        if (opened) {
+            QVERIFY(program.type(QStringLiteral("unsaved ")));
+            QTRY_COMPARE_WITH_TIMEOUT(journals().size(), 2, 10000);
+            QVERIFY(program.open(file));
+        }
+        QVERIFY(program.type(QStringLiteral("abc")));
+        QTest::qWait(1000);
+        program.signal(SIGKILL);
+        QVERIFY(program.ended(5000));
+    }
+    QCOMPARE(startOf(file), saved.left(256));
+    RunningProgram again(stateHome(), {QStringLiteral("--"), file});
+    QVERIFY(again.activate());
+    QVERIFY(again.keys({QStringLiteral("ctrl+s")}));
+    QTRY_VERIFY2_WITH_TIMEOUT(startOf(file).startsWith("first abcline 0 "), startOf(file, 40).constData(), 30000);
+    QVERIFY(again.keys({QStringLiteral("alt+F4")}));
+    QVERIFY(again.endedWell(30000));
+    QCOMPARE(readBytes(file), "first abc" + saved);
 }
 
 void tst_WmDraftsFar::keysAsALargeArticleGoesInSurviveAKillASecondLater_data()
