@@ -227,6 +227,19 @@ void DocumentDrafts::recordHeld(const QObject *receiver, const QEvent &input)
     m_keyLog->append({key.key(), quint32(key.modifiers().toInt()), key.text()});
 }
 
+bool DocumentDrafts::onlyTypes(const HeldInput &held) const
+{
+    if (held.event->type() == QEvent::KeyRelease)
+        return true;
+    if (held.event->type() != QEvent::KeyPress)
+        return false;
+    const auto &key = static_cast<const QKeyEvent &>(*held.event);
+    if (DocumentLoader::isModifierKey(key.key()))
+        return true;
+    const bool toText = held.target == m_textArea || QApplication::focusWidget() == m_textArea;
+    return toText && m_document.onlyTypes(key);
+}
+
 void DocumentDrafts::restorePrepared()
 {
     if (!m_restoring.joinable())
@@ -247,6 +260,11 @@ void DocumentDrafts::releaseHeldInput()
     QCoreApplication::instance()->removeEventFilter(this);
     stopKeyLog();
     for (HeldInput &held : std::exchange(m_heldInput, {})) {
+        // Past the keys that only type (those its journal may hold), the draft brought back goes
+        // first: a save or a command held meanwhile may close this copy's own draft, which must
+        // still be there to say that it holds the text of the one brought back.
+        if (m_retiring && !onlyTypes(held))
+            retireBroughtBack();
         if (held.target)
             QCoreApplication::sendEvent(held.target, held.event.get());
     }

@@ -127,6 +127,8 @@ private:
         std::unique_ptr<QEvent> event;
     };
     std::vector<HeldInput> m_heldInput;
+    // Whether the input held only types at the caret (or is a modifier on its way to a key).
+    bool onlyTypes(const HeldInput &held) const;
     // This run, as the keys that it held are named in a draft's journal.
     const QByteArray m_run;
     // The keys that wait for the draft to come back go to its journal as they are typed, until
