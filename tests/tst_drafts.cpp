@@ -142,6 +142,7 @@ private slots:
     void largeFileChangedMeanwhileComesBackWhole();
     void keysHeldForADraftOutliveTheRun_data();
     void keysHeldForADraftOutliveTheRun();
+    void saveHeldWhileADraftComesBackLeavesNoDraft();
     void keysTypedWhileALargeFileGoesInAreKeptAtOnce_data();
     void keysTypedWhileALargeFileGoesInAreKeptAtOnce();
     void openingTheFileAgainBringsItsDraftBack();
@@ -994,6 +995,30 @@ void tst_Drafts::keysHeldForADraftOutliveTheRun()
     while (area()->document()->isUndoAvailable())
         area()->undo();
     QCOMPARE(documentText(area()).toLatin1(), bytes);
+}
+
+// Ctrl+S pressed while a large file's draft comes back saves the text brought back; the draft
+// that came back goes with it, and a close after the save leaves no draft behind.
+void tst_Drafts::saveHeldWhileADraftComesBackLeavesNoDraft()
+{
+    const QString file = m_dir->filePath(QStringLiteral("large.txt"));
+    const QByteArray bytes = largeArticle();
+    QVERIFY(writeBytes(file, bytes));
+    start({file});
+    window()->document()->finishLoading();
+    QTRY_VERIFY(!window()->drafts()->isRestoring());
+    QTest::keyClicks(area(), QStringLiteral("typed "));
+    m_windows.reset();
+
+    start({file});
+    QVERIFY(window()->document()->isLoading());
+    QTest::keyClick(area(), Qt::Key_S, Qt::ControlModifier);
+    QTRY_VERIFY(!window()->document()->isLoading() && !window()->drafts()->isRestoring());
+    QTRY_COMPARE(readBytes(file), "typed " + bytes);
+    window()->drafts()->flush();
+    m_windows.reset();
+    QCOMPARE(QDir(folder()).entryList({QStringLiteral("*.draft")}, QDir::Files), QStringList());
+    QVERIFY(m_errors.isEmpty());
 }
 
 // Keys typed while the rest of a large file goes in land at the caret at once, without completing
