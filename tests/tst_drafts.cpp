@@ -169,6 +169,8 @@ private:
     QString folder() const { return m_dir->filePath(QStringLiteral("state/vellora-dtp")); }
     MainWindow *start(const QStringList &files = {});
     void restart(const QStringList &files = {});
+    // A start with the file, or one with unsaved text of another file that then opens it.
+    void startLoading(const QString &file, bool opened);
     EditBuffer *area() const { return m_windows->mainWindow()->textArea; }
     MainWindow *window() const { return m_windows->mainWindow(); }
     QString message() const { return m_windows->mainWindow()->statusBar()->currentMessage(); }
@@ -206,6 +208,19 @@ MainWindow *tst_Drafts::start(const QStringList &files)
     window->document()->setFileDialogs(std::move(dialogs));
     window->drafts()->keep(folder());
     return window;
+}
+
+void tst_Drafts::startLoading(const QString &file, bool opened)
+{
+    if (!opened) {
+        start({file});
+        return;
+    }
+    const QString small = m_dir->filePath(QStringLiteral("small.txt"));
+    QVERIFY(writeBytes(small, "small"));
+    start({small});
+    QTest::keyClicks(area(), QStringLiteral("unsaved "));
+    QVERIFY(window()->document()->openChosen(file));
 }
 
 // As a run that ends and a new one: the draft is written as on closing, and the window goes.
@@ -953,15 +968,8 @@ void tst_Drafts::keysHeldForADraftOutliveTheRun()
     QTest::keyClicks(area(), QStringLiteral("typed "));
     m_windows.reset();
 
-    if (opened) {
-        const QString small = m_dir->filePath(QStringLiteral("small.txt"));
-        QVERIFY(writeBytes(small, "small"));
-        start({small});
-        QTest::keyClicks(area(), QStringLiteral("unsaved "));
-        QVERIFY(window()->document()->openChosen(file));
-    } else {
-        start({file});
-    }
+    startLoading(file, opened);
+    QVERIFY(!QTest::currentTestFailed());
     QVERIFY(window()->document()->isLoading());
     QTest::keyClicks(area(), QStringLiteral("ab"));
     QTest::keyClick(area(), Qt::Key_Backspace);
@@ -1041,15 +1049,8 @@ void tst_Drafts::keysTypedWhileALargeFileGoesInAreKeptAtOnce()
     const QString file = m_dir->filePath(QStringLiteral("large.txt"));
     const QByteArray bytes = largeArticle();
     QVERIFY(writeBytes(file, bytes));
-    if (opened) {
-        const QString small = m_dir->filePath(QStringLiteral("small.txt"));
-        QVERIFY(writeBytes(small, "small"));
-        start({small});
-        QTest::keyClicks(area(), QStringLiteral("unsaved "));
-        QVERIFY(window()->document()->openChosen(file));
-    } else {
-        start({file});
-    }
+    startLoading(file, opened);
+    QVERIFY(!QTest::currentTestFailed());
     QVERIFY(window()->document()->isLoading());
     QTest::keyClicks(area(), QStringLiteral("abx"));
     QTest::keyClick(area(), Qt::Key_Backspace);
