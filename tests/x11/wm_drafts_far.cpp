@@ -56,6 +56,8 @@ private slots:
     void replaceAllOfManyMatches();
 
 private:
+    void typeAsItGoesInAndKill(const QString &file, const QString &other, const QString &keys, int journalsBeforeOpen);
+    void saveAfterAStart(const QString &file, const QByteArray &expected);
     QString stateHome() const { return m_dir->filePath(QStringLiteral("state")); }
     QString draftFolder() const { return stateHome() + QStringLiteral("/vellora-dtp"); }
     QStringList journals() const { return QDir(draftFolder()).entryList({QStringLiteral("*.draft")}, QDir::Files); }
@@ -79,6 +81,36 @@ void tst_WmDraftsFar::init()
 void tst_WmDraftsFar::cleanup()
 {
     m_dir.reset();
+}
+
+// Started with the file, or with `other` whose unsaved text makes `journals` drafts before the file
+// is opened over it; the keys typed as the file goes in, and the program killed a second later.
+void tst_WmDraftsFar::typeAsItGoesInAndKill(const QString &file, const QString &other, const QString &keys,
+                                            int journalsBeforeOpen)
+{
+    RunningProgram program(stateHome(), {QStringLiteral("--"), other.isEmpty() ? file : other});
+    QVERIFY(program.activate());
+    if (!other.isEmpty()) {
+        QVERIFY(program.type(QStringLiteral("unsaved ")));
+        QTRY_COMPARE_WITH_TIMEOUT(journals().size(), journalsBeforeOpen, 10000);
+        QVERIFY(program.open(file));
+    }
+    QVERIFY(program.type(keys));
+    QTest::qWait(1000);
+    program.signal(SIGKILL);
+    QVERIFY(program.ended(5000));
+}
+
+// A start with the file, Ctrl+S and Alt+F4: the file is then exactly that.
+void tst_WmDraftsFar::saveAfterAStart(const QString &file, const QByteArray &expected)
+{
+    RunningProgram again(stateHome(), {QStringLiteral("--"), file});
+    QVERIFY(again.activate());
+    QVERIFY(again.keys({QStringLiteral("ctrl+s")}));
+    QTRY_VERIFY2_WITH_TIMEOUT(startOf(file).startsWith(expected.left(16)), startOf(file, 40).constData(), 30000);
+    QVERIFY(again.keys({QStringLiteral("alt+F4")}));
+    QVERIFY(again.endedWell(30000));
+    QCOMPARE(readBytes(file), expected);
 }
 
 void tst_WmDraftsFar::keysDuringALargeLoadSurvive_data()
@@ -163,27 +195,9 @@ void tst_WmDraftsFar::keysAsALargeDraftComesBackSurviveAKillASecondLater()
         QVERIFY(program.endedWell());
     }
     QCOMPARE(journals().size(), 1);
-    {
-        RunningProgram program(stateHome(), {QStringLiteral("--"), opened ? small : file});
-        QVERIFY(program.activate());
-        if (opened) {
-            QVERIFY(program.type(QStringLiteral("unsaved ")));
-            QTRY_COMPARE_WITH_TIMEOUT(journals().size(), 2, 10000);
-            QVERIFY(program.open(file));
-        }
-        QVERIFY(program.type(QStringLiteral("abc")));
-        QTest::qWait(1000);
-        program.signal(SIGKILL);
-        QVERIFY(program.ended(5000));
-    }
+    typeAsItGoesInAndKill(file, opened ? small : QString(), QStringLiteral("abc"), 2);
     QCOMPARE(startOf(file), saved.left(256));
-    RunningProgram again(stateHome(), {QStringLiteral("--"), file});
-    QVERIFY(again.activate());
-    QVERIFY(again.keys({QStringLiteral("ctrl+s")}));
-    QTRY_VERIFY2_WITH_TIMEOUT(startOf(file).startsWith("first abcline 0 "), startOf(file, 40).constData(), 30000);
-    QVERIFY(again.keys({QStringLiteral("alt+F4")}));
-    QVERIFY(again.endedWell(30000));
-    QCOMPARE(readBytes(file), "first abc" + saved);
+    saveAfterAStart(file, "first abc" + saved);
 }
 
 void tst_WmDraftsFar::keysAsALargeArticleGoesInSurviveAKillASecondLater_data()
@@ -203,27 +217,9 @@ void tst_WmDraftsFar::keysAsALargeArticleGoesInSurviveAKillASecondLater()
     const QByteArray saved = largeArticle(50 * 1024 * 1024);
     QVERIFY(writeBytes(file, saved));
     QVERIFY(writeBytes(small, "small"));
-    {
-        RunningProgram program(stateHome(), {QStringLiteral("--"), opened ? small : file});
-        QVERIFY(program.activate());
-        if (opened) {
-            QVERIFY(program.type(QStringLiteral("unsaved ")));
-            QTRY_COMPARE_WITH_TIMEOUT(journals().size(), 1, 10000);
-            QVERIFY(program.open(file));
-        }
-        QVERIFY(program.type(QStringLiteral("QQQ")));
-        QTest::qWait(1000);
-        program.signal(SIGKILL);
-        QVERIFY(program.ended(5000));
-    }
+    typeAsItGoesInAndKill(file, opened ? small : QString(), QStringLiteral("QQQ"), 1);
     QCOMPARE(startOf(file), saved.left(256));
-    RunningProgram again(stateHome(), {QStringLiteral("--"), file});
-    QVERIFY(again.activate());
-    QVERIFY(again.keys({QStringLiteral("ctrl+s")}));
-    QTRY_VERIFY2_WITH_TIMEOUT(startOf(file).startsWith("QQQline 0 "), startOf(file, 40).constData(), 30000);
-    QVERIFY(again.keys({QStringLiteral("alt+F4")}));
-    QVERIFY(again.endedWell(30000));
-    QCOMPARE(readBytes(file), "QQQ" + saved);
+    saveAfterAStart(file, "QQQ" + saved);
 }
 
 // Copy A and copy B on one file, each with a draft, killed; copy C brings B's (the newer) back and
